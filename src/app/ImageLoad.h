@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/Memory.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marbek {
+
+// Which reader a file name selects, by its extension in any case.
+enum class ReaderKind { None, IntelHex, Binary };
+
+[[nodiscard]] ReaderKind ReaderForPath(std::string_view path);
+
+// The file name without its directory.
+[[nodiscard]] std::string FileNamePart(std::string_view path);
+
+// The image a load writes: the record, its buffer and its image number (1 or 2).
+struct ImageSlot {
+    sMemory& record;
+    ImageSpan buffer;
+    std::uint32_t imageNo;
+};
+
+// The option controls a load reads, taken when it starts.
+struct LoadOptions {
+    int epromItemIndex = 5;         // EPROM type box item; -1: none selected
+    std::string offsetText = "0";   // offset typed for a raw binary file
+    bool clearMemory = true;        // erase the buffer before loading
+};
+
+// What one open or reload did, for a front end to show.
+struct LoadReport {
+    std::vector<std::string> lines;      // memo lines, in order
+    ReaderKind reader = ReaderKind::None;
+    std::optional<std::uint32_t> result; // the reader's result code, when a reader ran
+    bool redrawDump = false;             // the buffer changed and the dump must be redrawn
+    std::optional<std::string> error;    // a failure to show in the error box (offset text)
+
+    // True when the reader ran and reported a good load (HEX 3, binary 0).
+    [[nodiscard]] bool Loaded() const noexcept;
+};
+
+// Loads path into an image: the common part of the open and the reload
+// command. slot is empty for the switch entries, which load nothing.
+// Writes the "Filename: " line; then, for a known extension, sets the
+// record's file name, erases the buffer when asked, runs the reader and
+// writes the "result ", "File not Open", "Bad record in line N", "CRC16: 0x"
+// and "Bytes loaded: " lines. The image number is set unless the offset text
+// was not a number, in which case the load stops with `error` set.
+[[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
+                                       const LoadOptions& options);
+
+} // namespace marbek

@@ -1,0 +1,55 @@
+#include "BinReader.h"
+
+#include "Crc16.h"
+#include "EpromTypes.h"
+#include "InputFile.h"
+#include "IntText.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace marbek {
+
+std::uint32_t LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                          std::string_view offsetText) {
+    record.Crc16 = 0;
+    ApplyEpromIndex(record, epromItemIndex);
+    const FilePtr file = OpenInputFile(record.FileNameBuf());
+    if (!file) {
+        return BIN_NOT_OPEN;
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(record.FileNameBuf(), error);
+    if (error) {
+        return BIN_NOT_OPEN;
+    }
+    record.ByteCount = static_cast<std::uint32_t>(
+        std::min<std::uintmax_t>(size, std::numeric_limits<std::uint32_t>::max()));
+    if (size > kImageSize) {
+        return BIN_TOO_LARGE;
+    }
+
+    const std::int32_t offset = StrToInt(offsetText);
+    record.Offset = static_cast<std::uint32_t>(offset);
+    record.StartAddress = record.Offset;
+    const std::int64_t end = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(size);
+    if (offset < 0 || end > static_cast<std::int64_t>(kImageSize)) {
+        return BIN_OVER_CAPACITY;
+    }
+
+    // Read into a scratch copy first: a file that shrinks while it is read
+    // must not leave half of it in the image.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        return BIN_NOT_OPEN;
+    }
+    const auto at = static_cast<std::size_t>(offset);
+    std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
+    record.Crc16 = Crc16Of(buffer.subspan(at, bytes.size()));
+    return static_cast<std::uint64_t>(end) > record.EpromSize ? BIN_OVER_CAPACITY : BIN_OK;
+}
+
+} // namespace marbek

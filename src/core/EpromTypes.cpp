@@ -1,0 +1,45 @@
+#include "EpromTypes.h"
+
+#include "Memory.h"
+
+#include <array>
+
+namespace marbek {
+namespace {
+
+constexpr std::array<EpromType, 6> kTypes{{
+    {"2716", 1, 2048},
+    {"2732", 2, 4096},
+    {"2764", 3, 8192},
+    {"27128", 4, 16384},
+    {"27256", 5, 32768},
+    {"27512", 6, 65536},
+}};
+
+} // namespace
+
+std::span<const EpromType> EpromTypes() noexcept { return kTypes; }
+
+EpromType EpromTypeForIndex(int itemIndex) noexcept {
+    if (itemIndex < 0 || itemIndex >= static_cast<int>(kTypes.size())) {
+        return {"", 0, 0};
+    }
+    return kTypes[static_cast<std::size_t>(itemIndex)];
+}
+
+void ApplyEpromIndex(sMemory& record, int itemIndex) noexcept {
+    const EpromType type = EpromTypeForIndex(itemIndex);
+    record.EpromType = type.code;
+    record.EpromSize = type.size;
+}
+
+std::optional<int> EpromIndexForName(std::string_view name) noexcept {
+    for (std::size_t i = 0; i < kTypes.size(); ++i) {
+        if (kTypes[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace marbek

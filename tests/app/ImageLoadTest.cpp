@@ -1,0 +1,132 @@
+#include "app/ImageLoad.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace marbek {
+namespace {
+
+using test::Bytes;
+using Strings = std::vector<std::string>;
+
+TEST(ReaderForPath, PicksTheReaderByExtensionInAnyCase) {
+    const std::pair<const char*, ReaderKind> cases[] = {
+        {"ROM.HEX", ReaderKind::IntelHex}, {"/a/b/rom.Hex", ReaderKind::IntelHex},
+        {"rom.ihx", ReaderKind::IntelHex}, {"rom.BIN", ReaderKind::Binary},
+        {"x.hex.bin", ReaderKind::Binary}, {"rom.txt", ReaderKind::None},
+        {"rom", ReaderKind::None},         {"dir.hex/rom", ReaderKind::None},
+        {"rom.hexx", ReaderKind::None},
+    };
+    for (const auto& [path, kind] : cases) {
+        EXPECT_EQ(ReaderForPath(path), kind) << path;
+    }
+}
+
+class ImageLoad : public testing::Test {
+  protected:
+    ImageLoad() : buffer(kImageSize, kErasedByte) {}
+
+    LoadReport Load(const std::string& path, LoadOptions options = {}) {
+        return LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 2}, options);
+    }
+
+    test::TempDir dir;
+    Bytes buffer;
+    sMemory record;
+};
+
+TEST_F(ImageLoad, GoodHexFile) {
+    const std::string path = dir.File("rom.hex");
+    test::WriteText(path, ":0400100001020304E2\n:00000001FF\n");
+    const LoadReport report = Load(path);
+    EXPECT_EQ(report.lines, (Strings{"Filename: rom.hex", "result 3", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
+    EXPECT_TRUE(report.Loaded());
+    EXPECT_TRUE(report.redrawDump);
+    EXPECT_EQ(record.FileName, path);
+    EXPECT_EQ(record.ImageNo, 2U);
+}
+
+TEST_F(ImageLoad, HexFileThatDoesNotOpen) {
+    record.ByteCount = 77;
+    const std::string path = dir.File("gone.HEX");
+    const LoadReport report = Load(path, {5, "0", false});
+    EXPECT_EQ(report.lines, (Strings{"Filename: gone.HEX", "result 4", "File not Open", "CRC16: 0x0000",
+                                     "Bytes loaded: 77"}));
+    EXPECT_FALSE(report.Loaded());
+    EXPECT_FALSE(report.redrawDump);
+    EXPECT_EQ(record.ImageNo, 2U);
+    // With the buffer erased first, the dump must show the erased buffer.
+    EXPECT_TRUE(Load(path, {5, "0", true}).redrawDump);
+}
+
+TEST_F(ImageLoad, BadRecordLineFollowsTheResult) {
+    const std::string path = dir.File("bad.ihx");
+    test::WriteText(path, ":0400100001020304E2\r\n:0400100001020304E3\r\n");
+    EXPECT_EQ(Load(path).lines, (Strings{"Filename: bad.ihx", "result 6", "Bad record in line 2",
+                                         "CRC16: 0x0FA1", "Bytes loaded: 4"}));
+}
+
+TEST_F(ImageLoad, BinaryFileAtAnOffset) {
+    const std::string path = dir.File("rom.bin");
+    test::WriteBytes(path, {1, 2, 3, 4});
+    const LoadReport report = Load(path, {0, "$10", true});
+    EXPECT_EQ(report.lines, (Strings{"Filename: rom.bin", "result 0", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
+    EXPECT_TRUE(report.Loaded());
+    EXPECT_EQ(record.StartAddress, 0x10U);
+}
+
+TEST_F(ImageLoad, OffsetThatIsNotANumberStopsTheLoad) {
+    const std::string path = dir.File("rom.bin");
+    test::WriteBytes(path, {1, 2, 3, 4});
+    const LoadReport report = Load(path, {5, "1O0", true});
+    EXPECT_EQ(report.lines, Strings{"Filename: rom.bin"});
+    EXPECT_EQ(report.error, "'1O0' ist kein gültiger Integerwert");
+    EXPECT_FALSE(report.result.has_value());
+    EXPECT_FALSE(report.redrawDump);
+    EXPECT_EQ(record.FileName, path);
+    EXPECT_EQ(record.ImageNo, 0U);
+}
+
+TEST_F(ImageLoad, UnknownExtensionLoadsNothingButSetsTheImage) {
+    record.FileName = "/old/rom.hex";
+    buffer[5] = 0x12;
+    const LoadReport report = Load(dir.File("notes.txt"));
+    EXPECT_EQ(report.lines, Strings{"Filename: notes.txt"});
+    EXPECT_EQ(report.reader, ReaderKind::None);
+    EXPECT_EQ(record.FileName, "/old/rom.hex");
+    EXPECT_EQ(buffer[5], 0x12);
+    EXPECT_EQ(record.ImageNo, 2U);
+}
+
+TEST_F(ImageLoad, SwitchEntriesLoadNothing) {
+    const std::string path = dir.File("rom.bin");
+    test::WriteBytes(path, {1});
+    const LoadReport report = LoadImageFile(path, std::nullopt, {});
+    EXPECT_EQ(report.lines, Strings{"Filename: rom.bin"});
+    EXPECT_FALSE(report.result.has_value());
+}
+
+TEST_F(ImageLoad, ClearMemoryDecidesWhetherOldBytesStay) {
+    const std::string path = dir.File("short.bin");
+    test::WriteBytes(path, {0xAA});
+    for (const bool clear : {false, true}) {
+        buffer.assign(kImageSize, 0x11);
+        ASSERT_TRUE(Load(path, {5, "0", clear}).Loaded());
+        EXPECT_EQ(buffer[0], 0xAA);
+        EXPECT_EQ(buffer[1], clear ? 0xFF : 0x11);
+    }
+}
+
+TEST_F(ImageLoad, LongPathsAreKeptWhole) {
+    std::string name(200, 'a');
+    const std::string sub = dir.File(name);
+    std::filesystem::create_directory(sub);
+    const std::string path = sub + "/" + name + ".bin";
+    test::WriteBytes(path, {9});
+    ASSERT_GT(path.size(), 400U);
+    EXPECT_TRUE(Load(path).Loaded());
+    EXPECT_EQ(record.FileNameBuf(), path);
+}
+
+} // namespace
+} // namespace marbek

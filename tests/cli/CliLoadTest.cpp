@@ -1,0 +1,109 @@
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace marbek {
+namespace {
+
+using test::ShellQuote;
+using Strings = std::vector<std::string>;
+
+test::ProcessResult Cli(const std::string& args) {
+    return test::RunCommand(ShellQuote(MARBEK_CLI) + " " + args);
+}
+
+class CliLoad : public testing::Test {
+  protected:
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir.File(name);
+        test::WriteText(path, text);
+        return path;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(CliLoad, PrintsTheMemoLines) {
+    const auto run = Cli("load " + ShellQuote(Write("rom.hex", ":0400100001020304E2\n:00000001FF\n")));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Filename: rom.hex\nresult 3\nCRC16: 0x0FA1\nBytes loaded: 4\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CliLoad, ExitStatusFollowsTheResult) {
+    struct Case {
+        std::string args;
+        int exitCode;
+        Strings lines;
+    };
+    const std::string hex = Write("rom.hex", ":0400100001020304E2\n");
+    const std::string bad = Write("bad.hex", ":0400100001020304E2\n:0400100001020304E3\n");
+    const std::string bin = Write("rom.bin", std::string(4096, 'x'));
+    const Case cases[] = {
+        {"load --type 2716 " + hex, 0, {"Filename: rom.hex", "result 3", "CRC16: 0x0FA1", "Bytes loaded: 4"}},
+        {"load " + bad, 1, {"Filename: bad.hex", "result 6", "Bad record in line 2", "CRC16: 0x0FA1", "Bytes loaded: 4"}},
+        {"load " + dir.File("none.hex"), 1, {"Filename: none.hex", "result 4", "File not Open", "CRC16: 0x0000", "Bytes loaded: 0"}},
+        {"load --type 2716 " + bin, 1, {"Filename: rom.bin", "result 5", "CRC16: 0x5999", "Bytes loaded: 4096"}},
+        {"load --type 2732 --image 2 --offset 0x0 " + bin, 0, {"Filename: rom.bin", "result 0", "CRC16: 0x5999", "Bytes loaded: 4096"}},
+        {"load --offset '$F001' " + bin, 1, {"Filename: rom.bin", "result 5", "CRC16: 0x0000", "Bytes loaded: 4096"}},
+    };
+    for (const auto& c : cases) {
+        const auto run = Cli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.err;
+        EXPECT_EQ(test::Lines(run.out), c.lines) << c.args;
+    }
+}
+
+TEST_F(CliLoad, ErrorsGoToStderr) {
+    const auto unknown = Cli("load " + ShellQuote(Write("notes.txt", "hello")));
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.out, "Filename: notes.txt\n");
+    EXPECT_NE(unknown.err.find("notes.txt"), std::string::npos) << unknown.err;
+
+    const auto offset = Cli("load --offset abc " + ShellQuote(Write("rom.bin", "1234")));
+    EXPECT_EQ(offset.exitCode, 1);
+    EXPECT_EQ(offset.out, "Filename: rom.bin\n");
+    EXPECT_NE(offset.err.find("'abc' ist kein gültiger Integerwert"), std::string::npos) << offset.err;
+}
+
+TEST_F(CliLoad, UsageErrorsExitWith2) {
+    const std::string hex = ShellQuote(Write("rom.hex", ":00000001FF\n"));
+    for (const std::string& args : Strings{"", "load", "load --image 3 " + hex, "load --type 2708 " + hex,
+                                   "frobnicate", "load --bogus " + hex}) {
+        const auto run = Cli(args);
+        EXPECT_EQ(run.exitCode, 2) << args;
+        EXPECT_EQ(run.out.find("result"), std::string::npos) << args;
+    }
+    EXPECT_EQ(Cli("--help").exitCode, 0);
+    const auto version = Cli("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_NE(version.out.find("marbek-cli"), std::string::npos);
+}
+
+TEST_F(CliLoad, DumpNeverPassesControlCharactersToTheTerminal) {
+    const test::Bytes rom{'A', 'B', 0x1B, '[', '2', 'J', 0x07, 0x7F,
+                          0x01, 0x0A, 0x0D, 0x09, 0x00, 0x80, 0xFF, '~'};
+    const std::string path = dir.File("ctl.bin");
+    test::WriteBytes(path, rom);
+    const auto run = Cli("load --dump " + ShellQuote(path));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Strings lines = test::Lines(run.out);
+    ASSERT_EQ(lines.size(), 4U + 4096U);
+    EXPECT_EQ(lines[4], "00000  41 42 1B 5B 32 4A 07 7F - 01 0A 0D 09 00 80 FF 7E  AB.[2J.........~");
+    EXPECT_EQ(lines[5], "00010  FF FF FF FF FF FF FF FF - FF FF FF FF FF FF FF FF  ................");
+    EXPECT_EQ(lines.back().substr(0, 7), "0FFF0  ");
+    for (const char c : run.out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte <= 0x7E)) << int(byte);
+    }
+}
+
+TEST_F(CliLoad, BundledExampleLoads) {
+    const auto run = Cli("load --dump " + ShellQuote(std::string(MARBEK_EXAMPLES) + "/demo.hex"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::Lines(run.out).at(1), "result 3");
+}
+
+} // namespace
+} // namespace marbek

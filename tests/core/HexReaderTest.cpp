@@ -1,0 +1,285 @@
+#include "core/Crc16.h"
+#include "core/HexReader.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace marbek {
+namespace {
+
+using test::Bytes;
+
+// One record line with a correct checksum, upper-case, without a line end.
+std::string Rec(std::uint8_t type, std::uint16_t address, const Bytes& data) {
+    std::string line = ":";
+    auto put = [&line](unsigned byte) {
+        char text[3];
+        std::snprintf(text, sizeof text, "%02X", byte & 0xFFU);
+        line += text;
+    };
+    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+    put(static_cast<unsigned>(data.size()));
+    put(address >> 8);
+    put(address & 0xFF);
+    put(type);
+    for (const auto b : data) {
+        put(b);
+        sum += b;
+    }
+    put(0x100 - (sum & 0xFF));
+    return line;
+}
+
+std::string Data(std::uint16_t address, const Bytes& data) { return Rec(HEX_DATA, address, data); }
+const std::string kEnd = ":00000001FF";
+
+Bytes Counting(std::size_t count, std::uint8_t first = 0) {
+    Bytes bytes(count);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end = "\n") {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+class HexReader : public testing::Test {
+  protected:
+    HexReader() : buffer(kImageSize, kErasedByte) {}
+
+    HexLoadResult LoadText(const std::string& text, int epromIndex = 5) {
+        const std::string path = dir.File("image.hex");
+        test::WriteText(path, text);
+        return LoadPath(path, epromIndex);
+    }
+
+    HexLoadResult LoadPath(const std::string& path, int epromIndex = 5) {
+        record.FileName = path;
+        return LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, epromIndex);
+    }
+
+    std::uint16_t SpanCrc() const {
+        return Crc16Of(std::span(buffer).subspan(record.StartAddress, record.ByteCount));
+    }
+
+    Bytes At(std::size_t address, std::size_t count) const {
+        return Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(address),
+                     buffer.begin() + static_cast<std::ptrdiff_t>(address + count));
+    }
+
+    test::TempDir dir;
+    Bytes buffer;
+    sMemory record;
+};
+
+TEST_F(HexReader, OneRecordGivesItsRangeAndCrc) {
+    const Bytes data = Counting(16, 0x30);
+    const auto result = LoadText(Join({Data(0x0100, data), kEnd}));
+    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(record.StartAddress, 0x0100U);
+    EXPECT_EQ(record.ByteCount, 16U);
+    EXPECT_EQ(record.Crc16, Crc16Of(data));
+    EXPECT_EQ(At(0x0100, 16), data);
+    EXPECT_EQ(record.EpromType, 6U);
+    EXPECT_EQ(record.EpromSize, 65536U);
+}
+
+TEST_F(HexReader, GapsAndRepeatsDescribeTheSpanInAddressOrder) {
+    // Written out of order, with a gap and a repeated record.
+    const Bytes a = Counting(16, 0x00), b = Counting(16, 0x80);
+    const auto result = LoadText(Join({Data(0x1000, b), Data(0x0000, a), Data(0x1000, b), kEnd}));
+    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(record.StartAddress, 0x0000U);
+    EXPECT_EQ(record.ByteCount, 0x1010U);
+    EXPECT_EQ(record.Crc16, SpanCrc());
+    EXPECT_EQ(At(0x0010, 1), Bytes{0xFF}); // the gap keeps the erased value
+}
+
+TEST_F(HexReader, RecordsUpToTheTopOfMemory) {
+    EXPECT_EQ(LoadText(Join({Data(0xFFF0, Counting(16)), kEnd})).code, HEX_OK);
+    EXPECT_EQ(record.StartAddress, 0xFFF0U);
+    EXPECT_EQ(record.ByteCount, 16U);
+
+    record = sMemory{};
+    buffer.assign(kImageSize, kErasedByte);
+    const auto past = LoadText(Join({Data(0x0000, Counting(4)), Data(0xFFF1, Counting(16)), kEnd}));
+    EXPECT_EQ(past.code, HEX_PAST_END);
+    // The record describes what was stored before the refused record.
+    EXPECT_EQ(record.StartAddress, 0U);
+    EXPECT_EQ(record.ByteCount, 4U);
+    EXPECT_EQ(record.Crc16, Crc16Of(Counting(4)));
+    EXPECT_EQ(At(0xFFF1, 15), Bytes(15, 0xFF));
+}
+
+TEST_F(HexReader, ReadingEndsAtTheEndRecordOrAnEmptyDataRecord) {
+    const std::string after = Data(0x2000, Counting(16));
+    EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), kEnd, after, "garbage"})).code, HEX_OK);
+    EXPECT_EQ(record.ByteCount, 16U);
+    EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
+
+    EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), after})).code, HEX_OK);
+    EXPECT_EQ(record.ByteCount, 16U);
+    EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
+}
+
+TEST_F(HexReader, FileWithoutEndRecordKeepsItsData) {
+    EXPECT_EQ(LoadText(Data(0x0200, Counting(8))).code, HEX_OK); // not even a final line feed
+    EXPECT_EQ(record.StartAddress, 0x0200U);
+    EXPECT_EQ(record.ByteCount, 8U);
+}
+
+TEST_F(HexReader, LowerCaseDigitsAndAllLineEnds) {
+    std::string lower = Data(0x0100, Counting(16, 0xA0));
+    for (auto& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        record = sMemory{};
+        const auto result = LoadText(Join({lower, Data(0x0110, Counting(16)), kEnd}, end));
+        EXPECT_EQ(result.code, HEX_OK) << "line end " << int(end.back());
+        EXPECT_EQ(record.ByteCount, 32U);
+    }
+}
+
+TEST_F(HexReader, BlankLinesAreSkipped) {
+    const auto result = LoadText(Join({"", Data(0, Counting(4)), " \t", "\r", Data(4, Counting(4)), kEnd}));
+    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(record.ByteCount, 8U);
+}
+
+struct BadLineCase {
+    const char* name;
+    std::string line;
+};
+
+void PrintTo(const BadLineCase& c, std::ostream* out) { *out << c.name; }
+
+class HexBadLines : public HexReader, public testing::WithParamInterface<BadLineCase> {};
+
+TEST_P(HexBadLines, EndReadingWithResult6AndTheLineNumber) {
+    const Bytes first = Counting(16);
+    const auto result = LoadText(Join({Data(0x0040, first), "", GetParam().line, Data(0x3000, first), kEnd}));
+    EXPECT_EQ(result.code, HEX_BAD_RECORD);
+    EXPECT_EQ(result.badLine, 3U);
+    // What was stored before the bad line stays and is described.
+    EXPECT_EQ(record.StartAddress, 0x0040U);
+    EXPECT_EQ(record.ByteCount, 16U);
+    EXPECT_EQ(record.Crc16, Crc16Of(first));
+    EXPECT_EQ(At(0x3000, 1), Bytes{0xFF});
+}
+
+std::string WithChecksumOff(std::string line) {
+    line.back() = line.back() == '0' ? '1' : '0';
+    return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HexBadLines,
+    testing::Values(BadLineCase{"NoColon", Data(0x10, Counting(4)).substr(1)},
+                    BadLineCase{"LeadingBlank", " " + Data(0x10, Counting(4))},
+                    BadLineCase{"NotHex", ":04001000G0010203E6"},
+                    BadLineCase{"SignInField", ":04001000+0010203E6"},
+                    BadLineCase{"TooShort", Data(0x10, Counting(4)).substr(0, 15)},
+                    BadLineCase{"NoChecksum", ":0400100000010203"},
+                    BadLineCase{"WrongChecksum", WithChecksumOff(Data(0x10, Counting(4)))},
+                    BadLineCase{"Type06", Rec(0x06, 0, {0, 0})},
+                    BadLineCase{"SegmentBaseCount1", Rec(HEX_SEGMENT_BASE, 0, {0x10})},
+                    BadLineCase{"LinearBaseCount3", Rec(HEX_LINEAR_BASE, 0, {0, 0, 0})},
+                    BadLineCase{"ByteFF", std::string(":\xFF") + "4001000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HexReader, BaseAddressRecordsMoveLaterData) {
+    // Segment base 0x0100 * 16 = 0x1000; linear base 0 brings data back to 0.
+    const auto result = LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0x01, 0x00}), Data(0x0020, Counting(4)),
+                                       Rec(HEX_LINEAR_BASE, 0, {0x00, 0x00}), Data(0x0010, Counting(4, 9)),
+                                       Rec(HEX_LINEAR_START, 0, {0, 0, 0x12, 0x34}),
+                                       Rec(HEX_SEGMENT_START, 0, {0, 0, 0x12, 0x34}), kEnd}));
+    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(At(0x1020, 4), Counting(4));
+    EXPECT_EQ(At(0x0010, 4), Counting(4, 9));
+    EXPECT_EQ(record.StartAddress, 0x0010U);
+    EXPECT_EQ(record.ByteCount, 0x1014U);
+}
+
+TEST_F(HexReader, BaseAboveTheImageGivesResult2) {
+    EXPECT_EQ(LoadText(Join({Rec(HEX_LINEAR_BASE, 0, {0x00, 0x01}), Data(0, Counting(4)), kEnd})).code,
+              HEX_PAST_END);
+    EXPECT_EQ(LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0xF0, 0x00}), Data(0xFFFE, Counting(2)), kEnd})).code,
+              HEX_PAST_END);
+    EXPECT_EQ(buffer, Bytes(kImageSize, 0xFF));
+}
+
+TEST_F(HexReader, CapacityComparesTheSpan) {
+    struct Case {
+        int index;
+        std::string text;
+        std::uint32_t code;
+    };
+    const Bytes full(2048, 0x55);
+    std::string exact, over;
+    for (std::uint16_t a = 0; a < 2048; a += 32) {
+        exact += Data(a, Bytes(32, 0x55)) + "\n";
+    }
+    over = exact + Data(2048, {0x01}) + "\n";
+    const Case cases[] = {
+        {0, exact, HEX_OK},
+        {0, over, HEX_OVER_CAPACITY},
+        {0, Join({Data(0, Counting(16)), Data(0x7F0, Counting(16))}), HEX_OK},
+        {0, Join({Data(0, Counting(16)), Data(0x7F1, Counting(16))}), HEX_OVER_CAPACITY},
+        {-1, Join({Data(0, {0x01})}), HEX_OVER_CAPACITY},
+        {5, over, HEX_OK},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadText(c.text, c.index).code, c.code) << c.index << "\n" << c.text.substr(0, 60);
+    }
+}
+
+TEST_F(HexReader, LongestRecordAndLongLines) {
+    const Bytes data = test::RandomBytes(7, 255);
+    const std::string longest = Data(0x0100, data);
+    ASSERT_EQ(longest.size(), kMaxHexRecordChars);
+    EXPECT_EQ(LoadText(Join({longest, kEnd})).code, HEX_OK);
+    EXPECT_EQ(At(0x0100, 255), data);
+
+    // Text after the checksum is ignored, however long.
+    EXPECT_EQ(LoadText(Join({Data(0, Counting(4)) + std::string(100000, 'z'), kEnd})).code, HEX_OK);
+    // A line of a megabyte without a line feed is a bad record, read in bounded memory.
+    EXPECT_EQ(LoadText(":FF" + std::string(1 << 20, '0')).code, HEX_BAD_RECORD);
+}
+
+TEST_F(HexReader, EmptyFileHasNoData) {
+    record.StartAddress = 0x1234;
+    record.ByteCount = 99;
+    EXPECT_EQ(LoadText("").code, HEX_NO_DATA);
+    EXPECT_EQ(record.StartAddress, 0U);
+    EXPECT_EQ(record.ByteCount, 0U);
+    EXPECT_EQ(record.Crc16, 0U);
+    EXPECT_EQ(LoadText(kEnd + "\n").code, HEX_NO_DATA);
+}
+
+TEST_F(HexReader, UnopenableFilesGiveResult4AndChangeNothingElse) {
+    record.StartAddress = 0x1234;
+    record.ByteCount = 99;
+    record.Crc16 = 0x5555;
+    const std::string paths[] = {dir.File("missing.hex"), dir.Path().string()};
+    for (const auto& path : paths) {
+        EXPECT_EQ(LoadPath(path, 2).code, HEX_NOT_OPEN) << path;
+        EXPECT_EQ(record.Crc16, 0U);
+        EXPECT_EQ(record.EpromType, 3U);
+        EXPECT_EQ(record.StartAddress, 0x1234U);
+        EXPECT_EQ(record.ByteCount, 99U);
+    }
+    EXPECT_EQ(buffer, Bytes(kImageSize, 0xFF));
+}
+
+} // namespace
+} // namespace marbek
