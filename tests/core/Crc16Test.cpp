@@ -13,6 +13,8 @@ struct CrcCase {
     std::uint16_t crc;
 };
 
+void PrintTo(const CrcCase& c, std::ostream* out) { *out << c.bytes.size() << " bytes"; }
+
 std::vector<std::uint8_t> Ascii(std::string_view text) { return {text.begin(), text.end()}; }
 
 class Crc16Values : public testing::TestWithParam<CrcCase> {};

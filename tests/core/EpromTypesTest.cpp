@@ -12,6 +12,8 @@ struct EpromCase {
     std::uint32_t size;
 };
 
+void PrintTo(const EpromCase& c, std::ostream* out) { *out << "item " << c.index; }
+
 class EpromLookup : public testing::TestWithParam<EpromCase> {};
 
 TEST_P(EpromLookup, WritesTypeAndSizeTogether) {

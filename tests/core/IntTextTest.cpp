@@ -12,6 +12,8 @@ struct IntCase {
     std::optional<std::int32_t> value;
 };
 
+void PrintTo(const IntCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class IntConversion : public testing::TestWithParam<IntCase> {};
 
 TEST_P(IntConversion, AcceptsOnlyWholeNumbers) {
