@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DialogueResult.h"
+#include "Link.h"
+#include "TransferLog.h"
+#include "core/Memory.h"
+
+#include <functional>
+#include <string>
+
+namespace marbek {
+
+// Receives the progress of the frames, 0..100.
+using ProgressSink = std::function<void(int percent)>;
+
+// The option controls a download reads, taken when the send starts.
+struct DownloadOptions {
+    bool reset = false;               // "Target Reset" ticked
+    std::string resetTimeText = "50"; // the reset time field, in ms
+    bool verify = false;              // "ORBA Verify" ticked
+};
+
+// Most data bytes in one frame.
+inline constexpr std::size_t kFrameBytes = 128;
+
+// Loads one image into the box and starts emulation:
+//   D; 1 (firmware information), Q (crystal), U (status) shown;
+//   #start, M image number, E EPROM type (type line and size warning),
+//   R reset time (when ticked), S byte count, W;
+//   frames of up to 128 bytes ("80" + 256 hex digits), each acknowledged;
+//   &CRC-16 of the bytes sent; V (when ticked, up to ~6 s); J start.
+// The frames carry buffer bytes StartAddress .. StartAddress + ByteCount - 1.
+// A record whose span leaves the buffer is refused before the port opens
+// (STATUS_WRONG_MEMORY_AREA), and so is an image number of 0 after "#".
+// The first failing step logs its ResultLine (a reset time that is not a
+// number logs the conversion's text, a failure of the port its own text) and
+// ends the sequence. Every run ends by closing the port and, when that
+// succeeds, "CRC16: XXXX ok" with the CRC as far as it got.
+// The record and the buffer are only read.
+[[nodiscard]] DialogueResult DownloadImage(Link& link, const TransferLog& log, const sMemory& record,
+                                           ConstImageSpan buffer, const DownloadOptions& options,
+                                           const ProgressSink& progress);
+
+} // namespace marbek

@@ -1,0 +1,110 @@
+#include "Status.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace marbek {
+namespace {
+
+constexpr std::string_view kNoText = "Text not supported";
+
+constexpr std::array<std::pair<Status, std::string_view>, 29> kTexts{{
+    {0x60200000, "Function not supported by driver."},
+    {0x60200001, "Command not supported by driver."},
+    {0x60200002, "Connection not supported (NULL-Pointer)."},
+    {0x60200003, "Target buffer to small for copy data."},
+    {0x60200004, "Source buffer to large for copy data."},
+    {0x60200005, "Invalid buffer size."},
+    {0x60200006, "Timeout while receive answer-back."},
+    {STATUS_NO_INTERFACE, "Interface not available!."},
+    {STATUS_WRONG_MEMORY_AREA, "Wrong_memory_area."},
+    {0x60200009, "No ASCII data available to send."},
+    {0x6020000A, "ASCII buffer to small."},
+    {0x6020000B, "No ASCII data receive."},
+    {0x6020000C, "Length ASCII string odd."},
+    {0x6020000D, "ASCII string not NULL-Terminated."},
+    {0x6020000E, "Length ASCII-HEX string to small."},
+    {0x6020000F, "Found invalid character for convert to ASCII-HEX."},
+    {0x60200010, "Length ASCII string not equal value of size in header."},
+    {0x60200011, "No binary data available to send."},
+    {0x60200012, "Binary buffer to small."},
+    {0x60200013, "Invalid count of selected binary data."},
+    {0x60200014, "No binary data receive."},
+    {0x60200015, "Found invalid checksum."},
+    {STATUS_NO_PORT, "Class ClComport not available (NULL-Pointer)."},
+    {STATUS_OPEN_FAILED, "Failure open COM-Port."},
+    {STATUS_CLOSE_FAILED, "Failure close COM-Port."},
+    {STATUS_ACK_TIMEOUT, "Timeout while receive ACK/NACK."},
+    {STATUS_NAK, "Receive NACK."},
+    {STATUS_NOT_ACK, "Receive other character as ACK/NACK."},
+    {STATUS_RX_TIMEOUT, "Receive Timeout."},
+}};
+
+// Removes every character at or below 0x20 from both ends.
+std::string Trim(std::string text) {
+    auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    std::size_t first = 0;
+    while (first < text.size() && isSpace(text[first])) {
+        ++first;
+    }
+    std::size_t last = text.size();
+    while (last > first && isSpace(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+std::string Bracketed(Status code, bool link) {
+    char text[32];
+    if (link) {
+        std::snprintf(text, sizeof text, "[0x%08X] - ", static_cast<unsigned>(code));
+    } else {
+        std::snprintf(text, sizeof text, "[%u] - ", static_cast<unsigned>(code));
+    }
+    return text;
+}
+
+} // namespace
+
+bool IsLinkStatus(Status code) noexcept { return (code >> 20) == 0x602; }
+
+std::string StatusText(Status code) {
+    for (const auto& [value, text] : kTexts) {
+        if (value == code) {
+            return std::string(text);
+        }
+    }
+    return std::string(kNoText);
+}
+
+std::string WinErrorText(std::uint32_t code) {
+    // The system's message table here is the C library's error texts; it
+    // answers every number, so "Unknown error" counts as no text.
+    std::string text = std::error_code(static_cast<int>(code), std::generic_category()).message();
+    if (text.starts_with("Unknown error")) {
+        return {};
+    }
+    return text;
+}
+
+std::string ResultLine(Status code, bool showCode) {
+    if (code == STATUS_OK) {
+        return "ok";
+    }
+    const bool link = IsLinkStatus(code);
+    std::string text = showCode ? Bracketed(code, link) : std::string();
+    text += link ? StatusText(code) : WinErrorText(code);
+    if (text.empty()) {
+        text = Bracketed(code, link) + std::string(kNoText);
+    }
+    return (link ? "Error COMPORT: " : "Error WIN: ") + Trim(std::move(text));
+}
+
+std::string PortErrorLine(const std::string& portErrorText) {
+    return "Error COMPORT: " + Trim(portErrorText);
+}
+
+} // namespace marbek
