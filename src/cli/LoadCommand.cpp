@@ -1,12 +1,9 @@
 #include "LoadCommand.h"
 
 #include "DumpLine.h"
-#include "app/ImageLoad.h"
 #include "core/EpromTypes.h"
 #include "core/HexDump.h"
-#include "core/Memory.h"
 
-#include <array>
 #include <iostream>
 #include <vector>
 
@@ -29,44 +26,47 @@ void PrintDump(ConstImageSpan buffer) {
 
 } // namespace
 
+void AddLoadOptions(CLI::App& command, LoadArgs& args) {
+    command.add_option("FILE", args.file, "file to load (.hex, .ihx, .bin)")->required();
+    command.add_option("--image", args.image, "image number")
+        ->check(CLI::IsMember({1, 2}))
+        ->capture_default_str();
+    command.add_option("--type", args.type, "EPROM type")
+        ->check(CLI::IsMember(EpromTypeNames()))
+        ->capture_default_str();
+    command.add_option("--offset", args.offset, "load offset of a binary file: 4096, $1000, 0x1000")
+        ->capture_default_str();
+}
+
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args) {
     CLI::App* load = app.add_subcommand("load", "Load an Intel HEX or binary file into an image "
                                                 "and print what the window's memo would show");
-    load->add_option("FILE", args.file, "file to load (.hex, .ihx, .bin)")->required();
-    load->add_option("--image", args.image, "image number")
-        ->check(CLI::IsMember({1, 2}))
-        ->capture_default_str();
-    load->add_option("--type", args.type, "EPROM type")
-        ->check(CLI::IsMember(EpromTypeNames()))
-        ->capture_default_str();
-    load->add_option("--offset", args.offset, "load offset of a binary file: 4096, $1000, 0x1000")
-        ->capture_default_str();
+    AddLoadOptions(*load, args);
     load->add_flag("--dump", args.dump, "print the hex dump of the image after loading");
     return load;
 }
 
-int RunLoadCommand(const LoadArgs& args) {
-    sMemory record;
-    std::vector<std::uint8_t> storage(kImageSize, kErasedByte);
-    const ImageSpan buffer(storage.data(), kImageSize);
+LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args) {
     const LoadOptions options{EpromIndexForName(args.type).value_or(-1), args.offset, true};
-    const LoadReport report = LoadImageFile(
-        args.file, ImageSlot{record, buffer, static_cast<std::uint32_t>(args.image)}, options);
-
+    LoadReport report = LoadImageFile(args.file, images.SlotForEntry(args.image - 1), options);
     for (const std::string& line : report.lines) {
         std::cout << line << '\n';
     }
+    std::cout.flush();
     if (report.error) {
         std::cerr << "marbek-cli: " << *report.error << '\n';
-        return 1;
-    }
-    if (report.reader == ReaderKind::None) {
+    } else if (report.reader == ReaderKind::None) {
         std::cerr << "marbek-cli: " << FileNamePart(args.file)
                   << ": unknown file type (expected .hex, .ihx or .bin)\n";
-        return 1;
     }
+    return report;
+}
+
+int RunLoadCommand(const LoadArgs& args) {
+    ImageSet images;
+    const LoadReport report = LoadAndPrint(images, args);
     if (args.dump && report.redrawDump) {
-        PrintDump(buffer);
+        PrintDump(images.Buffer(args.image));
     }
     return report.Loaded() ? 0 : 1;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/ImageLoad.h"
+#include "app/ImageSet.h"
+
 #include <CLI/CLI.hpp>
 
 #include <string>
 
 namespace marbek::cli {
 
-// Arguments of `marbek-cli load`.
+// What a load needs from the command line.
 struct LoadArgs {
     std::string file;
     int image = 1;
@@ -15,12 +18,19 @@ struct LoadArgs {
     bool dump = false;
 };
 
-// Adds the `load` subcommand with its options bound to args.
+// Adds FILE, --image, --type and --offset to a subcommand.
+void AddLoadOptions(CLI::App& command, LoadArgs& args);
+
+// Adds the `load` subcommand (the load options and --dump).
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 
-// Runs `load`: prints the memo lines of an open (and with --dump the dump)
-// to stdout, errors to stderr. Returns the exit status: 0 for a good load,
-// 1 for any other result or an error.
+// Loads args.file into its image of `images` and prints the memo lines of
+// an open to stdout; an offset that is not a number and a file type that no
+// reader takes are reported on stderr.
+[[nodiscard]] LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args);
+
+// Runs `load`: LoadAndPrint into fresh images, then the dump when asked.
+// Returns the exit status: 0 for a good load, 1 for anything else.
 [[nodiscard]] int RunLoadCommand(const LoadArgs& args);
 
 } // namespace marbek::cli

@@ -1,4 +1,5 @@
-#include "LoadCommand.h"
+#include "Commands.h"
+#include "SerialHelper.h"
 
 #include <CLI/CLI.hpp>
 
@@ -15,24 +16,21 @@ int main(int argc, char** argv) {
     CLI::App app{"marbek-cli: load images and send them to an ORBA EPROM emulator"};
     app.set_version_flag("--version", "marbek-cli " MARBEK_VERSION);
     app.require_subcommand(1);
-
-    marbek::cli::LoadArgs loadArgs;
-    CLI::App* load = marbek::cli::AddLoadCommand(app, loadArgs);
+    const marbek::cli::Commands commands(app);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e);
-        return status == 0 ? 0 : kUsageError;
+        return app.exit(e) == 0 ? 0 : kUsageError;
     }
 
+    if (commands.NeedsSerialPort() && !marbek::cli::HasSerialSupport()) {
+        return marbek::cli::ExecSerialHelper(argv);
+    }
     try {
-        if (load->parsed()) {
-            return marbek::cli::RunLoadCommand(loadArgs);
-        }
+        return commands.Run();
     } catch (const std::exception& e) {
         std::cerr << "marbek-cli: " << e.what() << '\n';
         return 1;
     }
-    return kUsageError;
 }

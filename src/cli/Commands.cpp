@@ -1,0 +1,35 @@
+#include "Commands.h"
+
+namespace marbek::cli {
+
+Commands::Commands(CLI::App& app)
+    : loadCmd_(AddLoadCommand(app, load_)), portsCmd_(AddPortsCommand(app)), testCmd_(AddTestCommand(app, test_)),
+      resetCmd_(AddResetCommand(app, reset_)), sendCmd_(AddSendCommand(app, send_)),
+      switchCmd_(AddSwitchCommand(app, switch_)) {}
+
+bool Commands::NeedsSerialPort() const {
+    return portsCmd_->parsed() || (testCmd_->parsed() && !test_.simulator) ||
+           (resetCmd_->parsed() && !reset_.simulator) || (sendCmd_->parsed() && !send_.port.simulator) ||
+           (switchCmd_->parsed() && !switch_.port.simulator);
+}
+
+int Commands::Run() const {
+    if (loadCmd_->parsed()) {
+        return RunLoadCommand(load_);
+    }
+    if (portsCmd_->parsed()) {
+        return RunPortsCommand();
+    }
+    if (testCmd_->parsed()) {
+        return RunTestCommand(test_);
+    }
+    if (resetCmd_->parsed()) {
+        return RunResetCommand(reset_);
+    }
+    if (sendCmd_->parsed()) {
+        return RunSendCommand(send_);
+    }
+    return RunSwitchCommand(switch_);
+}
+
+} // namespace marbek::cli

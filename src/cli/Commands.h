@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DeviceCommands.h"
+#include "LoadCommand.h"
+
+#include <CLI/CLI.hpp>
+
+namespace marbek::cli {
+
+// Every subcommand of marbek-cli with its arguments.
+class Commands {
+  public:
+    // Defines the subcommands on app.
+    explicit Commands(CLI::App& app);
+
+    // After parsing: true when the chosen command talks to a real serial port.
+    [[nodiscard]] bool NeedsSerialPort() const;
+
+    // After parsing: runs the chosen command; returns its exit status.
+    [[nodiscard]] int Run() const;
+
+  private:
+    LoadArgs load_;
+    PortArgs test_;
+    PortArgs reset_;
+    SendArgs send_;
+    SwitchArgs switch_;
+    CLI::App* loadCmd_;
+    CLI::App* portsCmd_;
+    CLI::App* testCmd_;
+    CLI::App* resetCmd_;
+    CLI::App* sendCmd_;
+    CLI::App* switchCmd_;
+};
+
+} // namespace marbek::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "LinkSession.h"
+#include "LoadCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+namespace marbek::cli {
+
+// `send FILE [load options] [--verify] [--reset MS] [--log]` and the port options.
+struct SendArgs {
+    LoadArgs load;
+    PortArgs port;
+    bool verify = false;
+    std::optional<std::string> resetMs;
+    bool log = false;
+};
+
+// `switch 1|2 [--reset MS] [--log]` and the port options.
+struct SwitchArgs {
+    int half = 1;
+    PortArgs port;
+    std::optional<std::string> resetMs;
+    bool log = false;
+};
+
+CLI::App* AddPortsCommand(CLI::App& app);
+CLI::App* AddTestCommand(CLI::App& app, PortArgs& args);
+CLI::App* AddResetCommand(CLI::App& app, PortArgs& args);
+CLI::App* AddSendCommand(CLI::App& app, SendArgs& args);
+CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
+
+// Each prints the memo lines to stdout and returns the exit status:
+// 0 when every step succeeded, 1 when one failed.
+[[nodiscard]] int RunPortsCommand();
+[[nodiscard]] int RunTestCommand(const PortArgs& args);
+[[nodiscard]] int RunResetCommand(const PortArgs& args);
+[[nodiscard]] int RunSendCommand(const SendArgs& args);
+[[nodiscard]] int RunSwitchCommand(const SwitchArgs& args);
+
+} // namespace marbek::cli
