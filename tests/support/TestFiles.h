@@ -30,6 +30,11 @@ using Bytes = std::vector<std::uint8_t>;
 void WriteBytes(const std::string& path, const Bytes& bytes);
 void WriteText(const std::string& path, std::string_view text);
 [[nodiscard]] Bytes ReadBytes(const std::string& path);
+[[nodiscard]] std::string ReadText(const std::string& path);
+
+// Upper-case hexadecimal of a byte ("0A") and of a 16-bit word ("00FF").
+[[nodiscard]] std::string HexByte(std::uint8_t value);
+[[nodiscard]] std::string HexWord(std::uint16_t value);
 
 // Deterministic pseudo-random bytes for a seed.
 [[nodiscard]] Bytes RandomBytes(std::uint32_t seed, std::size_t count);

@@ -1,0 +1,210 @@
+#include "BoxLink.h"
+#include "link/Primitives.h"
+
+#include <gtest/gtest.h>
+
+namespace marbek {
+namespace {
+
+using sim::BoxFault;
+using sim::FaultKind;
+using test::BoxLink;
+
+// Opens the port on a fresh box with the given options.
+struct OpenBox : BoxLink {
+    explicit OpenBox(sim::BoxOptions options = {}) : BoxLink(std::move(options)) {
+        EXPECT_EQ(OpenPort(link), STATUS_OK);
+    }
+};
+
+struct AckCase {
+    const char* name;
+    sim::BoxOptions options;
+    char sent;
+    Status status;
+    std::uint64_t waitedMs;
+};
+
+void PrintTo(const AckCase& c, std::ostream* out) { *out << c.name; }
+
+class SendCharAckAnswers : public testing::TestWithParam<AckCase> {};
+
+TEST_P(SendCharAckAnswers, MapToStatus) {
+    OpenBox box(GetParam().options);
+    EXPECT_EQ(SendCharAck(box.link, GetParam().sent), GetParam().status);
+    EXPECT_EQ(box.clock.Now(), GetParam().waitedMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SendCharAckAnswers,
+    testing::Values(AckCase{"Ack", {}, 'D', STATUS_OK, 0}, AckCase{"Nak", {}, 'Z', STATUS_NAK, 0},
+                    AckCase{"Stray", BoxLink::WithFault({FaultKind::Stray, 0, 'D', 0, 0x41}), 'D', STATUS_NOT_ACK, 0},
+                    AckCase{"Zero", BoxLink::WithFault({FaultKind::Stray, 0, 'D', 0, 0x00}), 'D', STATUS_NOT_ACK, 0},
+                    AckCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), 'D', STATUS_ACK_TIMEOUT, 1500},
+                    AckCase{"JustInTime", BoxLink::WithFault({FaultKind::Delay, 0, 'D', 1500}), 'D', STATUS_OK, 1500}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SendCharAck, LateAckIsTakenByTheNextExchange) {
+    OpenBox box(BoxLink::WithFault({FaultKind::Delay, 1, 0, 2000}));
+    EXPECT_EQ(SendCharAck(box.link, 'D'), STATUS_ACK_TIMEOUT);
+    EXPECT_EQ(SendCharAck(box.link, 'Z'), STATUS_OK); // the late ACK of 'D', not the NAK of 'Z'
+    EXPECT_EQ(SendCharAck(box.link, 'D'), STATUS_NAK); // now the NAK of 'Z'
+}
+
+TEST(SendCommand, StopsAtTheFirstFailure) {
+    OpenBox box(BoxLink::WithFault({FaultKind::Nak, 3}));
+    EXPECT_EQ(SendCommand(box.link, ""), STATUS_OK);
+    EXPECT_EQ(box.box.Transcript(), "");
+    EXPECT_EQ(SendCommand(box.link, "#00001000"), STATUS_NAK);
+    EXPECT_EQ(box.box.Transcript(), "#00");
+}
+
+TEST(SendFrameAck, OneAnswerForTheWholeFrame) {
+    OpenBox box;
+    ASSERT_EQ(SendCommand(box.link, "#00000010"), STATUS_OK);
+    ASSERT_EQ(SendCommand(box.link, "M1"), STATUS_OK);
+    ASSERT_EQ(SendCommand(box.link, "S00000003"), STATUS_OK);
+    ASSERT_EQ(SendCommand(box.link, "W"), STATUS_OK);
+    EXPECT_EQ(SendFrameAck(box.link, "0312AB34"), STATUS_OK);
+    EXPECT_EQ(box.port.InputCount(), 0U);
+    EXPECT_EQ(box.box.Half(1)[0x10], 0x12);
+    EXPECT_EQ(box.box.Half(1)[0x11], 0xAB);
+    EXPECT_EQ(box.box.Half(1)[0x12], 0x34);
+}
+
+struct PollCase {
+    const char* name;
+    sim::BoxOptions options;
+    Status status;
+    std::uint64_t waitedMs;
+};
+
+void PrintTo(const PollCase& c, std::ostream* out) { *out << c.name; }
+
+sim::BoxOptions VerifyDelay(std::uint32_t ms) {
+    sim::BoxOptions options;
+    options.verifyDelayMs = ms;
+    return options;
+}
+
+class SendCharPollAckAnswers : public testing::TestWithParam<PollCase> {};
+
+TEST_P(SendCharPollAckAnswers, PollSixtyTimes) {
+    OpenBox box(GetParam().options);
+    EXPECT_EQ(SendCharPollAck(box.link, 'V'), GetParam().status);
+    EXPECT_EQ(box.clock.Now(), GetParam().waitedMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SendCharPollAckAnswers,
+    testing::Values(PollCase{"AckAt5s", VerifyDelay(5000), STATUS_OK, 5000},
+                    PollCase{"AckAt0", VerifyDelay(0), STATUS_OK, 0},
+                    PollCase{"AckAfterLastLook", VerifyDelay(5950), STATUS_ACK_TIMEOUT, 6000},
+                    PollCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), STATUS_ACK_TIMEOUT, 6000},
+                    PollCase{"Zero", BoxLink::WithFault({FaultKind::Stray, 0, 'V', 0, 0x00}), STATUS_ACK_TIMEOUT, 500},
+                    PollCase{"Nak", BoxLink::WithFault({FaultKind::Nak, 0, 'V'}), STATUS_NAK, 500},
+                    PollCase{"Stray", BoxLink::WithFault({FaultKind::Stray, 0, 'V'}), STATUS_NOT_ACK, 500}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QueryReply, ReadsTheLineWithItsCr) {
+    OpenBox box;
+    std::string reply = "old";
+    EXPECT_EQ(QueryReply(box.link, "2Q", reply), STATUS_OK);
+    EXPECT_EQ(reply, std::string(sim::kDefaultFirmware) + "\r");
+    EXPECT_EQ(box.box.Transcript(), "2"); // only the first character goes out
+    EXPECT_EQ(QueryReply(box.link, "", reply), STATUS_REPLY_FAILED);
+}
+
+struct ReplyCase {
+    const char* name;
+    sim::BoxOptions options;
+    Status status;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+
+sim::BoxOptions Status_(std::string text) {
+    sim::BoxOptions options;
+    options.status = std::move(text);
+    return options;
+}
+
+class QueryReplyFailures : public testing::TestWithParam<ReplyCase> {};
+
+TEST_P(QueryReplyFailures, KeepTheOldReply) {
+    OpenBox box(GetParam().options);
+    std::string reply = "old";
+    EXPECT_EQ(QueryReply(box.link, "U", reply), GetParam().status);
+    if (GetParam().status != STATUS_OK) {
+        EXPECT_EQ(reply, "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, QueryReplyFailures,
+    testing::Values(ReplyCase{"FirstByteLate", BoxLink::WithFault({FaultKind::Delay, 0, 'U', 101}), STATUS_REPLY_FAILED},
+                    ReplyCase{"FirstByteInTime", BoxLink::WithFault({FaultKind::Delay, 0, 'U', 100}), STATUS_OK},
+                    ReplyCase{"NoCr", BoxLink::WithFault({FaultKind::NoCr, 0, 'U'}), STATUS_REPLY_FAILED},
+                    ReplyCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), STATUS_REPLY_FAILED},
+                    ReplyCase{"Longest", Status_(std::string(254, 's')), STATUS_OK},
+                    ReplyCase{"TooLongWithoutCr", Status_(std::string(300, 's')), STATUS_REPLY_FAILED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenPort, ChecksPortAndChoiceFirst) {
+    BoxLink box;
+    Link noPort = box.link;
+    noPort.port = nullptr;
+    EXPECT_EQ(OpenPort(noPort), STATUS_NO_PORT);
+    EXPECT_EQ(ClosePort(noPort), STATUS_NO_PORT);
+    EXPECT_EQ(SendCharAck(noPort, 'D'), STATUS_NO_PORT);
+    EXPECT_EQ(SendCommand(noPort, "D"), STATUS_NO_PORT);
+
+    box.link.choice = {-1, "ORBA simulator"};
+    EXPECT_EQ(OpenPort(box.link), STATUS_NO_INTERFACE);
+    EXPECT_EQ(box.port.DeviceName(), ""); // untouched
+    EXPECT_FALSE(box.port.IsOpen());
+}
+
+TEST(OpenPort, AppliesTheLineAndTimeouts) {
+    OpenBox box;
+    EXPECT_TRUE(box.port.IsOpen());
+    EXPECT_EQ(box.port.DeviceName(), "ORBA simulator");
+    const LineSettings& line = box.port.Line();
+    EXPECT_EQ(line.baudRate, 115200U);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.parity, Parity::None);
+    EXPECT_EQ(line.stopBits, StopBits::Two);
+    EXPECT_FALSE(line.dtrHandshake || line.rtsHandshake || line.xonXoff);
+    const PortTimeouts t = box.port.Timeouts();
+    EXPECT_EQ(t.readInterval, 1U);
+    EXPECT_EQ(t.readConstant, 10U);
+    EXPECT_EQ(t.writeConstant, 10U);
+    EXPECT_EQ(t.writeMultiplier, 1U);
+}
+
+TEST(OpenPort, FailuresToOpen) {
+    BoxLink box;
+    sim::InMemoryPort other(box.box, box.clock);
+    Link second = box.link;
+    second.port = &other;
+    ASSERT_EQ(OpenPort(box.link), STATUS_OK);
+    EXPECT_EQ(OpenPort(second), STATUS_OPEN_FAILED); // the box is busy
+    box.link.choice.text = "";
+    EXPECT_EQ(ClosePort(box.link), STATUS_OK);
+    EXPECT_EQ(OpenPort(box.link), STATUS_OPEN_FAILED); // no device
+}
+
+TEST(ClosePort, IsHarmlessWhenClosed) {
+    OpenBox box;
+    EXPECT_EQ(ClosePort(box.link), STATUS_OK);
+    EXPECT_EQ(ClosePort(box.link), STATUS_OK);
+    EXPECT_FALSE(box.port.IsOpen());
+}
+
+TEST(Primitives, VanishedDeviceIsNotATimeout) {
+    OpenBox box(BoxLink::WithFault({FaultKind::HangUp, 1}));
+    EXPECT_THROW((void)SendCharAck(box.link, 'D'), PortError);
+}
+
+} // namespace
+} // namespace marbek
