@@ -1,0 +1,533 @@
+#include "ports/QtComPort.h"
+
+#include "PseudoTerminal.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QThread>
+#include <QtCore/QtGlobal>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace marbek {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// Short, so that the tests that wait for silence stay fast.
+constexpr std::uint32_t kReadMs = 20;
+// For reads of bytes that are on their way: long enough for a loaded machine,
+// and never waited out when the port works.
+constexpr std::uint32_t kArrivingMs = 2000;
+
+PortTimeouts TestTimeouts() {
+    PortTimeouts t;
+    t.readInterval = 1;
+    t.readConstant = kReadMs;
+    t.writeConstant = 10;
+    t.writeMultiplier = 1;
+    return t;
+}
+
+std::string AllByteValues() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        bytes.push_back(static_cast<char>(b));
+    }
+    return bytes;
+}
+
+// The text of the PortError that f throws.
+std::string PortErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const PortError& e) {
+        return e.what();
+    }
+    return "(no PortError)";
+}
+
+// The port on the slave side of a fresh pseudo-terminal, closed; the test
+// plays the box on the master side.
+class PortOnPty : public testing::Test {
+  protected:
+    PortOnPty() {
+        port.SetDeviceName(pty.SlavePath());
+        port.SetTimeouts(TestTimeouts());
+    }
+
+    // Bytes from the master side reach the slave asynchronously: waits up to
+    // two seconds until the port holds count bytes, and returns what it holds.
+    std::size_t WaitForInput(std::size_t count) {
+        const auto deadline = SteadyClock::now() + 2s;
+        std::size_t held = port.InputCount();
+        while (held < count && SteadyClock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            held = port.InputCount();
+        }
+        return held;
+    }
+
+    std::string ReadChars(std::size_t count) {
+        std::string bytes;
+        while (bytes.size() < count) {
+            bytes.push_back(static_cast<char>(port.ReadChar()));
+        }
+        return bytes;
+    }
+
+    test::PseudoTerminal pty;
+    QtComPort port;
+};
+
+// ---- line settings ----
+
+// A Linux pseudo-terminal keeps the speed, the stop bits and the handshake
+// flags it is given, but always reports 8 data bits without parity; so only
+// the box's own 8N2 shows its data bits and parity here.
+struct LineCase {
+    const char* name;
+    LineSettings line;
+    speed_t speed;
+    bool twoStopBits;
+    bool rtsCts;
+    bool xonXoff;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+LineSettings Line(std::uint32_t baud, int dataBits, Parity parity, StopBits stopBits) {
+    LineSettings line;
+    line.baudRate = baud;
+    line.dataBits = dataBits;
+    line.parity = parity;
+    line.stopBits = stopBits;
+    return line;
+}
+
+LineSettings WithHandshake(bool rts, bool xonXoff) {
+    LineSettings line;
+    line.rtsHandshake = rts;
+    line.xonXoff = xonXoff;
+    return line;
+}
+
+class LineSettingsReachDevice : public PortOnPty, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineSettingsReachDevice, AfterOpen) {
+    const LineCase& c = GetParam();
+    port.SetLine(c.line);
+    port.Open();
+    const termios t = pty.SlaveSettings();
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t{CS8});
+    EXPECT_EQ(t.c_cflag & PARENB, 0U);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStopBits);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtsCts);
+    EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonXoff);
+    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonXoff);
+    // Raw: no line editing, no echo, no output processing.
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0U);
+    EXPECT_EQ(t.c_oflag & OPOST, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineSettingsReachDevice,
+    testing::Values(LineCase{"Box115200_8N2", LineSettings{}, B115200, true, false, false},
+                    LineCase{"Baud9600_8N1", Line(9600, 8, Parity::None, StopBits::One), B9600,
+                             false, false, false},
+                    LineCase{"Baud19200_8N1", Line(19200, 8, Parity::None, StopBits::One), B19200,
+                             false, false, false},
+                    LineCase{"RtsHandshake", WithHandshake(true, false), B115200, true, true,
+                             false},
+                    LineCase{"XonXoff", WithHandshake(false, true), B115200, true, false, true}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+struct BadLineCase {
+    const char* name;
+    LineSettings line;
+};
+
+void PrintTo(const BadLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+LineSettings WithDtrHandshake() {
+    LineSettings line;
+    line.dtrHandshake = true;
+    return line;
+}
+
+class UnsupportedLineSettings : public PortOnPty,
+                                public testing::WithParamInterface<BadLineCase> {};
+
+TEST_P(UnsupportedLineSettings, OpenThrowsAndLeavesThePortFree) {
+    port.SetLine(GetParam().line);
+    EXPECT_THROW(port.Open(), PortError);
+    EXPECT_FALSE(port.IsOpen());
+    port.SetLine(LineSettings{});
+    EXPECT_NO_THROW(port.Open());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsupportedLineSettings,
+    testing::Values(BadLineCase{"NineDataBits", Line(115200, 9, Parity::None, StopBits::Two)},
+                    BadLineCase{"FourDataBits", Line(115200, 4, Parity::None, StopBits::Two)},
+                    BadLineCase{"ZeroBaud", Line(0, 8, Parity::None, StopBits::Two)},
+                    BadLineCase{"BaudBeyondInt32",
+                                Line(3'000'000'000U, 8, Parity::None, StopBits::Two)},
+                    BadLineCase{"DtrHandshake", WithDtrHandshake()},
+                    BadLineCase{"RtsAndXonXoff", WithHandshake(true, true)}),
+    [](const testing::TestParamInfo<BadLineCase>& info) { return std::string(info.param.name); });
+
+// ---- writing ----
+
+TEST_F(PortOnPty, WriteCharArrivesAtTheBox) {
+    port.Open();
+    port.WriteChar('D');
+    EXPECT_EQ(pty.Receive(1), "D");
+}
+
+// The largest frame of a download: 2 count digits and 128 bytes as hex, under
+// the write timeout the link sets (10 ms + 1 ms a character).
+TEST_F(PortOnPty, LargestFrameWithinTheWriteTimeout) {
+    std::string frame = "80";
+    for (int i = 0; i < 128; ++i) {
+        frame += "A5";
+    }
+    ASSERT_EQ(frame.size(), 258U);
+    port.Open();
+    port.WriteString(frame);
+    EXPECT_EQ(pty.Receive(frame.size()), frame);
+}
+
+TEST_F(PortOnPty, EveryByteValueReachesTheBoxUnchanged) {
+    port.Open();
+    port.WriteString(AllByteValues());
+    EXPECT_EQ(pty.Receive(256), AllByteValues());
+}
+
+TEST_F(PortOnPty, EmptyWriteIsNotAFailure) {
+    port.Open();
+    EXPECT_NO_THROW(port.WriteString(""));
+}
+
+// The box never reads, so the device's buffer fills and the driver stops
+// taking bytes.
+TEST_F(PortOnPty, WriteNotTakenInTimeThrowsPortError) {
+    PortTimeouts t = TestTimeouts();
+    t.writeConstant = 20;
+    t.writeMultiplier = 0;
+    port.SetTimeouts(t);
+    port.Open();
+    EXPECT_THROW(port.WriteString(std::string(1 << 20, 'x')), PortError);
+}
+
+// ---- reading ----
+
+TEST_F(PortOnPty, EveryByteValueFromTheBoxReadsUnchanged) {
+    port.SetReadConstant(kArrivingMs);
+    port.Open();
+    pty.Send(AllByteValues());
+    EXPECT_EQ(ReadChars(256), AllByteValues());
+}
+
+TEST_F(PortOnPty, ReadCharWaitsForALateByte) {
+    port.SetReadConstant(kArrivingMs);
+    port.Open();
+    std::thread box([this] {
+        std::this_thread::sleep_for(30ms);
+        pty.Send("\x06");
+    });
+    std::uint8_t answer = 0;
+    EXPECT_NO_THROW(answer = port.ReadChar());
+    box.join();
+    EXPECT_EQ(answer, 0x06);
+}
+
+TEST_F(PortOnPty, SilenceThrowsPortTimeoutAfterTheReadConstant) {
+    port.Open();
+    const auto start = SteadyClock::now();
+    EXPECT_THROW((void)port.ReadChar(), PortTimeout);
+    const auto waited = SteadyClock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(kReadMs));
+    EXPECT_LT(waited, 1s) << "waited for something else than the read constant";
+}
+
+TEST_F(PortOnPty, ReadConstantChangesAtOnceWhileOpen) {
+    port.Open();
+    port.SetReadConstant(60);
+    const auto start = SteadyClock::now();
+    EXPECT_THROW((void)port.ReadChar(), PortTimeout);
+    EXPECT_GE(SteadyClock::now() - start, 60ms);
+}
+
+TEST_F(PortOnPty, InputCountCountsWithoutConsuming) {
+    port.Open();
+    EXPECT_EQ(port.InputCount(), 0U);
+    pty.Send("ABC");
+    ASSERT_EQ(WaitForInput(3), 3U);
+    EXPECT_EQ(port.InputCount(), 3U);
+    EXPECT_EQ(port.ReadChar(), 'A');
+    EXPECT_EQ(port.InputCount(), 2U);
+}
+
+struct UntilCase {
+    const char* name;
+    std::string sent;
+    std::size_t maxLength;
+    std::string line;
+    std::string left; // stays queued for the next read
+};
+
+void PrintTo(const UntilCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadUntil : public PortOnPty, public testing::WithParamInterface<UntilCase> {};
+
+TEST_P(ReadUntil, ReturnsTheLineAndLeavesTheRestQueued) {
+    const UntilCase& c = GetParam();
+    port.Open();
+    pty.Send(c.sent);
+    ASSERT_EQ(WaitForInput(c.sent.size()), c.sent.size());
+    EXPECT_EQ(port.ReadUntil('\r', c.maxLength), c.line);
+    EXPECT_EQ(ReadChars(c.left.size()), c.left);
+    EXPECT_EQ(port.InputCount(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadUntil,
+    testing::Values(UntilCase{"LineThenAck", "ORBADec 15 202612:00:00V1.0    \r\x06", 64,
+                              "ORBADec 15 202612:00:00V1.0    \r", "\x06"},
+                    UntilCase{"StopsAtMaxLength", "ABCDEFG", 4, "ABCD", "EFG"},
+                    UntilCase{"TerminatorAtMaxLength", "ABC\rD", 4, "ABC\r", "D"},
+                    UntilCase{"TerminatorAlone", "\r", 64, "\r", ""},
+                    UntilCase{"ZeroMaxLengthReadsNothing", "AB", 0, "", "AB"}),
+    [](const testing::TestParamInfo<UntilCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PortOnPty, ReadUntilWithoutTerminatorThrowsPortTimeout) {
+    port.Open();
+    pty.Send("AB");
+    EXPECT_THROW((void)port.ReadUntil('\r', 64), PortTimeout);
+}
+
+// ---- opening and closing ----
+
+TEST_F(PortOnPty, OpenEmptiesWhatArrivedBeforeIt) {
+    pty.Send("old");
+    port.SetReadConstant(kArrivingMs);
+    port.Open();
+    EXPECT_EQ(port.InputCount(), 0U);
+    pty.Send("M");
+    EXPECT_EQ(port.ReadChar(), 'M');
+}
+
+TEST_F(PortOnPty, OpenEmptiesWhatThePreviousSessionLeft) {
+    port.SetReadConstant(kArrivingMs);
+    port.Open();
+    pty.Send("old");
+    ASSERT_EQ(WaitForInput(3), 3U);
+    port.Close();
+    port.Open();
+    EXPECT_EQ(port.InputCount(), 0U);
+    pty.Send("M");
+    EXPECT_EQ(port.ReadChar(), 'M');
+}
+
+TEST_F(PortOnPty, OpenOnAnOpenPortKeepsTheInput) {
+    port.Open();
+    pty.Send("ABC");
+    ASSERT_EQ(WaitForInput(3), 3U);
+    port.Open();
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.InputCount(), 3U);
+}
+
+TEST_F(PortOnPty, OpensAgainAfterClose) {
+    port.Open();
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    port.Open();
+    port.WriteChar('x');
+    EXPECT_EQ(pty.Receive(1), "x");
+}
+
+TEST_F(PortOnPty, CloseOnAClosedPortDoesNothing) {
+    EXPECT_NO_THROW(port.Close());
+    port.Open();
+    port.Close();
+    EXPECT_NO_THROW(port.Close());
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(PortOnPty, MissingDeviceThrowsPortError) {
+    port.SetDeviceName("/dev/marbek-no-such-device");
+    const std::string text = PortErrorOf([this] { port.Open(); });
+    EXPECT_NE(text.find("/dev/marbek-no-such-device"), std::string::npos) << text;
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(PortOnPty, FileThatIsNoSerialDeviceThrowsPortError) {
+    test::TempDir dir;
+    const std::string path = dir.File("not-a-port");
+    test::WriteText(path, "text");
+    port.SetDeviceName(path);
+    EXPECT_THROW(port.Open(), PortError);
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
+    port.Open();
+    QtComPort other;
+    other.SetDeviceName(pty.SlavePath());
+    EXPECT_THROW(other.Open(), PortError);
+    EXPECT_FALSE(other.IsOpen());
+    port.Close();
+    EXPECT_NO_THROW(other.Open());
+}
+
+TEST_F(PortOnPty, DeviceNameCannotChangeWhileOpen) {
+    port.Open();
+    EXPECT_THROW(port.SetDeviceName("/dev/ttyUSB0"), PortError);
+    EXPECT_EQ(port.DeviceName(), pty.SlavePath());
+    port.Close();
+    port.SetDeviceName("/dev/ttyUSB0");
+    EXPECT_EQ(port.DeviceName(), "/dev/ttyUSB0");
+}
+
+// A pseudo-terminal has no modem lines; the failure must not be silent, and
+// the port stays usable.
+TEST_F(PortOnPty, DtrOnAPseudoTerminalThrowsPortError) {
+    port.Open();
+    EXPECT_THROW(port.SetDTR(), PortError);
+    EXPECT_THROW(port.ClearDTR(), PortError);
+    port.WriteChar('D');
+    EXPECT_EQ(pty.Receive(1), "D");
+}
+
+// ---- threads ----
+
+// Collects Qt's warnings while it lives.
+class QtMessages {
+  public:
+    QtMessages() { previous_ = qInstallMessageHandler(&QtMessages::Collect); }
+    ~QtMessages() { qInstallMessageHandler(previous_); }
+    QtMessages(const QtMessages&) = delete;
+    QtMessages& operator=(const QtMessages&) = delete;
+
+    [[nodiscard]] std::vector<std::string> Taken() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+
+  private:
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        messages_.push_back(text.toStdString());
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::vector<std::string> messages_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The window makes the port on its own thread and runs each dialogue on a
+// worker; the command line runs them on its main thread. Both must work, and
+// without Qt complaining about objects used from a foreign thread.
+TEST_F(PortOnPty, SessionsOnAWorkerThreadAndTheMainThread) {
+    QtMessages messages;
+    port.SetReadConstant(kArrivingMs);
+    std::uint8_t onWorker = 0;
+    std::string failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            port.Open();
+            port.WriteChar('W');
+            onWorker = port.ReadChar();
+            port.Close();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }));
+    worker->start();
+    EXPECT_EQ(pty.Receive(1), "W");
+    pty.Send("\x06");
+    ASSERT_TRUE(worker->wait(10'000));
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(onWorker, 0x06);
+
+    port.Open();
+    port.WriteChar('M');
+    EXPECT_EQ(pty.Receive(1), "M");
+    port.Close();
+    EXPECT_EQ(messages.Taken(), std::vector<std::string>{});
+}
+
+// ---- failures of every operation ----
+
+struct PortOp {
+    const char* name;
+    std::function<void(QtComPort&)> run;
+};
+
+void PrintTo(const PortOp& op, std::ostream* out) {
+    *out << op.name;
+}
+
+std::string OpName(const testing::TestParamInfo<PortOp>& info) {
+    return info.param.name;
+}
+
+const PortOp kReadChar{"ReadChar", [](QtComPort& p) { (void)p.ReadChar(); }};
+const PortOp kReadUntil{"ReadUntil", [](QtComPort& p) { (void)p.ReadUntil('\r', 64); }};
+const PortOp kInputCount{"InputCount", [](QtComPort& p) { (void)p.InputCount(); }};
+const PortOp kWriteChar{"WriteChar", [](QtComPort& p) { p.WriteChar('D'); }};
+const PortOp kWriteString{"WriteString", [](QtComPort& p) { p.WriteString("#00000000"); }};
+const PortOp kSetDtr{"SetDTR", [](QtComPort& p) { p.SetDTR(); }};
+const PortOp kClearDtr{"ClearDTR", [](QtComPort& p) { p.ClearDTR(); }};
+
+class OnAClosedPort : public PortOnPty, public testing::WithParamInterface<PortOp> {};
+
+TEST_P(OnAClosedPort, ThrowsPortError) {
+    EXPECT_THROW(GetParam().run(port), PortError);
+    port.Open();
+    port.Close();
+    EXPECT_THROW(GetParam().run(port), PortError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, OnAClosedPort,
+                         testing::Values(kReadChar, kReadUntil, kInputCount, kWriteChar,
+                                         kWriteString, kSetDtr, kClearDtr),
+                         OpName);
+
+// A pulled adapter must read as a failure of the port, not as a silent box:
+// with a read wait this long, a port that took the hang-up for silence would
+// throw PortTimeout.
+class AfterTheDeviceVanished : public PortOnPty, public testing::WithParamInterface<PortOp> {};
+
+TEST_P(AfterTheDeviceVanished, ThrowsPortErrorNotPortTimeout) {
+    port.SetReadConstant(500);
+    port.Open();
+    pty.Hangup();
+    const std::string text = PortErrorOf([this] { GetParam().run(port); });
+    EXPECT_NE(text.find(pty.SlavePath()), std::string::npos) << text;
+    EXPECT_NO_THROW(port.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, AfterTheDeviceVanished,
+                         testing::Values(kReadChar, kReadUntil, kInputCount, kWriteChar,
+                                         kWriteString),
+                         OpName);
+
+} // namespace
+} // namespace marbek
