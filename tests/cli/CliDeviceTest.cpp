@@ -1,0 +1,114 @@
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace marbek {
+namespace {
+
+using test::ShellQuote;
+using Strings = std::vector<std::string>;
+
+// Runs marbek-cli in a scratch working directory, where log files land.
+class CliDevice : public testing::Test {
+  protected:
+    test::ProcessResult Cli(const std::string& args) {
+        return test::RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(MARBEK_CLI) + " " +
+                                args);
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir.File(name);
+        test::WriteText(path, text);
+        return ShellQuote(path);
+    }
+    test::TempDir dir;
+};
+
+TEST_F(CliDevice, TestAndResetOnTheSimulator) {
+    const auto test = Cli("test --simulator");
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    EXPECT_EQ(test::Lines(test.out).front(), "Emulator Firmware Information");
+    EXPECT_EQ(test::Lines(test.out).back(), "Test ok, Interface ok!");
+
+    const auto reset = Cli("reset --simulator");
+    EXPECT_EQ(reset.exitCode, 0) << reset.err;
+    EXPECT_EQ(reset.out, "");
+}
+
+TEST_F(CliDevice, SendPrintsTheLoadAndTheTransfer) {
+    const auto run = Cli("send --simulator --type 2716 --reset 10 --verify --log " +
+                         Write("rom.hex", ":0400100001020304E2\n:00000001FF\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const Strings lines = test::Lines(run.out);
+    ASSERT_GT(lines.size(), 10U);
+    EXPECT_EQ(Strings(lines.begin(), lines.begin() + 4),
+              (Strings{"Filename: rom.hex", "result 3", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
+    EXPECT_EQ(lines[4].rfind("Date emulation: ", 0), 0U);
+    EXPECT_EQ(lines[5], "Filename: " + dir.File("rom.hex"));
+    for (const char* expected : {"ORBA-SRAM 0..64KB aktiv", "EPROM Type 2716 aktiv",
+                                 "Target RESET aktiv, Resettime: 10 ms", "4 Load Bytes ok", "Verfiy Data ok",
+                                 "CRC16: 0FA1 ok", "End Data transfer"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    }
+    const Strings log = test::Lines(test::ReadText(dir.File("EpromOrbaMem1.log")));
+    EXPECT_EQ(log, Strings(lines.begin() + 4, lines.end()));
+}
+
+TEST_F(CliDevice, RefusedLoadsStopBeforeTheSend) {
+    const std::string bad = Write("bad.hex", ":0400100001020304E3\n");
+    const std::string past = Write("past.hex", ":10FFF1000102030405060708090A0B0C0D0E0F1078\n");
+    for (const std::string& args : Strings{"send --simulator " + bad, "send --simulator " + past,
+                                           "send --simulator " + ShellQuote(dir.File("none.hex")),
+                                           "send --simulator --offset x " + Write("a.bin", "12"),
+                                           "send --simulator " + Write("a.txt", "12")}) {
+        const auto run = Cli(args);
+        EXPECT_EQ(run.exitCode, 1) << args;
+        EXPECT_EQ(run.out.find("result 3"), std::string::npos) << args;
+        EXPECT_EQ(run.out.find("Date emulation"), std::string::npos) << args << "\n" << run.out;
+    }
+}
+
+TEST_F(CliDevice, OverCapacityLoadsAreStillSent) {
+    // 0x0000 .. 0x0803 exceeds a 2716 but fits the box: the warning shows, the send goes on.
+    const auto run = Cli("send --simulator --type 2716 " +
+                         Write("hi.hex", ":0400000001020304F2\n:0408000001020304EA\n"));
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(test::Lines(run.out).at(1), "result 1");
+    EXPECT_NE(run.out.find("Warning, The data is too big for the EPROM 2716 !"), std::string::npos);
+}
+
+TEST_F(CliDevice, ResetTimeThatIsNotANumberFailsTheSend) {
+    const auto run = Cli("send --simulator --reset 1O " + Write("rom.bin", "ab"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("'1O' ist kein gültiger Integerwert"), std::string::npos) << run.out;
+    EXPECT_EQ(test::Lines(run.out).back(), "End Data transfer");
+}
+
+TEST_F(CliDevice, SwitchHalves) {
+    const auto run = Cli("switch 2 --reset 30 --log --simulator");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Strings lines = test::Lines(run.out);
+    EXPECT_EQ(Strings(lines.begin() + 1, lines.end()),
+              (Strings{"EMU-SRAM 64KB..128KB aktiv", "Target RESET aktiv, Resettime: 30 ms", " Switch ok"}));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("EpromOrbaSwitch2.log")));
+    EXPECT_EQ(Cli("switch 1 --simulator").exitCode, 0);
+    EXPECT_EQ(Cli("switch 1 --reset abc --simulator").exitCode, 1);
+}
+
+TEST_F(CliDevice, UsageErrors) {
+    for (const std::string args : {"switch 3 --simulator", "switch --simulator", "test --simulator --port /dev/x",
+                                   "send --simulator", "send --simulator --image 0 x.hex"}) {
+        EXPECT_EQ(Cli(args).exitCode, 2) << args;
+    }
+}
+
+TEST_F(CliDevice, MissingDeviceIsAnOpenFailure) {
+    const auto run = Cli("test --port " + ShellQuote(dir.File("no-such-tty")));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "Error COMPORT: [0x60200201] - Failure open COM-Port.\n");
+}
+
+} // namespace
+} // namespace marbek
