@@ -6,6 +6,10 @@
 #include <exception>
 #include <iostream>
 
+#if MARBEK_SERIAL_IN_PROCESS
+#include <QCoreApplication>
+#endif
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -27,6 +31,12 @@ int main(int argc, char** argv) {
     if (commands.NeedsSerialPort() && !marbek::cli::HasSerialSupport()) {
         return marbek::cli::ExecSerialHelper(argv);
     }
+#if MARBEK_SERIAL_IN_PROCESS
+    // Qt's serial port wants an event dispatcher on its thread; without an
+    // application object it warns on stderr at every open. Qt sees no arguments.
+    int qtArgc = 1;
+    const QCoreApplication qt(qtArgc, argv);
+#endif
     try {
         return commands.Run();
     } catch (const std::exception& e) {
