@@ -1,0 +1,111 @@
+// Whole transfers through a real pseudo-terminal: marbek-cli with the
+// QSerialPort adapter on one side, orba-sim on the other.
+#include "core/Crc16.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+namespace marbek {
+namespace {
+
+using test::ShellQuote;
+using Strings = std::vector<std::string>;
+
+constexpr std::size_t kHalf = 65536;
+
+class PtyTransfer : public testing::Test {
+  protected:
+    // Starts the box with extra options; returns its device path.
+    std::string StartBox(const Strings& options = {}) {
+        Strings argv{MARBEK_ORBA_SIM, "--sram-out", dir.File("sram.bin")};
+        argv.insert(argv.end(), options.begin(), options.end());
+        box = std::make_unique<test::ChildProcess>(argv);
+        return box->ReadLine();
+    }
+
+    // Ends the box and returns its 128 KB SRAM.
+    test::Bytes StopBox() {
+        EXPECT_EQ(box->Stop(SIGTERM), 0);
+        return test::ReadBytes(dir.File("sram.bin"));
+    }
+
+    test::ProcessResult Send(const std::string& device, const std::string& file, const std::string& extra) {
+        return test::RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(MARBEK_CLI) +
+                                " send --log --verify --port " + ShellQuote(device) + " " + extra + " " +
+                                ShellQuote(file));
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<test::ChildProcess> box;
+};
+
+struct ImageCase {
+    std::size_t size;
+    std::uint32_t start;
+    int image;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* out) {
+    *out << c.size << " bytes at " << c.start << " into image " << c.image;
+}
+
+class PtyImages : public PtyTransfer, public testing::WithParamInterface<ImageCase> {};
+
+TEST_P(PtyImages, LandInTheBoxByteForByte) {
+    const ImageCase& c = GetParam();
+    const test::Bytes image = test::RandomBytes(static_cast<std::uint32_t>(c.size + c.start), c.size);
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, image);
+    const std::string device = StartBox();
+
+    const auto run = Send(device, file,
+                          "--image " + std::to_string(c.image) + " --offset " + std::to_string(c.start));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string crcLine = "CRC16: " + test::HexWord(Crc16Of(image)) + " ok";
+    const Strings lines = test::Lines(run.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), crcLine), lines.end()) << run.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Verfiy Data ok"), lines.end()) << run.out;
+    const std::string logName = c.image == 1 ? "EpromOrbaMem1.log" : "EpromOrbaMem2.log";
+    EXPECT_EQ(test::Lines(test::ReadText(dir.File(logName))), Strings(lines.begin() + 4, lines.end()));
+
+    const test::Bytes sram = StopBox();
+    ASSERT_EQ(sram.size(), 2 * kHalf);
+    const auto half = sram.begin() + static_cast<std::ptrdiff_t>((c.image - 1) * kHalf);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), half + c.start));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PtyImages,
+                         testing::Values(ImageCase{65536, 0, 1}, ImageCase{1000, 0x4321, 2}));
+
+TEST_F(PtyTransfer, BoxHangingUpMidwayEndsCleanly) {
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, test::RandomBytes(9, 8192));
+    const std::string device = StartBox({"--hangup-after", "3000"});
+
+    const auto run = Send(device, file, "");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const Strings lines = test::Lines(run.out);
+    ASSERT_GE(lines.size(), 4U);
+    // One line names the vanished device; the closing step and the summary follow.
+    EXPECT_EQ(lines[lines.size() - 4].rfind("Error COMPORT: ", 0), 0U) << run.out;
+    EXPECT_EQ(lines[lines.size() - 4].find("[0x"), std::string::npos) << run.out;
+    EXPECT_EQ(lines.back(), "End Data transfer");
+    EXPECT_EQ(test::Lines(test::ReadText(dir.File("EpromOrbaMem1.log"))), Strings(lines.begin() + 4, lines.end()));
+    EXPECT_EQ(run.err.find("QSocketNotifier"), std::string::npos) << run.err;
+}
+
+TEST_F(PtyTransfer, ConnectionTestThroughTheDevice) {
+    const std::string device = StartBox({"--status", "READY"});
+    const auto run = test::RunCommand(ShellQuote(MARBEK_CLI) + " test --port " + ShellQuote(device));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(test::Lines(run.out).back(), "Test ok, Interface ok!");
+    EXPECT_EQ(test::Lines(run.out).at(5), "Status - READY");
+    EXPECT_EQ(run.err, "");
+}
+
+} // namespace
+} // namespace marbek
