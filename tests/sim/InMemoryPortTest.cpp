@@ -28,9 +28,9 @@ using marbek::PortTimeout;
     } while (false)
 
 // An open port on a box, with a clock the test drives.
-class PortTest : public testing::Test {
+class MemoryPort : public testing::Test {
   protected:
-    explicit PortTest(BoxOptions options = {}) : box(std::move(options)), port(box, clock) {
+    explicit MemoryPort(BoxOptions options = {}) : box(std::move(options)), port(box, clock) {
         port.SetDeviceName("sim");
         port.Open();
     }
@@ -42,7 +42,7 @@ class PortTest : public testing::Test {
     InMemoryPort port;
 };
 
-TEST_F(PortTest, ReadWithNothingComingWaitsExactlyReadConstant) {
+TEST_F(MemoryPort, ReadWithNothingComingWaitsExactlyReadConstant) {
     for (const std::uint32_t wait : {10U, 100U, 1500U}) {
         ReadConstant(wait);
         const std::uint64_t before = clock.Now();
@@ -51,21 +51,21 @@ TEST_F(PortTest, ReadWithNothingComingWaitsExactlyReadConstant) {
     }
 }
 
-TEST_F(PortTest, ByteDueWithinTheWaitIsReturnedWhenDue) {
+TEST_F(MemoryPort, ByteDueWithinTheWaitIsReturnedWhenDue) {
     ReadConstant(1500);
     port.WriteChar('V');
     EXPECT_EQ(port.ReadChar(), BoxEngine::kAck);
     EXPECT_EQ(clock.Now(), 500U);
 }
 
-TEST_F(PortTest, ByteDueExactlyAtTheEndOfTheWaitIsReturned) {
+TEST_F(MemoryPort, ByteDueExactlyAtTheEndOfTheWaitIsReturned) {
     ReadConstant(500);
     port.WriteChar('V');
     EXPECT_EQ(port.ReadChar(), BoxEngine::kAck);
     EXPECT_EQ(clock.Now(), 500U);
 }
 
-TEST_F(PortTest, ByteDueAfterTheWaitStaysQueuedForTheNextRead) {
+TEST_F(MemoryPort, ByteDueAfterTheWaitStaysQueuedForTheNextRead) {
     ReadConstant(100);
     port.WriteChar('V');
     EXPECT_THROW((void)port.ReadChar(), PortTimeout);
@@ -76,7 +76,7 @@ TEST_F(PortTest, ByteDueAfterTheWaitStaysQueuedForTheNextRead) {
     EXPECT_EQ(clock.Now(), 500U);
 }
 
-TEST_F(PortTest, InputCountCountsWhatIsDueByNow) {
+TEST_F(MemoryPort, InputCountCountsWhatIsDueByNow) {
     port.WriteChar('V');
     port.WriteChar('2');
     EXPECT_EQ(port.InputCount(), 0U);
@@ -89,14 +89,14 @@ TEST_F(PortTest, InputCountCountsWhatIsDueByNow) {
     EXPECT_EQ(port.InputCount(), 32U);
 }
 
-TEST_F(PortTest, ReadUntilReturnsTheLineWithItsTerminator) {
+TEST_F(MemoryPort, ReadUntilReturnsTheLineWithItsTerminator) {
     ReadConstant(100);
     port.WriteChar('2');
     EXPECT_EQ(port.ReadUntil('\r', 255), std::string(kDefaultFirmware) + "\r");
     EXPECT_EQ(clock.Now(), 0U);
 }
 
-TEST_F(PortTest, ReadUntilStopsAtMaxLength) {
+TEST_F(MemoryPort, ReadUntilStopsAtMaxLength) {
     ReadConstant(100);
     port.WriteChar('2');
     EXPECT_EQ(port.ReadUntil('\r', 4), "ORBA");
@@ -104,7 +104,7 @@ TEST_F(PortTest, ReadUntilStopsAtMaxLength) {
     EXPECT_EQ(port.ReadUntil('\r', 0), "");
 }
 
-TEST_F(PortTest, ReadUntilWithoutTerminatorTimesOutAndLosesTheBytes) {
+TEST_F(MemoryPort, ReadUntilWithoutTerminatorTimesOutAndLosesTheBytes) {
     ReadConstant(100);
     port.WriteChar('D');
     port.WriteChar('D');
@@ -151,7 +151,7 @@ TEST(InMemoryPort, ReadUntilTimesOutOnAGapInTheLine) {
     EXPECT_EQ(clock.Now(), 100U);
 }
 
-TEST_F(PortTest, OpenEmptiesTheQueuesAndKeepsTheBox) {
+TEST_F(MemoryPort, OpenEmptiesTheQueuesAndKeepsTheBox) {
     port.WriteChar('2');
     port.WriteChar('V');
     ASSERT_GT(port.InputCount(), 0U);
@@ -172,13 +172,13 @@ TEST_F(PortTest, OpenEmptiesTheQueuesAndKeepsTheBox) {
     EXPECT_EQ(box.LoadHalf(), 2);
 }
 
-TEST_F(PortTest, OpenOnAnOpenPortDoesNothing) {
+TEST_F(MemoryPort, OpenOnAnOpenPortDoesNothing) {
     port.WriteChar('D');
     port.Open();
     EXPECT_EQ(port.InputCount(), 1U);
 }
 
-TEST_F(PortTest, DeviceNameIsFixedWhileOpen) {
+TEST_F(MemoryPort, DeviceNameIsFixedWhileOpen) {
     EXPECT_PORT_ERROR(port.SetDeviceName("other"), "cannot change the device name of an open port");
     EXPECT_EQ(port.DeviceName(), "sim");
     port.Close();
@@ -186,7 +186,7 @@ TEST_F(PortTest, DeviceNameIsFixedWhileOpen) {
     EXPECT_EQ(port.DeviceName(), "other");
 }
 
-TEST_F(PortTest, TimeoutsAndLineAreKept) {
+TEST_F(MemoryPort, TimeoutsAndLineAreKept) {
     const marbek::PortTimeouts timeouts{1, 2, 3, 4};
     port.SetTimeouts(timeouts);
     EXPECT_EQ(port.Timeouts().readConstant, 2U);
@@ -197,7 +197,7 @@ TEST_F(PortTest, TimeoutsAndLineAreKept) {
     EXPECT_EQ(port.Line().baudRate, 9600U);
 }
 
-TEST_F(PortTest, SecondPortOnTheBoxIsBusyUntilTheFirstCloses) {
+TEST_F(MemoryPort, SecondPortOnTheBoxIsBusyUntilTheFirstCloses) {
     InMemoryPort other(box, clock);
     other.SetDeviceName("sim");
     EXPECT_PORT_ERROR(other.Open(), "device busy");
@@ -207,7 +207,7 @@ TEST_F(PortTest, SecondPortOnTheBoxIsBusyUntilTheFirstCloses) {
     EXPECT_TRUE(other.IsOpen());
 }
 
-TEST_F(PortTest, DestroyedOpenPortFreesTheBox) {
+TEST_F(MemoryPort, DestroyedOpenPortFreesTheBox) {
     port.Close();
     {
         InMemoryPort other(box, clock);
@@ -246,9 +246,9 @@ const PortOp kIoOps[] = {
     {"SetDTR", [](InMemoryPort& p) { p.SetDTR(); }},
 };
 
-class PortIo : public testing::TestWithParam<PortOp> {};
+class MemoryPortIo : public testing::TestWithParam<PortOp> {};
 
-TEST_P(PortIo, ClosedPortRefuses) {
+TEST_P(MemoryPortIo, ClosedPortRefuses) {
     BoxEngine box;
     SimClock clock;
     InMemoryPort port(box, clock);
@@ -260,7 +260,7 @@ TEST_P(PortIo, ClosedPortRefuses) {
     EXPECT_TRUE(box.Transcript().empty());
 }
 
-TEST_P(PortIo, HungUpBoxIsADisconnectedDevice) {
+TEST_P(MemoryPortIo, HungUpBoxIsADisconnectedDevice) {
     BoxFault hangUp{FaultKind::HangUp};
     hangUp.atByte = 1;
     BoxEngine box(BoxOptions{.faults = {hangUp}});
@@ -279,7 +279,7 @@ TEST_P(PortIo, HungUpBoxIsADisconnectedDevice) {
     EXPECT_FALSE(port.IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, PortIo, testing::ValuesIn(kIoOps),
+INSTANTIATE_TEST_SUITE_P(Ops, MemoryPortIo, testing::ValuesIn(kIoOps),
                          [](const testing::TestParamInfo<PortOp>& info) { return std::string(info.param.name); });
 
 TEST(InMemoryPort, HangUpInsideAWriteDeliversUpToIt) {
@@ -302,9 +302,9 @@ struct DtrCase {
 
 void PrintTo(const DtrCase& c, std::ostream* out) { *out << "low " << c.lowMs << " ms"; }
 
-class PortDtr : public PortTest, public testing::WithParamInterface<DtrCase> {};
+class MemoryPortDtr : public MemoryPort, public testing::WithParamInterface<DtrCase> {};
 
-TEST_P(PortDtr, LongPulseResetsTheBox) {
+TEST_P(MemoryPortDtr, LongPulseResetsTheBox) {
     // One answer already arrived; the box is inside "#" and the rest of its
     // answers wait behind the verify.
     port.WriteString("DV#00");
@@ -327,11 +327,11 @@ TEST_P(PortDtr, LongPulseResetsTheBox) {
     EXPECT_EQ(port.InputCount(), GetParam().resets ? 1U : 5U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pulses, PortDtr,
+INSTANTIATE_TEST_SUITE_P(Pulses, MemoryPortDtr,
                          testing::Values(DtrCase{0, false}, DtrCase{9, false}, DtrCase{10, true},
                                          DtrCase{50, true}));
 
-TEST_F(PortTest, ClosingWithDtrLowResetsTheBox) {
+TEST_F(MemoryPort, ClosingWithDtrLowResetsTheBox) {
     port.WriteString("#00");
     port.ClearDTR();
     clock.Advance(20);
@@ -345,12 +345,12 @@ TEST_F(PortTest, ClosingWithDtrLowResetsTheBox) {
     EXPECT_FALSE(box.InCommandMode());
 }
 
-class PacedPortTest : public PortTest {
+class PacedMemoryPort : public MemoryPort {
   protected:
-    PacedPortTest() : PortTest(BoxOptions{.pace = true}) {}
+    PacedMemoryPort() : MemoryPort(BoxOptions{.pace = true}) {}
 };
 
-TEST_F(PacedPortTest, BytesTakeTheirTimeBothWays) {
+TEST_F(PacedMemoryPort, BytesTakeTheirTimeBothWays) {
     ReadConstant(100);
     // 'D' arrives after 96 us, its ACK after another 96 us.
     port.WriteChar('D');
@@ -363,7 +363,7 @@ TEST_F(PacedPortTest, BytesTakeTheirTimeBothWays) {
     EXPECT_EQ(clock.Now(), 3U);
 }
 
-TEST_F(PacedPortTest, FullFrameTakesItsLineTime) {
+TEST_F(PacedMemoryPort, FullFrameTakesItsLineTime) {
     ReadConstant(1500);
     port.WriteString("#00000000S00000080W");
     clock.Advance(100);
@@ -379,7 +379,7 @@ TEST_F(PacedPortTest, FullFrameTakesItsLineTime) {
     EXPECT_EQ(box.Half(1)[127], 0x55);
 }
 
-TEST_F(PortTest, TicksThatWrapAreFollowed) {
+TEST_F(MemoryPort, TicksThatWrapAreFollowed) {
     clock.Advance(0xFFFFFFFFULL - 100);
     (void)port.InputCount();
     ReadConstant(1500);

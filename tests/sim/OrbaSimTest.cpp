@@ -244,6 +244,15 @@ TEST(OrbaSim, OptionsShapeTheAnswers) {
     EXPECT_EQ(sim.Stop(), 0);
 }
 
+TEST(OrbaSim, EmptyStatusIsAReplyOfCrAlone) {
+    OrbaSim sim({"--status", ""});
+    const std::string path = sim.FirstLine();
+    ASSERT_FALSE(path.empty());
+    Device device(path);
+    EXPECT_EQ(device.Query("U"), "\r");
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
 TEST(OrbaSim, HangUpClosesTheDevice) {
     TempDir dir;
     OrbaSim sim({"--hangup-after", "2", "--transcript-out", dir.File("transcript.txt")});
