@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/Memory.h"
+#include "link/Link.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace marbek {
+
+// The option panel's rules that are not about widgets: which record fields
+// the controls of a selector entry edit, how a stored reset time is shown,
+// which typed reset times are stored, which EPROM type box item a record
+// shows, and when the port box names an interface. The window applies them
+// in its own order (the order matters there: see TForm1::ApplyImageOptions).
+
+// Reset times a record may hold and still be shown as they are, in ms.
+inline constexpr std::int32_t kMinShownResetTime = 10;
+inline constexpr std::int32_t kMaxShownResetTime = 500;
+// What a reset time outside kMinShownResetTime..kMaxShownResetTime becomes
+// when its entry is shown; also the settings file's default.
+inline constexpr std::int32_t kFallbackResetTime = 50;
+// Typed reset times that the reset time field stores at once, in ms.
+inline constexpr std::int32_t kMinTypedResetTime = 1;
+inline constexpr std::int32_t kMaxTypedResetTime = 500;
+
+// What the port box shows when it names no device.
+inline constexpr const char* kNoInterfaceText = "no interface found";
+
+enum class EntryKind {
+    None,   // no entry selected (-1), or any index outside 0..3
+    Image,  // entries 0 and 1: an image buffer, its options and its file
+    Switch, // entries 2 and 3: the switch options of Mem1 or Mem2
+};
+
+// The record fields that the option controls of one selector entry show and
+// edit. Every pointer borrows a field of mem1 or mem2 (or is nullptr, see
+// below), valid for as long as the records live.
+struct EntryFields {
+    EntryKind kind = EntryKind::None;
+    sMemory* record = nullptr;          // Mem1 for entries 0 and 2, Mem2 for 1 and 3
+    int imageNo = 0;                    // buffer the dump shows: 1 or 2; 0 for no entry
+    std::uint32_t* verify = nullptr;    // "ORBA Verify": Verify; nullptr for switch entries
+    std::uint32_t* logFlag = nullptr;   // "Logfile": LogFile, or MirLog for a switch entry
+    std::uint32_t* resetFlag = nullptr; // "Target Reset": Reset, or MirReset
+    std::int32_t* resetTime = nullptr;  // "Resettime in ms": ResetTime, or MirResetTime
+};
+
+// The fields of entry 0..3; every pointer is nullptr for any other entry.
+[[nodiscard]] EntryFields FieldsForEntry(sMemory& mem1, sMemory& mem2, int entry) noexcept;
+
+// The image whose buffer the dump shows when the window is activated:
+// image 1 for entries 0 and 2, image 2 for every other index (entries 1 and
+// 3, and no entry).
+[[nodiscard]] int DumpImageAtActivation(int entry) noexcept;
+
+// The reset time shown for a stored time: the time itself within
+// kMinShownResetTime..kMaxShownResetTime (signed), otherwise
+// kFallbackResetTime, which the window also writes back into the record.
+[[nodiscard]] std::int32_t ShownResetTime(std::int32_t stored) noexcept;
+
+// Whether a typed reset time is stored at once: kMinTypedResetTime ..
+// kMaxTypedResetTime. Others stay typed but leave the record unchanged
+// (ticking "Target Reset" stores them anyway, and showing the entry again
+// corrects them with ShownResetTime).
+[[nodiscard]] bool StoresTypedResetTime(std::int32_t typed) noexcept;
+
+// The EPROM type box item a record's type selects when its entry is shown:
+// empty for type 0 (the box keeps its selection), the item 0..5 for types
+// 1..6, and -1 (no item selected) for any other stored value.
+[[nodiscard]] std::optional<int> EpromItemForType(std::uint32_t epromType) noexcept;
+
+// The port box as the link sees it. The box is editable: a device path typed
+// by hand names the interface as well as a listed entry does. Its text is
+// taken as it stands (no trimming); the empty text and kNoInterfaceText name
+// none (itemIndex -1, which the link reports as STATUS_NO_INTERFACE).
+// itemIndex is the box's current item, or 0 for a typed path that is in no
+// item's place (itemIndex below 0).
+[[nodiscard]] PortChoice PortChoiceFromBox(int currentItem, const std::string& text);
+
+} // namespace marbek

@@ -1,0 +1,461 @@
+#include "gui/EmuProgWinallg.h"
+
+#include "app/ImageLoad.h"
+#include "app/OptionRules.h"
+#include "app/Send.h"
+#include "core/EpromTypes.h"
+#include "core/IntText.h"
+#include "core/Settings.h"
+#include "gui/DialogueWorker.h"
+#include "gui/EpromComboBox.h"
+#include "gui/HexGrid.h"
+#include "gui/RadioGroup.h"
+#include "link/TestConnection.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+
+#include <exception>
+#include <stdexcept>
+
+namespace marbek::gui {
+namespace {
+
+constexpr int kPageEpromEmulator = 0;
+constexpr int kPageRamEmulator = 1;
+constexpr int kPageUpdateFirmware = 2;
+
+QString FromLocal(const std::string& text) { return QString::fromLocal8Bit(text); }
+
+std::string PathToLocal(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Fields a load sets that no start-up value may leave behind.
+void ClearTransferFields(sMemory& record) {
+    record.Crc16 = 0;
+    record.Offset = 0;
+    record.StartAddress = 0;
+    record.ByteCount = 0;
+    record.EpromSize = 0;
+    record.ImageNo = 0;
+}
+
+} // namespace
+
+TForm1::TForm1(FormServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), worker_(new DialogueWorker(this)) {
+    CreateControls();
+    ConnectHandlers();
+    Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+// ---------------------------------------------------------------------------
+// Start-up and end
+
+void TForm1::FormCreate() {
+    FillPortList();
+    lastImageIndex_ = kNoEntryApplied;
+    firmwareBuf_.assign(kFirmwareSize, kErasedByte);
+    // The records exist from here on but are not valid yet: setting the
+    // selector from the settings must not apply an entry to the controls.
+    images_.Mem(1).Magic = 0;
+    images_.Mem(2).Magic = 0;
+    ReadSettingsIntoWindow();
+    ButtonReloadFile->setEnabled(false);
+    for (const int imageNo : {1, 2}) {
+        ClearTransferFields(images_.Mem(imageNo));
+        images_.Mem(imageNo).Magic = kMemoryMagic;
+    }
+    timing_ = LinkTiming{1, 10, 1500};
+    EraseImage(images_.Buffer(1));
+    EraseImage(images_.Buffer(2));
+}
+
+void TForm1::ReadSettingsIntoWindow() {
+    SettingsValues values;
+    values.box = MemoryRadioGroup->ItemIndex();
+    try {
+        // A file that cannot be read leaves defaults in both records and the
+        // selector where it was; start-up goes on without a word.
+        (void)ReadSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
+    } catch (const std::exception&) {
+        ApplyDefaultOptions(images_.Mem(1));
+        ApplyDefaultOptions(images_.Mem(2));
+    }
+    MemoryRadioGroup->SetItemIndex(values.box);
+}
+
+void TForm1::FormActivate() {
+    const int entry = MemoryRadioGroup->ItemIndex();
+    FillHexGrid(images_.Buffer(DumpImageAtActivation(entry)), *StringGrid1, kImageSize);
+    if (images_.Mem(1).Magic == kMemoryMagic && images_.Mem(2).Magic == kMemoryMagic) {
+        ApplyImageOptions();
+    }
+}
+
+void TForm1::FormClose() {
+    SettingsValues values;
+    values.box = MemoryRadioGroup->ItemIndex();
+    // A file or folder that cannot be written loses this run's options,
+    // silently: the window closes as usual.
+    (void)WriteSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
+    // Ports live within one dialogue on the worker thread; none is open once
+    // the dialogue has ended, which closeEvent waits for.
+}
+
+void TForm1::FormDestroy() {
+    // Waits for a running dialogue; its lines are dropped with the window.
+    delete worker_;
+    worker_ = nullptr;
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        Guarded([this] { FormActivate(); });
+    }
+    return QWidget::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (DialogueRunning()) {
+        // Close once the dialogue has ended (DialogueFinished).
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    Guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowError(FromLocal(e.what()));
+    } catch (...) {
+        ShowError(QString());
+    }
+}
+
+void TForm1::ShowError(const QString& message) {
+    if (services_.showError) {
+        services_.showError(this, message);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Open and reload
+
+void TForm1::FileOpenButtonClick() {
+    Memo1->clear();
+    const QString path = services_.chooseFile ? services_.chooseFile(*OpenHexFile) : QString();
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        ShowError(QStringLiteral("File does not exist."));
+        return;
+    }
+    EditFileName->setText(path);
+    LoadIntoSelectedImage(PathToLocal(path));
+}
+
+void TForm1::ButtonReloadFileClick() {
+    Memo1->clear();
+    const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex());
+    if (!slot || slot->record.FileName.empty()) {
+        return;
+    }
+    LoadIntoSelectedImage(slot->record.FileName);
+}
+
+void TForm1::LoadIntoSelectedImage(const std::string& path) {
+    const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex());
+    const LoadOptions options{ComboBoxEprom->currentIndex(), EditOffset->text().toStdString(),
+                              CheckBoxClearMemory->isChecked()};
+    const LoadReport report = LoadImageFile(path, slot, options);
+    for (const std::string& line : report.lines) {
+        Memo1->appendPlainText(FromLocal(line));
+    }
+    if (report.redrawDump && slot) {
+        FillHexGrid(slot->buffer, *StringGrid1, kImageSize);
+    }
+    if (report.error) {
+        ShowError(FromLocal(*report.error));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Device dialogues
+
+bool TForm1::DialogueRunning() const noexcept { return !lockedStates_.empty(); }
+
+std::vector<QWidget*> TForm1::LockedControls() const {
+    return {ButtonReset,      ButtonReloadFile, ButtonRefresh, FileOpenButton, SendButton,
+            MemoryRadioGroup, GroupBoxOption,   ConnectButton, ComboPortBox};
+}
+
+PortChoice TForm1::CurrentPortChoice() const {
+    return PortChoiceFromBox(ComboPortBox->currentIndex(), PathToLocal(ComboPortBox->currentText()));
+}
+
+void TForm1::LockControls(Unlock unlock) {
+    unlock_ = unlock;
+    lockedStates_.clear();
+    for (QWidget* control : LockedControls()) {
+        lockedStates_.emplace_back(control, control->isEnabled());
+        control->setEnabled(false);
+    }
+}
+
+void TForm1::UnlockControls() {
+    for (const auto& [control, wasEnabled] : lockedStates_) {
+        control->setEnabled(unlock_ == Unlock::EnableAll || wasEnabled);
+    }
+    lockedStates_.clear();
+}
+
+void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
+    LockControls(unlock);
+    // Everything the dialogue reads is taken now, on this thread: the port
+    // box, the timing, and (in the job) the option controls and the images.
+    const PortChoice choice = CurrentPortChoice();
+    const LinkTiming timing = timing_;
+    const std::shared_ptr<PortFactory> ports = services_.ports;
+    const bool started = worker_->Start([ports, choice, timing, job = std::move(job)](
+                                            const MemoSink& memo, const ProgressSink& progress) {
+        if (!ports) {
+            throw std::logic_error("no port factory");
+        }
+        std::unique_ptr<ComPort> port = ports->MakePort(choice);
+        Link link{port.get(), choice, timing, &ports->DialogueClock()};
+        job(link, memo, progress);
+    });
+    if (!started) {
+        UnlockControls();
+    }
+}
+
+void TForm1::DialogueFinished() {
+    UnlockControls();
+    emit DialogueEnded();
+    if (closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void TForm1::SendButtonClick() {
+    if (DialogueRunning()) {
+        return;
+    }
+    const int entry = MemoryRadioGroup->ItemIndex();
+    if (images_.RecordForEntry(entry) == nullptr) {
+        // No entry: nothing to send; the controls blink off and on.
+        LockControls(Unlock::EnableAll);
+        UnlockControls();
+        return;
+    }
+    SendControls controls;
+    controls.download.reset = CheckBoxReset->isChecked();
+    controls.download.resetTimeText = EditResetTime->text().toStdString();
+    controls.download.verify = CheckBoxVerify->isChecked();
+    controls.logging = CheckBox3->isChecked();
+    // The worker sends a copy: the window's records and buffers stay its own
+    // while the transfer runs.
+    const auto images = std::make_shared<ImageSet>(images_);
+    StartDialogue(Unlock::EnableAll,
+                  [entry, images, controls](Link& link, const MemoSink& memo, const ProgressSink& progress) {
+                      // The dialogue's lines tell how it went.
+                      (void)RunSend(entry, *images, controls, link, memo, progress);
+                  });
+}
+
+void TForm1::ConnectButtonClick() {
+    if (DialogueRunning()) {
+        return;
+    }
+    StartDialogue(Unlock::RestorePrevious, [](Link& link, const MemoSink& memo, const ProgressSink&) {
+        (void)TestConnection(link, memo);
+    });
+}
+
+void TForm1::ButtonResetClick() {
+    if (DialogueRunning()) {
+        return;
+    }
+    StartDialogue(Unlock::RestorePrevious, [](Link& link, const MemoSink& memo, const ProgressSink&) {
+        (void)ResetEmulator(link, memo);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Port list and page tabs
+
+void TForm1::FillPortList() {
+    if (!services_.ports) {
+        return;
+    }
+    for (const std::string& name : services_.ports->PortNames()) {
+        ComboPortBox->addItem(QFile::decodeName(QByteArray::fromStdString(name)));
+    }
+    if (ComboPortBox->count() > 0) {
+        ComboPortBox->setCurrentIndex(0);
+    }
+}
+
+void TForm1::ButtonRefreshClick() {
+    ComboPortBox->clear();
+    ComboPortBox->setCurrentIndex(-1);
+    ComboPortBox->setEditText(QString::fromLatin1(kNoInterfaceText));
+    FillPortList();
+}
+
+void TForm1::PageControl1Change() {
+    const int page = PageControl1->currentIndex();
+    if (page != kPageEpromEmulator && page != kPageRamEmulator && page != kPageUpdateFirmware) {
+        return; // "ORBA-Info" changes nothing
+    }
+    TabSheet1->setEnabled(page == kPageEpromEmulator);
+    TabSheet2->setEnabled(page == kPageRamEmulator);
+    TabSheet3->setEnabled(page == kPageUpdateFirmware);
+    TabSheet4->setEnabled(false);
+    if (page == kPageUpdateFirmware) {
+        FillHexGrid(firmwareBuf_, *StringGridUpdate, static_cast<std::uint32_t>(kFirmwareSize));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Image selector and option controls
+
+void TForm1::MemoryRadioGroupClick() {
+    if (images_.Mem(1).Magic == kMemoryMagic && images_.Mem(2).Magic == kMemoryMagic) {
+        ApplyImageOptions();
+    }
+}
+
+void TForm1::ShowResetTime(std::int32_t& time) {
+    const std::int32_t shown = ShownResetTime(time);
+    time = shown;
+    EditResetTime->setText(QString::number(shown));
+}
+
+void TForm1::ApplyImageOptions() {
+    const int entry = MemoryRadioGroup->ItemIndex();
+    if (entry == lastImageIndex_) {
+        return;
+    }
+    // Each control set here fires its handler when its value changes; the
+    // selector already names the new entry, so the handlers write the value
+    // just shown back into the same field. The time is shown before
+    // "Target Reset" is set, so that handler stores the new entry's time.
+    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), entry);
+    if (fields.kind != EntryKind::None) {
+        FillHexGrid(images_.Buffer(fields.imageNo), *StringGrid1, kImageSize);
+        if (fields.verify != nullptr) {
+            CheckBoxVerify->setChecked(*fields.verify == 1);
+        }
+        CheckBox3->setChecked(*fields.logFlag == 1);
+        ShowResetTime(*fields.resetTime);
+        CheckBoxReset->setChecked(*fields.resetFlag == 1);
+        if (const auto item = EpromItemForType(fields.record->EpromType)) {
+            ComboBoxEprom->setCurrentIndex(*item);
+        }
+        if (fields.kind == EntryKind::Image) {
+            if (!fields.record->FileName.empty()) {
+                EditFileName->setText(QFile::decodeName(QByteArray::fromStdString(fields.record->FileName)));
+                ButtonReloadFile->setEnabled(true);
+            } else {
+                ButtonReloadFile->setEnabled(false);
+            }
+            EditFileName->setEnabled(true);
+            FileOpenButton->setEnabled(true);
+        } else {
+            ButtonReloadFile->setEnabled(false);
+            EditFileName->setEnabled(false);
+            FileOpenButton->setEnabled(false);
+        }
+    }
+    lastImageIndex_ = entry;
+}
+
+void TForm1::CheckBoxVerifyClick() {
+    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    if (fields.verify != nullptr) {
+        *fields.verify = CheckBoxVerify->isChecked() ? 1 : 0;
+    }
+}
+
+void TForm1::CheckBox3Click() {
+    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    if (fields.logFlag != nullptr) {
+        *fields.logFlag = CheckBox3->isChecked() ? 1 : 0;
+    }
+}
+
+void TForm1::CheckBoxResetClick() {
+    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    if (fields.resetFlag == nullptr) {
+        return;
+    }
+    // The flag is stored before the text is converted: a text that is not a
+    // number changes the flag and not the time.
+    *fields.resetFlag = CheckBoxReset->isChecked() ? 1 : 0;
+    *fields.resetTime = StrToInt(EditResetTime->text().toStdString());
+}
+
+void TForm1::EditResetTimeChange() {
+    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    if (fields.resetTime == nullptr) {
+        return;
+    }
+    const std::int32_t typed = StrToInt(EditResetTime->text().toStdString());
+    if (StoresTypedResetTime(typed)) {
+        *fields.resetTime = typed;
+    }
+}
+
+void TForm1::ComboBoxEpromCloseUp() {
+    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    if (fields.kind == EntryKind::Image) {
+        ApplyEpromIndex(*fields.record, ComboBoxEprom->currentIndex());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Wiring
+
+void TForm1::ConnectHandlers() {
+    auto guard = [this](void (TForm1::*handler)()) { return [this, handler] { Guarded([&] { (this->*handler)(); }); }; };
+    connect(FileOpenButton, &QPushButton::clicked, this, guard(&TForm1::FileOpenButtonClick));
+    connect(ButtonReloadFile, &QPushButton::clicked, this, guard(&TForm1::ButtonReloadFileClick));
+    connect(SendButton, &QPushButton::clicked, this, guard(&TForm1::SendButtonClick));
+    connect(ConnectButton, &QPushButton::clicked, this, guard(&TForm1::ConnectButtonClick));
+    connect(ButtonReset, &QPushButton::clicked, this, guard(&TForm1::ButtonResetClick));
+    connect(ButtonRefresh, &QPushButton::clicked, this, guard(&TForm1::ButtonRefreshClick));
+    connect(PageControl1, &QTabWidget::currentChanged, this, guard(&TForm1::PageControl1Change));
+    connect(MemoryRadioGroup, &RadioGroup::Clicked, this, guard(&TForm1::MemoryRadioGroupClick));
+    connect(CheckBoxVerify, &QCheckBox::toggled, this, guard(&TForm1::CheckBoxVerifyClick));
+    connect(CheckBox3, &QCheckBox::toggled, this, guard(&TForm1::CheckBox3Click));
+    connect(CheckBoxReset, &QCheckBox::toggled, this, guard(&TForm1::CheckBoxResetClick));
+    connect(EditResetTime, &QLineEdit::textChanged, this, guard(&TForm1::EditResetTimeChange));
+    connect(ComboBoxEprom, &EpromComboBox::ClosedUp, this, guard(&TForm1::ComboBoxEpromCloseUp));
+
+    connect(worker_, &DialogueWorker::Line, Memo1, &QPlainTextEdit::appendPlainText);
+    connect(worker_, &DialogueWorker::Progress, ProgressBar1, &QProgressBar::setValue);
+    connect(worker_, &DialogueWorker::Failed, this, &TForm1::ShowError);
+    connect(worker_, &DialogueWorker::Finished, this, &TForm1::DialogueFinished);
+}
+
+} // namespace marbek::gui

@@ -1,0 +1,216 @@
+// The controls of TForm1: kinds, object names, places, captions, hints and
+// initial states. Places are fixed pixels in a fixed-size window.
+
+#include "gui/EmuProgWinallg.h"
+
+#include "app/OptionRules.h"
+#include "core/EpromTypes.h"
+#include "gui/EpromComboBox.h"
+#include "gui/HexGrid.h"
+#include "gui/RadioGroup.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtGui/QRegularExpressionValidator>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+
+namespace marbek::gui {
+namespace {
+
+constexpr int kClientWidth = 843;
+constexpr int kClientHeight = 574;
+const QColor kNavy(0, 0, 128);
+const QColor kSkyBlue(166, 202, 240);
+const QColor kLime(0, 255, 0);
+
+template <typename Control>
+Control* Place(Control* control, const char* objectName, int x, int y, int width, int height) {
+    control->setObjectName(QString::fromLatin1(objectName));
+    control->setGeometry(x, y, width, height);
+    return control;
+}
+
+// A caption in navy and bold, as over the dump, the memo and the port box.
+QLabel* Heading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kNavy);
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QPushButton* BoldButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    return button;
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy, const char* objectName, int x, int y, int width) {
+    auto* label = Place(new QLabel(text, buddy->parentWidget()), objectName, x, y, width, 21);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+void TForm1::CreateControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("MARBEK beta 0.4"));
+    // Single fixed border: title, system menu and minimise, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+
+    CreatePageControl();
+    CreatePanel();
+
+    OpenHexFile = new QFileDialog(this);
+    OpenHexFile->setObjectName(QStringLiteral("OpenHexFile"));
+    OpenHexFile->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenHexFile->setFileMode(QFileDialog::ExistingFile);
+    OpenHexFile->setNameFilters(
+        {QStringLiteral("Binary (*.bin)"), QStringLiteral("Hexfile (*.hex)"), QStringLiteral("Z8 Hexfile (*.ihx)")});
+    OpenHexFile->selectNameFilter(QStringLiteral("Hexfile (*.hex)"));
+    OpenHexFile->setSizeGripEnabled(true);
+}
+
+void TForm1::CreatePageControl() {
+    PageControl1 = Place(new QTabWidget(this), "PageControl1", 13, 8, 817, 377);
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    TabSheet3 = new QWidget;
+    TabSheet4 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("EPROM-Emulator"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("RAM-Emulator"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Update-Firmware"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("ORBA-Info"));
+    // A disabled page keeps its tab: the user can still pick it.
+    TabSheet2->setEnabled(false);
+    TabSheet3->setEnabled(false);
+    TabSheet4->setEnabled(false);
+    PageControl1->setCurrentIndex(0);
+
+    Label5 = Place(Heading(QStringLiteral("Memory Buffer"), TabSheet1), "Label5", 8, 4, 200, 16);
+    StringGrid1 = new HexGrid(kSkyBlue, TabSheet1);
+    Place(StringGrid1, "StringGrid1", 8, 22, StringGrid1->FullWidth(), 318);
+
+    const int right = 8 + StringGrid1->FullWidth() + 10;
+    const int rightWidth = 805 - right;
+    MemoryRadioGroup = new RadioGroup(QStringLiteral("Memory Image"),
+                                      {QStringLiteral("Memory 0x0000 ... 0xFFFF"),
+                                       QStringLiteral("Memory 0x10000 .. 1FFFF"),
+                                       QStringLiteral("Switch Memory 64KB to 128KB"),
+                                       QStringLiteral("Switch Memory 128KB to 64KB")},
+                                      TabSheet1);
+    Place(MemoryRadioGroup, "MemoryRadioGroup", right, 4, rightWidth, 116);
+    CreateOptionGroup(TabSheet1, rightWidth);
+    Place(GroupBoxOption, "GroupBoxOption", right, 126, rightWidth, 214);
+
+    StringGridUpdate = new HexGrid(QColor(), TabSheet3);
+    Place(StringGridUpdate, "StringGridUpdate", 8, 8, StringGridUpdate->FullWidth(), 332);
+}
+
+void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
+    GroupBoxOption = new QGroupBox(QStringLiteral("ORBA Optionen"), page);
+    QWidget* group = GroupBoxOption;
+    const int width = groupWidth - 12;
+
+    CheckBoxClearMemory = Place(new QCheckBox(QStringLiteral("Clear memory buffer when loading"), group),
+                                "CheckBoxClearMemory", 8, 20, width, 20);
+    CheckBoxClearMemory->setToolTip(QStringLiteral("The memory buffer is cleared when a new file is loaded."));
+    CheckBoxClearMemory->setChecked(true);
+
+    CheckBoxVerify = Place(new QCheckBox(QStringLiteral("ORBA Verify"), group), "CheckBoxVerify", 8, 44, width, 20);
+    CheckBoxVerify->setToolTip(QStringLiteral("additionally Verify after loading"));
+
+    CheckBox3 = Place(new QCheckBox(QStringLiteral("Logfile"), group), "CheckBox3", 8, 68, width, 20);
+    CheckBox3->setToolTip(QStringLiteral("Enable write Log File"));
+
+    CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset", 8, 92, width, 20);
+
+    EditResetTime = Place(new QLineEdit(QStringLiteral("50"), group), "EditResetTime", 112, 118, 50, 22);
+    EditResetTime->setToolTip(QStringLiteral("Value can be between 1 and 500"));
+    EditResetTime->setMaxLength(3);
+    EditResetTime->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditResetTime));
+    Caption(QStringLiteral("Resettime in ms"), EditResetTime, "LabelResetTime", 8, 118, 100);
+
+    ComboBoxEprom = Place(new EpromComboBox(group), "ComboBoxEprom", 112, 148, 80, 22);
+    for (const EpromType& type : EpromTypes()) {
+        ComboBoxEprom->addItem(QString::fromLatin1(type.name.data(), static_cast<qsizetype>(type.name.size())));
+    }
+    ComboBoxEprom->setCurrentIndex(0);
+    ComboBoxEprom->setToolTip(QStringLiteral("Eprom Type select"));
+    Caption(QStringLiteral("EPROM Type"), ComboBoxEprom, "LabelEpromType", 8, 148, 100);
+
+    EditOffset = Place(new QLineEdit(QStringLiteral("0"), group), "EditOffset", 112, 178, 80, 22);
+    EditOffset->setToolTip(QStringLiteral("Offset Address for Binary File"));
+    EditOffset->setMaxLength(6);
+    Caption(QStringLiteral("Offset Address"), EditOffset, "LabelOffset", 8, 178, 100);
+}
+
+void TForm1::CreatePanel() {
+    auto* panel = new QFrame(this);
+    Panel1 = Place(panel, "Panel1", 15, 400, 813, 162);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+    Label3 = Place(Heading(QStringLiteral("ORBA Info"), panel), "Label3", 8, 4, 200, 16);
+    Memo1 = Place(new QPlainTextEdit(panel), "Memo1", 8, 22, 474, 132);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    constexpr int x = 494;
+    Label4 = Place(Heading(QStringLiteral("COM Port"), panel), "Label4", x, 4, 200, 16);
+    ComboPortBox = Place(new QComboBox(panel), "ComboPortBox", x, 22, 276, 23);
+    ComboPortBox->setEditable(true);
+    ComboPortBox->setInsertPolicy(QComboBox::NoInsert);
+    ComboPortBox->setEditText(QString::fromLatin1(kNoInterfaceText));
+    ButtonRefresh = Place(BoldButton(QStringLiteral("R"), panel), "ButtonRefresh", 776, 22, 28, 23);
+    ButtonRefresh->setToolTip(QStringLiteral("Refresh Interface"));
+
+    ConnectButton = Place(new QPushButton(QStringLiteral("Test ORBA Con"), panel), "ConnectButton", x, 52, 150, 25);
+    ConnectButton->setToolTip(QStringLiteral("Test ORBA"));
+    ButtonReset = Place(new QPushButton(QStringLiteral("Reset ORBA"), panel), "ButtonReset", 654, 52, 150, 25);
+    ButtonReset->setToolTip(QStringLiteral("Reset ORBA"));
+
+    EditFileName = Place(new QLineEdit(panel), "EditFileName", x, 86, 206, 23);
+    ButtonReloadFile = Place(BoldButton(QStringLiteral("R"), panel), "ButtonReloadFile", 704, 86, 28, 23);
+    ButtonReloadFile->setToolTip(QStringLiteral("Reload the last File"));
+    FileOpenButton = Place(new QPushButton(QStringLiteral("Open File"), panel), "FileOpenButton", 736, 86, 68, 23);
+    FileOpenButton->setToolTip(QStringLiteral("Open File for Memory Image"));
+
+    ProgressBar1 = Place(new QProgressBar(panel), "ProgressBar1", x, 122, 190, 22);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    QPalette bar = ProgressBar1->palette();
+    bar.setColor(QPalette::Highlight, kLime);
+    ProgressBar1->setPalette(bar);
+    SendButton = Place(new QPushButton(QStringLiteral("Send ORBA"), panel), "SendButton", 694, 118, 110, 30);
+    SendButton->setToolTip(QStringLiteral("Send Data to ORBA ( Image1 or Image2 )"));
+}
+
+} // namespace marbek::gui

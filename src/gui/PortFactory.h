@@ -1,0 +1,37 @@
+#pragma once
+
+#include "link/Clock.h"
+#include "link/ComPort.h"
+#include "link/Link.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace marbek::gui {
+
+// Where the window's device dialogues talk to: the entries of the port list,
+// the port of each dialogue and the clock of its waits.
+//
+// Threading: PortNames runs on the window's thread. MakePort runs on the
+// worker thread of the dialogue, which then uses and destroys the port there
+// (a QtComPort creates its QSerialPort on the thread that opens it). The
+// clock is used on the worker thread only. Dialogues never overlap.
+class PortFactory {
+  public:
+    virtual ~PortFactory() = default;
+
+    // The port list's entries, in the order shown; the window selects the first.
+    [[nodiscard]] virtual std::vector<std::string> PortNames() = 0;
+
+    // A closed port for one dialogue with the port box's choice; the dialogue
+    // sets its device name and opens it. May throw: the dialogue then does
+    // not run and the error box shows the exception's text.
+    [[nodiscard]] virtual std::unique_ptr<ComPort> MakePort(const PortChoice& choice) = 0;
+
+    // The clock of the dialogues' waits and of the download time; lives as
+    // long as the factory.
+    [[nodiscard]] virtual Clock& DialogueClock() = 0;
+};
+
+} // namespace marbek::gui

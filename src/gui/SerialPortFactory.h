@@ -1,0 +1,19 @@
+#pragma once
+
+#include "gui/PortFactory.h"
+
+namespace marbek::gui {
+
+// The machine's serial ports (ListSerialPorts), a QtComPort for every
+// dialogue and the system clock.
+class SerialPortFactory final : public PortFactory {
+  public:
+    [[nodiscard]] std::vector<std::string> PortNames() override;
+    [[nodiscard]] std::unique_ptr<ComPort> MakePort(const PortChoice& choice) override;
+    [[nodiscard]] Clock& DialogueClock() override { return clock_; }
+
+  private:
+    SystemClock clock_;
+};
+
+} // namespace marbek::gui

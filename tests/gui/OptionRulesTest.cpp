@@ -1,0 +1,128 @@
+#include "app/OptionRules.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <ostream>
+
+namespace marbek {
+namespace {
+
+// Which fields the controls of each entry edit.
+struct FieldCase {
+    int entry;
+    EntryKind kind;
+    int record;  // 1 or 2; 0: none
+    int imageNo; // buffer shown
+    bool switchFields;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << "entry " << c.entry; }
+
+class EntryFieldsTable : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(EntryFieldsTable, PointAtTheEntrysRecord) {
+    const FieldCase& c = GetParam();
+    sMemory mem1;
+    sMemory mem2;
+    const EntryFields fields = FieldsForEntry(mem1, mem2, c.entry);
+    EXPECT_EQ(fields.kind, c.kind);
+    EXPECT_EQ(fields.imageNo, c.imageNo);
+    if (c.record == 0) {
+        EXPECT_EQ(fields.record, nullptr);
+        EXPECT_EQ(fields.verify, nullptr);
+        EXPECT_EQ(fields.logFlag, nullptr);
+        EXPECT_EQ(fields.resetFlag, nullptr);
+        EXPECT_EQ(fields.resetTime, nullptr);
+        return;
+    }
+    sMemory& record = c.record == 1 ? mem1 : mem2;
+    EXPECT_EQ(fields.record, &record);
+    if (c.switchFields) {
+        EXPECT_EQ(fields.verify, nullptr);
+        EXPECT_EQ(fields.logFlag, &record.MirLog);
+        EXPECT_EQ(fields.resetFlag, &record.MirReset);
+        EXPECT_EQ(fields.resetTime, &record.MirResetTime);
+    } else {
+        EXPECT_EQ(fields.verify, &record.Verify);
+        EXPECT_EQ(fields.logFlag, &record.LogFile);
+        EXPECT_EQ(fields.resetFlag, &record.Reset);
+        EXPECT_EQ(fields.resetTime, &record.ResetTime);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, EntryFieldsTable,
+                         testing::Values(FieldCase{0, EntryKind::Image, 1, 1, false},
+                                         FieldCase{1, EntryKind::Image, 2, 2, false},
+                                         FieldCase{2, EntryKind::Switch, 1, 1, true},
+                                         FieldCase{3, EntryKind::Switch, 2, 2, true},
+                                         FieldCase{-1, EntryKind::None, 0, 0, false},
+                                         FieldCase{4, EntryKind::None, 0, 0, false}));
+
+TEST(DumpImageAtActivation, Image1ForEntries0And2Only) {
+    EXPECT_EQ(DumpImageAtActivation(0), 1);
+    EXPECT_EQ(DumpImageAtActivation(2), 1);
+    EXPECT_EQ(DumpImageAtActivation(1), 2);
+    EXPECT_EQ(DumpImageAtActivation(3), 2);
+    EXPECT_EQ(DumpImageAtActivation(-1), 2);
+}
+
+TEST(ShownResetTime, KeepsTenToFiveHundredAndShowsFiftyOtherwise) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {10, 10}, {500, 500}, {120, 120}, {9, 50}, {501, 50}, {0, 50}, {-5, 50}, {999, 50}, {kMin, 50}, {kMax, 50}};
+    for (const auto& [stored, shown] : cases) {
+        EXPECT_EQ(ShownResetTime(stored), shown) << stored;
+    }
+}
+
+TEST(StoresTypedResetTime, OneToFiveHundred) {
+    EXPECT_FALSE(StoresTypedResetTime(0));
+    EXPECT_TRUE(StoresTypedResetTime(1));
+    EXPECT_TRUE(StoresTypedResetTime(5)); // stored, though shown as 50 next time
+    EXPECT_TRUE(StoresTypedResetTime(500));
+    EXPECT_FALSE(StoresTypedResetTime(501));
+    EXPECT_FALSE(StoresTypedResetTime(-1));
+}
+
+TEST(EpromItemForType, KeepsForZeroClearsForUnknown) {
+    EXPECT_EQ(EpromItemForType(0), std::nullopt);
+    EXPECT_EQ(EpromItemForType(1), 0);
+    EXPECT_EQ(EpromItemForType(6), 5);
+    EXPECT_EQ(EpromItemForType(7), -1);
+    EXPECT_EQ(EpromItemForType(0xFFFFFFFFU), -1);
+}
+
+// The port box's item and text as the link sees them.
+struct PortBoxCase {
+    const char* name;
+    int currentItem;
+    const char* text;
+    int itemIndex;
+};
+
+void PrintTo(const PortBoxCase& c, std::ostream* out) { *out << c.name; }
+
+class PortBoxTable : public testing::TestWithParam<PortBoxCase> {};
+
+TEST_P(PortBoxTable, NamesAnInterfaceOrNone) {
+    const PortBoxCase& c = GetParam();
+    const PortChoice choice = PortChoiceFromBox(c.currentItem, c.text);
+    EXPECT_EQ(choice.itemIndex, c.itemIndex);
+    EXPECT_EQ(choice.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PortBoxTable,
+    testing::Values(PortBoxCase{"ListedEntry", 2, "/dev/ttyUSB1", 2},
+                    PortBoxCase{"TypedWithoutEntry", -1, "/dev/pts/4", 0},
+                    PortBoxCase{"TypedOverAnEntry", 1, "/dev/pts/4", 1},
+                    PortBoxCase{"NoInterfaceText", -1, "no interface found", -1},
+                    PortBoxCase{"NoInterfaceTextOverAnEntry", 0, "no interface found", -1},
+                    PortBoxCase{"Empty", 0, "", -1},
+                    PortBoxCase{"Blank", -1, " ", 0}),
+    [](const testing::TestParamInfo<PortBoxCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace marbek
