@@ -41,9 +41,12 @@ std::uint32_t LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
     }
 
     // Read into a scratch copy first: a file that shrinks while it is read
-    // must not leave half of it in the image.
+    // must not leave half of it in the image. A byte past the size taken
+    // above means the file grew meanwhile (or, like the kernel's files, never
+    // told its size): the image would hold only a part of it.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fgetc(file.get()) != EOF) {
         return BIN_NOT_OPEN;
     }
     const auto at = static_cast<std::size_t>(offset);

@@ -23,8 +23,10 @@ enum BinResult : std::uint32_t {
 // the file's size, a file over 64 KB gives BIN_TOO_LARGE, and only then is
 // the offset converted into Offset and StartAddress. A load that would leave
 // buffer indices 0..65,535 (a negative offset, or offset + size past the end)
-// gives BIN_OVER_CAPACITY and stores nothing. Otherwise the bytes are stored
-// and Crc16 is their CRC-16; exceeding EpromSize still gives BIN_OVER_CAPACITY.
+// gives BIN_OVER_CAPACITY and stores nothing. A file that then holds fewer
+// or more bytes than its size said (it changed while read) gives
+// BIN_NOT_OPEN and stores nothing. Otherwise the bytes are stored and Crc16
+// is their CRC-16; exceeding EpromSize still gives BIN_OVER_CAPACITY.
 // Bytes outside the loaded range are never touched.
 //
 // Throws IntConversionError when offsetText is not a number; the file is

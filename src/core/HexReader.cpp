@@ -60,34 +60,14 @@ std::uint64_t BaseOf(const HexRecord& rec) noexcept {
     return rec.type == HEX_SEGMENT_BASE ? value << 4 : value << 16;
 }
 
-} // namespace
-
-bool ReadHexLine(ByteReader& input, std::string& line) {
-    line.clear();
-    int c = input.Get();
-    if (c == ByteReader::kEnd) {
-        return false;
-    }
-    while (c != ByteReader::kEnd && c != '\n' && c != '\r') {
-        if (line.size() < kMaxHexRecordChars) {
-            line.push_back(static_cast<char>(c));
-        }
-        c = input.Get();
-    }
-    if (c == '\r' && input.Peek() == '\n') {
-        (void)input.Get();
-    }
-    return true;
-}
-
-bool IsBlankHexLine(std::string_view line) noexcept {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept {
+// ParseHexRecord into a record the caller keeps: a load parses thousands of
+// lines, and a fresh record each time (255 data bytes zeroed, then copied out
+// of the optional) cost as much as the parse itself. Only the first
+// rec.count data bytes are written; on failure rec holds no meaning.
+bool ParseHexRecordInto(std::string_view line, HexRecord& rec) noexcept {
     constexpr std::size_t kHeaderChars = 9; // ":" count address type
     if (line.size() < kHeaderChars + 2 || line[0] != ':') {
-        return std::nullopt;
+        return false;
     }
     const int count = HexByteAt(line, 1);
     const int addressHigh = HexByteAt(line, 3);
@@ -95,9 +75,8 @@ std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept {
     const int type = HexByteAt(line, 7);
     if ((count | addressHigh | addressLow | type) < 0 || type > HEX_LINEAR_START ||
         line.size() < kHeaderChars + 2 * static_cast<std::size_t>(count) + 2) {
-        return std::nullopt;
+        return false;
     }
-    HexRecord rec;
     rec.type = static_cast<std::uint8_t>(type);
     rec.count = static_cast<std::uint8_t>(count);
     rec.address = static_cast<std::uint16_t>(addressHigh << 8 | addressLow);
@@ -105,7 +84,7 @@ std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept {
     for (std::size_t i = 0; i <= rec.count; ++i) {
         const int byte = HexByteAt(line, kHeaderChars + 2 * i);
         if (byte < 0) {
-            return std::nullopt;
+            return false;
         }
         if (i < rec.count) {
             rec.data[i] = static_cast<std::uint8_t>(byte);
@@ -113,7 +92,45 @@ std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept {
         sum += static_cast<unsigned>(byte); // the last byte is the checksum
     }
     const bool isBase = rec.type == HEX_SEGMENT_BASE || rec.type == HEX_LINEAR_BASE;
-    if ((sum & 0xFFU) != 0 || (isBase && rec.count != 2)) {
+    return (sum & 0xFFU) == 0 && !(isBase && rec.count != 2);
+}
+
+} // namespace
+
+HexLine ReadHexLine(ByteReader& input, std::string& line) {
+    line.clear();
+    if (input.Peek() == ByteReader::kEnd) {
+        return HEX_LINE_NONE;
+    }
+    for (int c = input.Peek(); c != ByteReader::kEnd; c = input.Peek()) {
+        if (c == '\n' || c == '\r') {
+            (void)input.Get();
+            if (c == '\r' && input.Peek() == '\n') {
+                (void)input.Get();
+            }
+            break;
+        }
+        if (line.size() == kMaxHexRecordChars) {
+            return HEX_LINE_CUT;
+        }
+        line.push_back(static_cast<char>(input.Get()));
+    }
+    return HEX_LINE_WHOLE;
+}
+
+void SkipHexLineRest(ByteReader& input) {
+    std::string rest;
+    while (ReadHexLine(input, rest) == HEX_LINE_CUT) {
+    }
+}
+
+bool IsBlankHexLine(std::string_view line) noexcept {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept {
+    HexRecord rec;
+    if (!ParseHexRecordInto(line, rec)) {
         return std::nullopt;
     }
     return rec;
@@ -133,30 +150,34 @@ HexLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex)
     std::uint32_t lineNo = 0;
     std::string line;
     line.reserve(kMaxHexRecordChars);
+    HexRecord rec;
     ByteReader input(file.get());
     bool reading = true;
-    while (reading && ReadHexLine(input, line)) {
+    for (HexLine got; reading && (got = ReadHexLine(input, line)) != HEX_LINE_NONE;) {
         ++lineNo;
-        if (IsBlankHexLine(line)) {
-            continue;
-        }
-        const auto rec = ParseHexRecord(line);
-        if (!rec) {
-            result = {HEX_BAD_RECORD, lineNo};
+        const bool blank = IsBlankHexLine(line);
+        if (!blank && !ParseHexRecordInto(line, rec)) {
+            result = {HEX_BAD_RECORD, lineNo}; // the rest of a long bad line need not be read
             break;
         }
-        switch (rec->type) {
+        if (got == HEX_LINE_CUT) {
+            SkipHexLineRest(input); // ignored text after the checksum, however long
+        }
+        if (blank) {
+            continue;
+        }
+        switch (rec.type) {
         case HEX_DATA: {
-            const std::uint64_t address = base + rec->address;
-            if (address + rec->count > kImageSize) {
+            const std::uint64_t address = base + rec.address;
+            if (address + rec.count > kImageSize) {
                 result.code = HEX_PAST_END;
                 reading = false;
-            } else if (rec->count == 0) {
+            } else if (rec.count == 0) {
                 reading = false; // a data record without bytes ends the file like an end record
             } else {
                 const auto at = static_cast<std::uint32_t>(address);
-                std::copy_n(rec->data.begin(), rec->count, buffer.begin() + at);
-                span.Add(at, rec->count);
+                std::copy_n(rec.data.begin(), rec.count, buffer.begin() + at);
+                span.Add(at, rec.count);
             }
             break;
         }
@@ -165,7 +186,7 @@ HexLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex)
             break;
         case HEX_SEGMENT_BASE:
         case HEX_LINEAR_BASE:
-            base = BaseOf(*rec);
+            base = BaseOf(rec);
             break;
         default: // start address records: checked above, nothing to load
             break;

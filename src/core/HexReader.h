@@ -41,12 +41,23 @@ struct HexRecord {
 // Longest record line: ":" + count + address + type + 255 data bytes + checksum.
 inline constexpr std::size_t kMaxHexRecordChars = 1 + 2 + 4 + 2 + 2 * 255 + 2;
 
+// What ReadHexLine found.
+enum HexLine {
+    HEX_LINE_NONE,  // end of file: no line was left
+    HEX_LINE_WHOLE, // a line, its terminator consumed
+    HEX_LINE_CUT,   // the first kMaxHexRecordChars characters of a longer line;
+                    // the rest is still unread (SkipHexLineRest)
+};
+
 // Reads one line of a text file. A line ends at LF, CR, CR LF or end of file;
-// the terminator is not stored. Only the first kMaxHexRecordChars characters
-// are kept (the rest of a longer line can only be ignored text after a
-// checksum), so a line of any length costs bounded memory.
-// Returns false at end of file when no line was left to read.
-[[nodiscard]] bool ReadHexLine(ByteReader& input, std::string& line);
+// the terminator is not stored. At most kMaxHexRecordChars characters are
+// read into line (the rest of a longer line can only be text after a
+// checksum, or make the record bad), so a line of any length costs bounded
+// memory and, when it is bad, no time to read it to its end.
+[[nodiscard]] HexLine ReadHexLine(ByteReader& input, std::string& line);
+
+// Reads and drops the rest of a line that ReadHexLine cut.
+void SkipHexLineRest(ByteReader& input);
 
 // True for a line that holds nothing but blanks and tabs.
 [[nodiscard]] bool IsBlankHexLine(std::string_view line) noexcept;

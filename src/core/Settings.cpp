@@ -227,14 +227,11 @@ bool IsBlankLine(std::string_view line) {
 
 std::string TrailingComments(std::string_view data) {
     std::vector<std::string_view> lines;
+    // Lines end where SimpleIni ends them: at LF, CR LF or a lone CR.
     for (std::size_t start = 0; start < data.size();) {
-        const auto end = std::min(data.find('\n', start), data.size());
-        std::string_view line = data.substr(start, end - start);
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        start = end + 1;
+        const auto end = std::min(data.find_first_of("\r\n", start), data.size());
+        lines.push_back(data.substr(start, end - start));
+        start = end + (data.substr(end, 2) == "\r\n" ? 2 : 1);
     }
     std::size_t first = 0;
     bool anyEntry = false;
@@ -267,20 +264,38 @@ std::string TrailingComments(std::string_view data) {
     return kept;
 }
 
+// True when a line opens a section without closing it ("[Window"): SimpleIni
+// would take the rest of the file into the section's name, line breaks
+// included, and every write would make the file one line longer.
+bool HasUnclosedSectionLine(std::string_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '[' &&
+            line.find(']', first) == std::string_view::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 // Loads content into loaded. False for content that is not INI text: a zero
-// byte would end SimpleIni's parse there and a write would drop the rest.
+// byte would end SimpleIni's parse there and a write would drop the rest; a
+// section line without its "]" would be mangled by every write.
 bool LoadIni(const std::string& content, LoadedIni& loaded) {
-    if (content.find('\0') != std::string::npos) {
-        return false;
-    }
     loaded.hadBom = content.starts_with(kUtf8Bom);
-    loaded.ini.SetSpaces(false);
-    if (loaded.ini.LoadData(content) < 0) {
-        return false;
-    }
     std::string_view text = content;
     if (loaded.hadBom) {
         text.remove_prefix(kUtf8Bom.size()); // as SimpleIni does before parsing
+    }
+    if (content.find('\0') != std::string::npos || HasUnclosedSectionLine(text)) {
+        return false;
+    }
+    loaded.ini.SetSpaces(false);
+    if (loaded.ini.LoadData(content) < 0) {
+        return false;
     }
     loaded.trailingComments = TrailingComments(text);
     return true;

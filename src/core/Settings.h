@@ -59,8 +59,9 @@ void ApplyDefaultOptions(sMemory& record);
 // that key's default and is no error: returns true.
 // Returns false when the file exists but cannot be read or parsed as a whole:
 // a directory or other non-regular file, no read permission, an I/O error,
-// or content that is not text (a zero byte). Then both records get
-// ApplyDefaultOptions and values.box is left as it was.
+// or content that is not text (a zero byte) or holds a section line without
+// its "]". Then both records get ApplyDefaultOptions and values.box is left
+// as it was.
 // Blocks for one read of the file; never for a pipe or a device.
 [[nodiscard]] bool ReadSettings(const std::string& path, SettingsValues& values, sMemory& mem1,
                                 sMemory& mem2);

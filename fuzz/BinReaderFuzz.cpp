@@ -1,0 +1,113 @@
+// The binary reader with arbitrary files and offset texts. Input layout:
+//   byte 0      EPROM type box index: value % 8 - 1 (-1: none, 6: out of range)
+//   byte 1      bit 7: make the file larger with a hole (bytes 2-4 give its size);
+//               bits 0-5: length n of the offset text
+//   bytes 2-4   file size with a hole, big-endian, up to 16 MB
+//   n bytes     the offset text
+//   the rest    the file's bytes
+// Checks the documented results against the file, and that nothing outside
+// the loaded range is touched.
+#include "FuzzCheck.h"
+#include "MemFile.h"
+#include "core/BinReader.h"
+#include "core/Crc16.h"
+#include "core/EpromTypes.h"
+#include "core/IntText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using marbek::kImageSize;
+
+std::uint8_t Pattern(std::size_t i) { return static_cast<std::uint8_t>(i * 13 + 5); }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kHeader = 5;
+    if (size < kHeader) {
+        return -1; // not worth keeping in the corpus
+    }
+    const int epromIndex = data[0] % 8 - 1;
+    const bool hole = (data[1] & 0x80) != 0;
+    const std::size_t textLength = std::min<std::size_t>(data[1] & 0x3F, size - kHeader);
+    const std::size_t holeSize = (std::size_t{data[2]} << 16) | (std::size_t{data[3]} << 8) | data[4];
+    const std::string offsetText(reinterpret_cast<const char*>(data + kHeader), textLength);
+    const std::uint8_t* content = data + kHeader + textLength;
+    const std::size_t contentSize = size - kHeader - textLength;
+    const std::size_t fileSize = hole ? std::max(contentSize, holeSize) : contentSize;
+
+    static marbek::fuzz::MemFile file;
+    file.Replace(content, contentSize, fileSize);
+
+    // Whole-buffer memcmp calls check what changed: a loop here would cost
+    // more than the load itself.
+    constexpr std::size_t kGuard = 64;
+    static const std::vector<std::uint8_t> pattern = [] {
+        std::vector<std::uint8_t> p(kImageSize + 2 * kGuard);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            p[i] = Pattern(i);
+        }
+        return p;
+    }();
+    static std::vector<std::uint8_t> memory(pattern.size());
+    std::memcpy(memory.data(), pattern.data(), pattern.size());
+    const marbek::ImageSpan buffer(memory.data() + kGuard, kImageSize);
+
+    marbek::sMemory record;
+    record.FileName = file.Path();
+    record.Offset = 0x5A5A;
+    std::uint32_t code = 0;
+    bool threw = false;
+    try {
+        code = marbek::LoadBinFile(buffer, record, epromIndex, offsetText);
+    } catch (const marbek::IntConversionError& e) {
+        threw = true;
+        // what() is a C string: it ends at a NUL byte of the text.
+        const std::string message = marbek::IntConversionErrorText(offsetText);
+        FUZZ_CHECK(std::string_view(e.what()) == std::string_view(message.c_str()));
+    }
+
+    const auto offset = marbek::TryStrToInt(offsetText);
+    const std::uint32_t eprom = marbek::EpromTypeForIndex(epromIndex).size;
+    FUZZ_CHECK(record.EpromSize == eprom);
+    FUZZ_CHECK(record.ByteCount == fileSize);
+    // The offset is read only for a file that fits the image.
+    FUZZ_CHECK(threw == (fileSize <= kImageSize && !offset));
+
+    std::size_t storedFrom = 0;
+    std::size_t storedCount = 0;
+    if (fileSize > kImageSize) {
+        FUZZ_CHECK(code == marbek::BIN_TOO_LARGE);
+        FUZZ_CHECK(record.Offset == 0x5A5A);
+        FUZZ_CHECK(record.Crc16 == 0);
+    } else if (!threw) {
+        FUZZ_CHECK(record.Offset == static_cast<std::uint32_t>(*offset));
+        FUZZ_CHECK(record.StartAddress == record.Offset);
+        const std::int64_t end = std::int64_t{*offset} + static_cast<std::int64_t>(fileSize);
+        if (*offset < 0 || end > static_cast<std::int64_t>(kImageSize)) {
+            FUZZ_CHECK(code == marbek::BIN_OVER_CAPACITY);
+            FUZZ_CHECK(record.Crc16 == 0);
+        } else {
+            FUZZ_CHECK(code == (static_cast<std::uint64_t>(end) > eprom ? marbek::BIN_OVER_CAPACITY
+                                                                       : marbek::BIN_OK));
+            storedFrom = static_cast<std::size_t>(*offset);
+            storedCount = fileSize;
+            std::vector<std::uint8_t> expected(content, content + contentSize);
+            expected.resize(fileSize, 0);
+            FUZZ_CHECK(fileSize == 0 || std::memcmp(expected.data(), buffer.data() + storedFrom, fileSize) == 0);
+            FUZZ_CHECK(record.Crc16 == marbek::Crc16Of(expected));
+        }
+    }
+    // Before and after the stored bytes, guard areas included: the pattern.
+    FUZZ_CHECK(std::memcmp(memory.data(), pattern.data(), kGuard + storedFrom) == 0);
+    const std::size_t after = kGuard + storedFrom + storedCount;
+    FUZZ_CHECK(std::memcmp(memory.data() + after, pattern.data() + after, memory.size() - after) == 0);
+    return 0;
+}
