@@ -1,4 +1,4 @@
-// Writes the seed corpus of the link fuzzer: each dialogue run once against
+// Writes the link fuzzer's seed corpus: each dialogue run once against
 // the simulated box, with every byte the box answered recorded behind the
 // head that asks for the same run (see LinkScript.h). Replayed, each seed
 // walks its dialogue to the end, so the fuzzer starts from complete,
