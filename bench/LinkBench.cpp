@@ -1,7 +1,8 @@
-// Cost of a 64 KB download to the simulated box in memory.
+// Cost of a 64 KB download to the simulated box in memory:
 //  - unpaced: the host's own work per image (framing, CRC, handshakes);
 //  - paced at 115200 8N2 on the driven clock: the time the protocol needs on
-//    the wire, against the wire limit of the frame and command characters.
+//    the wire, against the wire limit of the characters the host sent.
+#include "BenchImage.h"
 #include "link/DownloadImage.h"
 #include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
@@ -15,8 +16,8 @@ namespace {
 
 using namespace marbek;
 
-// 132,096 frame characters plus about 60 command characters, 11 bits each.
-constexpr double kWireLimitMs = (132096.0 + 60.0) * 11.0 / 115200.0 * 1000.0;
+constexpr double kBaud = 115200.0;
+constexpr double kBitsPerChar = 11.0; // start bit, 8 data bits, 2 stop bits
 
 struct Box {
     explicit Box(bool pace) : box(Options(pace)), port(box, clock) {
@@ -32,7 +33,7 @@ struct Box {
         options.pace = pace;
         return options;
     }
-    DialogueResult Run() {
+    [[nodiscard]] DialogueResult Run() {
         return DownloadImage(link, TransferLog{}, record, ConstImageSpan(image.data(), kImageSize), {}, {});
     }
 
@@ -41,33 +42,42 @@ struct Box {
     sim::InMemoryPort port;
     Link link;
     sMemory record;
-    std::vector<std::uint8_t> image = std::vector<std::uint8_t>(kImageSize, 0x5A);
+    std::vector<std::uint8_t> image = bench::RandomImage();
 };
 
 void BM_Download64KUnpaced(benchmark::State& state) {
     Box box(false);
     for (auto _ : state) {
-        const DialogueResult result = box.Run();
-        if (!result.Succeeded()) {
+        if (!box.Run().Succeeded()) {
             state.SkipWithError("download failed");
+            break;
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
 }
 BENCHMARK(BM_Download64KUnpaced)->Unit(benchmark::kMillisecond);
 
+// The wire limit counts every character the host sent (frames and commands:
+// 132,137 for a send without verify or reset) at 11 bits. The box's answers
+// travel the other way, but each frame waits for its ACK, so the protocol
+// cannot reach the limit; the ratio shows how close it comes.
 void BM_Download64KPacedWireTime(benchmark::State& state) {
     Box box(true);
-    std::uint64_t wireMs = 0;
+    double wireMs = 0;
+    double limitMs = 0;
     for (auto _ : state) {
         const std::uint64_t start = box.clock.Now();
+        const std::uint64_t sentBefore = box.box.ReceivedCount();
         if (!box.Run().Succeeded()) {
             state.SkipWithError("download failed");
+            break;
         }
-        wireMs = box.clock.Now() - start;
+        wireMs = static_cast<double>(box.clock.Now() - start);
+        limitMs = static_cast<double>(box.box.ReceivedCount() - sentBefore) * kBitsPerChar / kBaud * 1000.0;
     }
-    state.counters["wire_ms"] = static_cast<double>(wireMs);
-    state.counters["limit_ratio"] = kWireLimitMs / static_cast<double>(wireMs);
+    state.counters["wire_ms"] = wireMs;
+    state.counters["limit_ms"] = limitMs;
+    state.counters["limit_ratio"] = wireMs > 0 ? limitMs / wireMs : 0;
 }
 BENCHMARK(BM_Download64KPacedWireTime)->Unit(benchmark::kMillisecond);
 

@@ -1,27 +1,35 @@
 #include "HexDump.h"
 
-#include <cstdio>
-
 namespace marbek {
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
+// Each text is made at its final size and filled in place: a 64 KB dump has
+// 4,096 rows, and a formatted print or a growing string per cell costs more
+// than the cell itself.
 std::string HexBytesText(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 3);
+    std::string text(bytes.size() * 3, ' ');
+    char* out = text.data();
     for (const std::uint8_t byte : bytes) {
-        text += kHexDigits[byte >> 4];
-        text += kHexDigits[byte & 0x0F];
-        text += ' ';
+        out[0] = kHexDigits[byte >> 4];
+        out[1] = kHexDigits[byte & 0x0F];
+        out += 3;
     }
     return text;
 }
 
+// Upper-case hex, at least 5 digits, more when the address needs them.
 std::string AddressText(std::size_t address) {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "%05zX", address);
-    return text.data();
+    std::size_t digits = 5;
+    while (digits < 2 * sizeof address && (address >> (4 * digits)) != 0) {
+        ++digits;
+    }
+    std::string text(digits, '0');
+    for (std::size_t i = digits; i-- > 0; address >>= 4) {
+        text[i] = kHexDigits[address & 0x0F];
+    }
+    return text;
 }
 
 } // namespace
@@ -33,10 +41,9 @@ char DumpChar(std::uint8_t byte) noexcept {
 DumpRow MakeDumpRow(std::span<const std::uint8_t> bytes, std::size_t row) {
     const std::size_t first = row * kDumpBytesPerRow;
     const auto cells = bytes.subspan(first, kDumpBytesPerRow);
-    std::string chars;
-    chars.reserve(kDumpBytesPerRow);
-    for (const std::uint8_t byte : cells) {
-        chars += DumpChar(byte);
+    std::string chars(kDumpBytesPerRow, '.');
+    for (std::size_t i = 0; i < kDumpBytesPerRow; ++i) {
+        chars[i] = DumpChar(cells[i]);
     }
     return {AddressText(first), HexBytesText(cells.first(8)), "-", HexBytesText(cells.last(8)),
             std::move(chars)};

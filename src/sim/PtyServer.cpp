@@ -1,5 +1,6 @@
 #include "PtyServer.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -34,6 +35,9 @@ ServeEnd ServeBox(BoxEngine& box, const PseudoTerminal& pty, int stopFd) {
     const Elapsed clock;
     std::string pending; // due answer bytes the terminal has not taken yet
     std::array<std::uint8_t, 4096> chunk{};
+    // A pseudo-terminal has no baud rate: a paced box takes the host's bytes
+    // one character time apart, as a real line would deliver them.
+    std::uint64_t lineFreeUs = 0;
     for (;;) {
         pending += box.TakeDue(clock.Us());
         bool blocked = false;
@@ -87,8 +91,14 @@ ServeEnd ServeBox(BoxEngine& box, const PseudoTerminal& pty, int stopFd) {
                 Fail("cannot read from the pseudo-terminal");
             }
             const std::uint64_t now = clock.Us();
+            const std::uint64_t charUs = box.CharTimeUs();
             for (ssize_t i = 0; i < n; ++i) {
-                box.Receive(chunk[static_cast<std::size_t>(i)], now);
+                std::uint64_t at = now;
+                if (charUs > 0) {
+                    lineFreeUs = std::max(lineFreeUs, now) + charUs;
+                    at = lineFreeUs;
+                }
+                box.Receive(chunk[static_cast<std::size_t>(i)], at);
             }
             if (box.HungUp()) {
                 return ServeEnd::HungUp;

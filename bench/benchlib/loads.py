@@ -1,0 +1,106 @@
+"""Row 1: loading the 64 KB image from Intel HEX, whole process, against the
+peers a user would otherwise run: srec_cat, objcopy and Python's intelhex.
+
+Every command reads the same file; each peer writes the binary image, which
+is checked byte for byte, and marbek-cli's printed CRC is checked against the
+image. The commands take turns run by run, so that a disturbance of the
+machine falls on all of them alike."""
+import os
+import shutil
+
+from .process import peak_rss_kb, run_timed
+from .stats import summarize
+from .table import Row, Section, format_time, format_time_like
+
+OURS = "marbek-cli load"
+# Not a peer: what starting any program costs here, to read the others by.
+BASELINE = "process start alone (true)"
+WARMUP_ROUNDS = 3
+MEMORY_RUNS = 3
+HEX2BIN_PLACES = ("/usr/share/python3-intelhex/hex2bin.py",)
+
+
+def find_hex2bin():
+    """hex2bin.py of python3-intelhex with the system Python it was installed
+    for (a Python of one's own, such as pyenv's, need not have the module)."""
+    script = shutil.which("hex2bin.py") or next((p for p in HEX2BIN_PLACES if os.path.exists(p)), None)
+    python = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else shutil.which("python3")
+    return [python, script] if script and python else None
+
+
+def commands(cli, src, out):
+    """name -> argv, or None when the tool is not installed."""
+    tool = shutil.which
+    hex2bin = find_hex2bin()
+    return {
+        OURS: [cli, "load", src],
+        "srec_cat": [tool("srec_cat"), src, "-intel", "-o", out, "-binary"] if tool("srec_cat") else None,
+        "objcopy": [tool("objcopy"), "-I", "ihex", "-O", "binary", src, out] if tool("objcopy") else None,
+        "intelhex hex2bin.py": hex2bin + [src, out] if hex2bin else None,
+        BASELINE: [tool("true")] if tool("true") else None,
+    }
+
+
+def check_output(name, files, out, stdout_path):
+    if name == BASELINE:
+        return
+    if name == OURS:
+        with open(stdout_path) as f:
+            text = f.read()
+        if f"CRC16: 0x{files.crc:04X}" not in text:
+            raise SystemExit(f"bench/run: {OURS} printed no CRC of the image:\n{text}")
+        return
+    with open(out, "rb") as f:
+        if f.read() != files.image:
+            raise SystemExit(f"bench/run: {name} did not write the image")
+
+
+def measure(cli, files, per_record, runs, tmp):
+    """Times every available command on the HEX file with per_record bytes a
+    record. Returns {name: [seconds] or None when not installed}."""
+    src = files.hex[per_record]
+    out = os.path.join(tmp, "out.bin")
+    stdout_path = os.path.join(tmp, "stdout.txt")
+    cmds = commands(cli, src, out)
+    results = {name: [] for name, argv in cmds.items() if argv}
+    for round_no in range(WARMUP_ROUNDS + runs):
+        for name in results:
+            if os.path.exists(out):
+                os.remove(out)
+            run = run_timed(cmds[name], stdout_path)
+            if run.status != 0:
+                raise SystemExit(f"bench/run: {name} failed with status {run.status}: {cmds[name]}")
+            if round_no == 0:
+                check_output(name, files, out, stdout_path)
+            if round_no >= WARMUP_ROUNDS:
+                results[name].append(run.seconds)
+    return {name: results.get(name) for name in cmds}
+
+
+def section(cli, files, runs, tmp):
+    """The rows of part 1, and the peak memory of our load for part 4."""
+    rows = []
+    peak_kb = []
+    for per_record in sorted(files.hex):
+        results = measure(cli, files, per_record, runs, tmp)
+        medians = {name: summarize(r) for name, r in results.items() if r}
+        peers = [m.median for name, m in medians.items() if name not in (OURS, BASELINE)]
+        fastest_peer = min(peers) if peers else None
+        for name, result in results.items():
+            label = f"{per_record} B/record: {name}"
+            if result is None:
+                rows.append(Row(label, verdict="not installed (scripts/setup)"))
+                continue
+            s = medians[name]
+            versus = f"{s.median / fastest_peer:.2f}x fastest peer" if fastest_peer and name != BASELINE else ""
+            goal, verdict = "", ""
+            if name == OURS:
+                goal = "fastest (< 1.00x)"
+                verdict = "yes" if fastest_peer and s.median < fastest_peer else "NO"
+                for _ in range(MEMORY_RUNS):
+                    kb = peak_rss_kb([cli, "load", files.hex[per_record]])
+                    if kb:
+                        peak_kb.append(kb)
+            rows.append(Row(label, str(s.n), format_time(s.median), format_time_like(s.iqr, s.median),
+                            versus, goal, verdict))
+    return Section("1. Load a 64 KB Intel HEX image, whole process", rows), peak_kb
