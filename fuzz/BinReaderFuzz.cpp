@@ -8,6 +8,7 @@
 // Checks the documented results against the file, and that nothing outside
 // the loaded range is touched.
 #include "FuzzCheck.h"
+#include "GuardedImage.h"
 #include "MemFile.h"
 #include "core/BinReader.h"
 #include "core/Crc16.h"
@@ -24,8 +25,6 @@
 namespace {
 
 using marbek::kImageSize;
-
-std::uint8_t Pattern(std::size_t i) { return static_cast<std::uint8_t>(i * 13 + 5); }
 
 } // namespace
 
@@ -46,19 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static marbek::fuzz::MemFile file;
     file.Replace(content, contentSize, fileSize);
 
-    // Whole-buffer memcmp calls check what changed: a loop here would cost
-    // more than the load itself.
-    constexpr std::size_t kGuard = 64;
-    static const std::vector<std::uint8_t> pattern = [] {
-        std::vector<std::uint8_t> p(kImageSize + 2 * kGuard);
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            p[i] = Pattern(i);
-        }
-        return p;
-    }();
-    static std::vector<std::uint8_t> memory(pattern.size());
-    std::memcpy(memory.data(), pattern.data(), pattern.size());
-    const marbek::ImageSpan buffer(memory.data() + kGuard, kImageSize);
+    constexpr std::size_t kGuard = marbek::fuzz::kGuardBytes;
+    const std::vector<std::uint8_t>& pattern = marbek::fuzz::GuardPattern();
+    const auto [memory, buffer] = marbek::fuzz::FreshGuardedMemory();
 
     marbek::sMemory record;
     record.FileName = file.Path();

@@ -5,6 +5,7 @@
 // reading of the same rules, so that a byte stored at a wrong address, a
 // record dropped without a result code or a wrong span fails here.
 #include "FuzzCheck.h"
+#include "GuardedImage.h"
 #include "MemFile.h"
 #include "core/Crc16.h"
 #include "core/EpromTypes.h"
@@ -25,8 +26,6 @@ using marbek::kImageSize;
 
 // The buffer's bytes before the load: any byte a load writes may be 0xFF, so
 // a pattern shows what was touched.
-std::uint8_t Pattern(std::size_t i) { return static_cast<std::uint8_t>(i * 7 + 3); }
-
 int Nibble(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -125,21 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static marbek::fuzz::MemFile file;
     file.Replace(data, size);
 
-    // The image sits between two guard areas; everything but the bytes the
-    // reference stores must keep its pattern. The comparisons are whole-buffer
-    // memcmp calls: a loop here would cost more than the load itself.
-    constexpr std::size_t kGuard = 64;
-    static const std::vector<std::uint8_t> pattern = [] {
-        std::vector<std::uint8_t> p(kImageSize + 2 * kGuard);
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            p[i] = Pattern(i);
-        }
-        return p;
-    }();
-    static std::vector<std::uint8_t> memory(pattern.size());
+    // Everything but the bytes the reference stores must keep its pattern.
+    constexpr std::size_t kGuard = marbek::fuzz::kGuardBytes;
+    const std::vector<std::uint8_t>& pattern = marbek::fuzz::GuardPattern();
     static std::vector<std::uint8_t> expectedMemory = pattern;
-    std::memcpy(memory.data(), pattern.data(), pattern.size());
-    const marbek::ImageSpan buffer(memory.data() + kGuard, kImageSize);
+    const auto [memory, buffer] = marbek::fuzz::FreshGuardedMemory();
 
     marbek::sMemory record;
     record.FileName = file.Path();
