@@ -30,6 +30,7 @@ BoxEngine::BoxEngine(BoxOptions options)
     // Rounded up: the emulated line is never faster than the real one.
     if (options_.pace && options_.baudRate > 0) {
         charTimeUs_ = (kBitsPerChar * 1'000'000 + options_.baudRate - 1) / options_.baudRate;
+        charTimeNs_ = (kBitsPerChar * 1'000'000'000ULL + options_.baudRate - 1) / options_.baudRate;
     }
     sram_.fill(kBlank);
 }

@@ -108,6 +108,9 @@ class BoxEngine {
 
     // Time one character takes on the emulated line, 0 when pacing is off.
     [[nodiscard]] std::uint64_t CharTimeUs() const noexcept { return charTimeUs_; }
+    // The same in nanoseconds, for a caller that adds up many characters:
+    // rounding each to a whole microsecond would add half a percent.
+    [[nodiscard]] std::uint64_t CharTimeNs() const noexcept { return charTimeNs_; }
 
     // The box has one connector: a port claims it while open. Returns false
     // when another port holds it.
@@ -165,6 +168,7 @@ class BoxEngine {
 
     BoxOptions options_;
     std::uint64_t charTimeUs_ = 0;
+    std::uint64_t charTimeNs_ = 0;
     std::array<std::uint8_t, kSramSize> sram_{};
 
     // Protocol state.
