@@ -5,9 +5,12 @@
 // --simulator adds the simulated box to the port list as "ORBA simulator",
 // selected at start. A hidden option, --screenshot OUT.png FILE, shows the
 // window with FILE opened, saves it as OUT.png and ends (scripts/screenshot);
-// it reads and writes no settings file of the user's.
+// it reads and writes no settings file of the user's. Another,
+// --first-frame, ends once the window's first frame is painted, for the
+// benchmarks (no settings file of the user's either).
 
 #include "gui/EmuProgWinallg.h"
+#include "gui/FirstFrame.h"
 #include "gui/FormServices.h"
 #include "gui/MarbekApplication.h"
 #include "gui/Screenshot.h"
@@ -23,9 +26,22 @@ namespace {
 
 using marbek::gui::FormServices;
 
+// Points the window at a settings file in a folder of its own that goes
+// with the program's run.
+void UseScratchSettings(FormServices& services, const QTemporaryDir& settingsDir) {
+    services.settingsPath = QFile::encodeName(settingsDir.filePath(QStringLiteral("marbek.INI"))).toStdString();
+}
+
+int RunFirstFrame(FormServices services) {
+    const QTemporaryDir settingsDir;
+    UseScratchSettings(services, settingsDir);
+    marbek::gui::TForm1 form(std::move(services));
+    return marbek::gui::ShowUntilFirstFrame(form);
+}
+
 int RunScreenshot(FormServices services, const QString& outPath, const QString& file) {
     const QTemporaryDir settingsDir;
-    services.settingsPath = QFile::encodeName(settingsDir.filePath(QStringLiteral("marbek.INI"))).toStdString();
+    UseScratchSettings(services, settingsDir);
     services.chooseFile = [file](QFileDialog&) { return file; };
     services.showError = [](QWidget*, const QString& message) {
         std::fprintf(stderr, "marbek: %s\n", message.toLocal8Bit().constData());
@@ -49,8 +65,11 @@ int main(int argc, char** argv) {
                                            QStringLiteral("Offer the built-in simulated box as \"ORBA simulator\"."));
         QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("OUT.png"));
         screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+        QCommandLineOption firstFrame(QStringLiteral("first-frame"), QString());
+        firstFrame.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(simulator);
         parser.addOption(screenshot);
+        parser.addOption(firstFrame);
         parser.process(app);
 
         // Only the screenshot takes a file (undocumented, like the option).
@@ -63,6 +82,9 @@ int main(int argc, char** argv) {
         FormServices services = marbek::gui::DefaultFormServices(parser.isSet(simulator));
         if (parser.isSet(screenshot)) {
             return RunScreenshot(std::move(services), parser.value(screenshot), files.front());
+        }
+        if (parser.isSet(firstFrame)) {
+            return RunFirstFrame(std::move(services));
         }
         marbek::gui::TForm1 form(std::move(services));
         form.show();
