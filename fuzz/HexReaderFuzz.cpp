@@ -5,16 +5,11 @@
 // reading of the same rules, so that a byte stored at a wrong address, a
 // record dropped without a result code or a wrong span fails here.
 #include "FuzzCheck.h"
-#include "GuardedImage.h"
-#include "MemFile.h"
-#include "core/Crc16.h"
-#include "core/EpromTypes.h"
+#include "RecordModel.h"
 #include "core/HexReader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,53 +18,18 @@
 namespace {
 
 using marbek::kImageSize;
-
-// The buffer's bytes before the load: any byte a load writes may be 0xFF, so
-// a pattern shows what was touched.
-int Nibble(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
-}
-
-// Two hex digits at pos, or -1.
-int ByteAt(std::string_view line, std::size_t pos) {
-    if (pos + 1 >= line.size()) {
-        return -1;
-    }
-    const int high = Nibble(line[pos]);
-    const int low = Nibble(line[pos + 1]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
-
-struct Expected {
-    std::uint32_t code = marbek::HEX_NO_DATA;
-    std::uint32_t badLine = 0;
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> stores; // address and byte, in file order
-};
+using marbek::fuzz::ByteAt;
+using marbek::fuzz::ExpectedLoad;
 
 // The reader's documented rules, read the plain way: whole lines split at
 // LF, CR or CR LF, each record decoded field by field.
-Expected Reference(std::string_view file) {
-    Expected out;
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < file.size();) {
-        std::size_t end = start;
-        while (end < file.size() && file[end] != '\n' && file[end] != '\r') {
-            ++end;
-        }
-        lines.push_back(file.substr(start, end - start));
-        if (end < file.size() && file[end] == '\r' && end + 1 < file.size() && file[end + 1] == '\n') {
-            ++end;
-        }
-        start = end + 1;
-    }
+ExpectedLoad Reference(std::string_view file) {
+    ExpectedLoad out;
+    const std::vector<std::string_view> lines = marbek::fuzz::SplitLines(file);
     std::uint64_t base = 0;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = lines[n];
-        if (line.find_first_not_of(" \t") == std::string_view::npos) {
+        if (marbek::fuzz::IsBlank(line)) {
             continue;
         }
         const int count = ByteAt(line, 1);
@@ -121,48 +81,8 @@ Expected Reference(std::string_view file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static marbek::fuzz::MemFile file;
-    file.Replace(data, size);
-
-    // Everything but the bytes the reference stores must keep its pattern.
-    constexpr std::size_t kGuard = marbek::fuzz::kGuardBytes;
-    const std::vector<std::uint8_t>& pattern = marbek::fuzz::GuardPattern();
-    static std::vector<std::uint8_t> expectedMemory = pattern;
-    const auto [memory, buffer] = marbek::fuzz::FreshGuardedMemory();
-
-    marbek::sMemory record;
-    record.FileName = file.Path();
-    const int epromIndex = static_cast<int>(size % 7) - 1; // -1 (none) .. 5
-    const marbek::HexLoadResult result = marbek::LoadHexFile(buffer, record, epromIndex);
-
+    marbek::fuzz::FuzzRecordReader(data, size, marbek::LoadHexFile, Reference);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const Expected expected = Reference(text);
-    const std::uint32_t eprom = marbek::EpromTypeForIndex(epromIndex).size;
-    FUZZ_CHECK(record.EpromSize == eprom);
-
-    // What the reference stored decides the span and the code; the reader must agree.
-    std::uint32_t lowest = kImageSize;
-    std::uint32_t end = 0;
-    for (const auto& [address, byte] : expected.stores) {
-        lowest = std::min(lowest, address);
-        end = std::max(end, address + 1);
-        expectedMemory[kGuard + address] = byte;
-    }
-    const bool any = !expected.stores.empty();
-    std::uint32_t code = expected.code;
-    if (code == marbek::HEX_NO_DATA && any) {
-        code = end - lowest > eprom ? marbek::HEX_OVER_CAPACITY : marbek::HEX_OK;
-    }
-    FUZZ_CHECK(result.code == code);
-    FUZZ_CHECK(result.badLine == expected.badLine);
-    FUZZ_CHECK(record.StartAddress == (any ? lowest : 0));
-    FUZZ_CHECK(record.ByteCount == (any ? end - lowest : 0));
-    FUZZ_CHECK(record.Crc16 == marbek::Crc16Of(std::span<const std::uint8_t>(buffer).subspan(
-                                   record.StartAddress, record.ByteCount)));
-    FUZZ_CHECK(std::memcmp(memory.data(), expectedMemory.data(), memory.size()) == 0);
-    for (const auto& store : expected.stores) {
-        expectedMemory[kGuard + store.first] = pattern[kGuard + store.first];
-    }
 
     // Every line that parses must say what it holds: re-encoding the record
     // gives the line's own digits back.

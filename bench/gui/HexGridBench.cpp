@@ -6,9 +6,7 @@
 #include "gui/HexGrid.h"
 
 #include <QtWidgets/QApplication>
-
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 
 namespace {

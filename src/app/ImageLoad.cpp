@@ -3,6 +3,7 @@
 #include "core/BinReader.h"
 #include "core/HexReader.h"
 #include "core/IntText.h"
+#include "core/SrecReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,8 +31,12 @@ void AddSummaryLines(LoadReport& report, const sMemory& record) {
     report.lines.push_back("Bytes loaded: " + std::to_string(record.ByteCount));
 }
 
-void RunHexReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& options) {
-    const HexLoadResult loaded = LoadHexFile(slot.buffer, slot.record, options.epromItemIndex);
+using RecordReader = HexLoadResult (*)(ImageSpan, sMemory&, int);
+
+// The Intel HEX or the S-record reader: the same result codes and memo lines.
+void RunRecordReader(RecordReader reader, LoadReport& report, const ImageSlot& slot,
+                     const LoadOptions& options) {
+    const HexLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
     report.result = loaded.code;
     report.lines.push_back("result " + std::to_string(loaded.code));
     if (loaded.code == HEX_NOT_OPEN) {
@@ -69,10 +74,17 @@ ReaderKind ReaderForPath(std::string_view path) {
     if (ext == ".HEX" || ext == ".IHX") {
         return ReaderKind::IntelHex;
     }
+    if (ext == ".S19" || ext == ".S28" || ext == ".S37" || ext == ".SREC" || ext == ".MOT") {
+        return ReaderKind::MotorolaSrec;
+    }
     if (ext == ".BIN") {
         return ReaderKind::Binary;
     }
     return ReaderKind::None;
+}
+
+bool ReadsRecords(ReaderKind kind) noexcept {
+    return kind == ReaderKind::IntelHex || kind == ReaderKind::MotorolaSrec;
 }
 
 std::string FileNamePart(std::string_view path) {
@@ -83,8 +95,16 @@ bool LoadReport::Loaded() const noexcept {
     if (!result) {
         return false;
     }
-    return (reader == ReaderKind::IntelHex && *result == HEX_OK) ||
+    return (ReadsRecords(reader) && *result == HEX_OK) ||
            (reader == ReaderKind::Binary && *result == BIN_OK);
+}
+
+bool LoadReport::NotOpened() const noexcept {
+    if (!result) {
+        return false;
+    }
+    return (ReadsRecords(reader) && *result == HEX_NOT_OPEN) ||
+           (reader == ReaderKind::Binary && *result == BIN_NOT_OPEN);
 }
 
 LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
@@ -101,7 +121,9 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
         }
         slot->record.FileName = path;
         if (report.reader == ReaderKind::IntelHex) {
-            RunHexReader(report, *slot, options);
+            RunRecordReader(LoadHexFile, report, *slot, options);
+        } else if (report.reader == ReaderKind::MotorolaSrec) {
+            RunRecordReader(LoadSrecFile, report, *slot, options);
         } else if (!RunBinReader(report, *slot, options)) {
             return report;
         }

@@ -10,10 +10,15 @@
 
 namespace marbek {
 
-// Which reader a file name selects, by its extension in any case.
-enum class ReaderKind { None, IntelHex, Binary };
+// Which reader a file name selects, by its extension in any case: .hex and
+// .ihx Intel HEX; .s19, .s28, .s37, .srec and .mot Motorola S-record; .bin binary.
+enum class ReaderKind { None, IntelHex, MotorolaSrec, Binary };
 
 [[nodiscard]] ReaderKind ReaderForPath(std::string_view path);
+
+// True for the text record readers (Intel HEX, S-record): their results are
+// the HexResult codes (core/RecordFile.h).
+[[nodiscard]] bool ReadsRecords(ReaderKind kind) noexcept;
 
 // The file name without its directory.
 [[nodiscard]] std::string FileNamePart(std::string_view path);
@@ -40,8 +45,10 @@ struct LoadReport {
     bool redrawDump = false;             // the buffer changed and the dump must be redrawn
     std::optional<std::string> error;    // a failure to show in the error box (offset text)
 
-    // True when the reader ran and reported a good load (HEX 3, binary 0).
+    // True when the reader ran and reported a good load (HEX and S-record 3, binary 0).
     [[nodiscard]] bool Loaded() const noexcept;
+    // True when the reader ran and the file did not open (result 4 of every reader).
+    [[nodiscard]] bool NotOpened() const noexcept;
 };
 
 // Loads path into an image: the common part of the open and the reload

@@ -3,7 +3,8 @@
 namespace marbek::cli {
 
 Commands::Commands(CLI::App& app)
-    : loadCmd_(AddLoadCommand(app, load_)), portsCmd_(AddPortsCommand(app)), testCmd_(AddTestCommand(app, test_)),
+    : loadCmd_(AddLoadCommand(app, load_)), infoCmd_(AddInfoCommand(app, info_)),
+      portsCmd_(AddPortsCommand(app)), testCmd_(AddTestCommand(app, test_)),
       resetCmd_(AddResetCommand(app, reset_)), sendCmd_(AddSendCommand(app, send_)),
       switchCmd_(AddSwitchCommand(app, switch_)) {}
 
@@ -16,6 +17,9 @@ bool Commands::NeedsSerialPort() const {
 int Commands::Run() const {
     if (loadCmd_->parsed()) {
         return RunLoadCommand(load_);
+    }
+    if (infoCmd_->parsed()) {
+        return RunInfoCommand(info_);
     }
     if (portsCmd_->parsed()) {
         return RunPortsCommand();

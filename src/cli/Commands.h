@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceCommands.h"
+#include "InfoCommand.h"
 #include "LoadCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -21,11 +22,13 @@ class Commands {
 
   private:
     LoadArgs load_;
+    LoadArgs info_;
     PortArgs test_;
     PortArgs reset_;
     SendArgs send_;
     SwitchArgs switch_;
     CLI::App* loadCmd_;
+    CLI::App* infoCmd_;
     CLI::App* portsCmd_;
     CLI::App* testCmd_;
     CLI::App* resetCmd_;

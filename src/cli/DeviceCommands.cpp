@@ -1,9 +1,10 @@
 #include "DeviceCommands.h"
 
 #include "ConsoleOutput.h"
+#include "WatchedSend.h"
 #include "app/Send.h"
 #include "core/BinReader.h"
-#include "core/HexReader.h"
+#include "core/RecordFile.h"
 #include "core/IntText.h"
 #include "link/TestConnection.h"
 
@@ -21,7 +22,7 @@ bool StopsTheSend(const LoadReport& report) {
         return true;
     }
     const std::uint32_t code = *report.result;
-    if (report.reader == ReaderKind::IntelHex) {
+    if (ReadsRecords(report.reader)) {
         return code == HEX_PAST_END || code == HEX_NOT_OPEN || code == HEX_BAD_RECORD;
     }
     return code == BIN_TOO_LARGE || code == BIN_NOT_OPEN;
@@ -55,6 +56,8 @@ CLI::App* AddSendCommand(CLI::App& app, SendArgs& args) {
     send->add_flag("--verify", args.verify, "let the box verify the data");
     AddResetOption(*send, args.resetMs);
     send->add_flag("--log", args.log, "write the transfer to EpromOrbaMem1.log / EpromOrbaMem2.log");
+    send->add_flag("--watch", args.watch,
+                   "after the send, send again each time FILE changes (Ctrl-C ends, with status 0)");
     AddPortOptions(*send, args.port);
     return send;
 }
@@ -85,20 +88,30 @@ int RunResetCommand(const PortArgs& args) {
     return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()));
 }
 
-int RunSendCommand(const SendArgs& args) {
+bool LoadAndSend(const SendArgs& args, Link& link) {
     ImageSet images;
-    if (StopsTheSend(LoadAndPrint(images, args.load))) {
-        return 1;
+    const LoadReport report = LoadAndPrint(images, args.load);
+    // Unattended, only a good load goes out: a file with no data or too
+    // much for the EPROM is more likely a broken build than the image wanted.
+    if (args.watch ? !report.Loaded() : StopsTheSend(report)) {
+        return false;
     }
     SendControls controls;
     controls.download.reset = args.resetMs.has_value();
     controls.download.resetTimeText = args.resetMs.value_or("50");
     controls.download.verify = args.verify;
     controls.logging = args.log;
+    const auto result =
+        RunSend(args.load.image - 1, images, controls, link, StdoutMemo(), TerminalProgress());
+    return result && result->Succeeded();
+}
+
+int RunSendCommand(const SendArgs& args) {
+    if (args.watch) {
+        return RunWatchedSend(args);
+    }
     LinkSession session(args.port);
-    const auto result = RunSend(args.load.image - 1, images, controls, session.GetLink(), StdoutMemo(),
-                                TerminalProgress());
-    return result && result->Succeeded() ? 0 : 1;
+    return LoadAndSend(args, session.GetLink()) ? 0 : 1;
 }
 
 int RunSwitchCommand(const SwitchArgs& args) {

@@ -10,13 +10,14 @@
 
 namespace marbek::cli {
 
-// `send FILE [load options] [--verify] [--reset MS] [--log]` and the port options.
+// `send FILE [load options] [--verify] [--reset MS] [--log] [--watch]` and the port options.
 struct SendArgs {
     LoadArgs load;
     PortArgs port;
     bool verify = false;
     std::optional<std::string> resetMs;
     bool log = false;
+    bool watch = false;
 };
 
 // `switch 1|2 [--reset MS] [--log]` and the port options.
@@ -40,5 +41,11 @@ CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
 [[nodiscard]] int RunResetCommand(const PortArgs& args);
 [[nodiscard]] int RunSendCommand(const SendArgs& args);
 [[nodiscard]] int RunSwitchCommand(const SwitchArgs& args);
+
+// One send of `send`: loads args.load.file into fresh images, printing the
+// load lines, and sends it over link unless the load left nothing worth
+// sending (with args.watch: unless it was a good load). True when the file
+// loaded and every step of the send succeeded.
+[[nodiscard]] bool LoadAndSend(const SendArgs& args, Link& link);
 
 } // namespace marbek::cli

@@ -26,11 +26,10 @@ void PrintDump(ConstImageSpan buffer) {
 
 } // namespace
 
-void AddLoadOptions(CLI::App& command, LoadArgs& args) {
-    command.add_option("FILE", args.file, "file to load (.hex, .ihx, .bin)")->required();
-    command.add_option("--image", args.image, "image number")
-        ->check(CLI::IsMember({1, 2}))
-        ->capture_default_str();
+void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
+    command
+        .add_option("FILE", args.file, "file to load (.hex, .ihx, .s19, .s28, .s37, .srec, .mot, .bin)")
+        ->required();
     command.add_option("--type", args.type, "EPROM type")
         ->check(CLI::IsMember(EpromTypeNames()))
         ->capture_default_str();
@@ -38,16 +37,28 @@ void AddLoadOptions(CLI::App& command, LoadArgs& args) {
         ->capture_default_str();
 }
 
+void AddLoadOptions(CLI::App& command, LoadArgs& args) {
+    AddImageFileOptions(command, args);
+    command.add_option("--image", args.image, "image number")
+        ->check(CLI::IsMember({1, 2}))
+        ->capture_default_str();
+}
+
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args) {
-    CLI::App* load = app.add_subcommand("load", "Load an Intel HEX or binary file into an image "
-                                                "and print what the window's memo would show");
+    CLI::App* load = app.add_subcommand("load", "Load an Intel HEX, Motorola S-record or binary file "
+                                                "into an image and print what the window's memo "
+                                                "would show");
     AddLoadOptions(*load, args);
     load->add_flag("--dump", args.dump, "print the hex dump of the image after loading");
     return load;
 }
 
+LoadOptions LoadOptionsFor(const LoadArgs& args) {
+    return {EpromIndexForName(args.type).value_or(-1), args.offset, true};
+}
+
 LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args) {
-    const LoadOptions options{EpromIndexForName(args.type).value_or(-1), args.offset, true};
+    const LoadOptions options = LoadOptionsFor(args);
     LoadReport report = LoadImageFile(args.file, images.SlotForEntry(args.image - 1), options);
     for (const std::string& line : report.lines) {
         std::cout << line << '\n';
@@ -57,7 +68,7 @@ LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args) {
         std::cerr << "marbek-cli: " << *report.error << '\n';
     } else if (report.reader == ReaderKind::None) {
         std::cerr << "marbek-cli: " << FileNamePart(args.file)
-                  << ": unknown file type (expected .hex, .ihx or .bin)\n";
+                  << ": unknown file type (expected .hex, .ihx, .s19, .s28, .s37, .srec, .mot or .bin)\n";
     }
     return report;
 }

@@ -18,11 +18,17 @@ struct LoadArgs {
     bool dump = false;
 };
 
-// Adds FILE, --image, --type and --offset to a subcommand.
+// Adds FILE, --type and --offset to a subcommand.
+void AddImageFileOptions(CLI::App& command, LoadArgs& args);
+
+// Adds FILE, --type, --offset and --image to a subcommand.
 void AddLoadOptions(CLI::App& command, LoadArgs& args);
 
 // Adds the `load` subcommand (the load options and --dump).
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
+
+// The option controls a load of args reads: its EPROM type and offset, clear memory on.
+[[nodiscard]] LoadOptions LoadOptionsFor(const LoadArgs& args);
 
 // Loads args.file into its image of `images` and prints the memo lines of
 // an open to stdout; an offset that is not a number and a file type that no

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -12,27 +13,38 @@ namespace {
 
 constexpr const char* kHelperName = "marbek-cli-serial";
 
-std::filesystem::path OwnDirectory() {
+// The folder of this program's real file. No answer when the kernel gives
+// none: guessing from argv[0] would make a relative path, which the working
+// directory could redirect.
+std::optional<std::filesystem::path> OwnDirectory() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path();
+    if (error || !self.is_absolute()) {
+        return std::nullopt;
+    }
+    return self.parent_path();
 }
 
 } // namespace
 
 int ExecSerialHelper(char** argv) {
-    const std::filesystem::path dir = OwnDirectory();
+    const std::optional<std::filesystem::path> dir = OwnDirectory();
+    if (!dir) {
+        std::cerr << "marbek-cli: serial port support (" << kHelperName
+                  << ") not found: this program's own path cannot be read from /proc/self/exe\n";
+        return 1;
+    }
     const std::filesystem::path candidates[] = {
-        dir / kHelperName,
-        dir.parent_path() / "libexec" / "marbek" / kHelperName,
+        *dir / kHelperName,
+        (*dir / MARBEK_SERIAL_HELPER_DIR / kHelperName).lexically_normal(),
     };
-    int lastError = ENOENT;
+    std::string tried;
     for (const auto& helper : candidates) {
         ::execv(helper.c_str(), argv);
-        lastError = errno;
+        tried += "\n  " + helper.string() + ": " + std::strerror(errno);
     }
-    std::cerr << "marbek-cli: serial port support (" << kHelperName
-              << ") not found beside " << dir.string() << ": " << std::strerror(lastError) << '\n';
+    std::cerr << "marbek-cli: serial port support (" << kHelperName << ") cannot be run; looked for:" << tried
+              << '\n';
     return 1;
 }
 

@@ -1,25 +1,14 @@
 #pragma once
 
-#include "ByteReader.h"
 #include "Memory.h"
+#include "RecordFile.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace marbek {
-
-// Result codes of LoadHexFile, written to the memo after "result ".
-enum HexResult : std::uint32_t {
-    HEX_NO_DATA = 0,       // the file opened, but no data record was read
-    HEX_OVER_CAPACITY = 1, // data loaded; its span exceeds EpromSize
-    HEX_PAST_END = 2,      // a record reaches past 0xFFFF; reading stopped there
-    HEX_OK = 3,            // data loaded; its span fits EpromSize
-    HEX_NOT_OPEN = 4,      // the file does not open (or is not a regular file)
-    HEX_BAD_RECORD = 6,    // a line before the end record does not parse
-};
 
 enum HexRecordType : std::uint8_t {
     HEX_DATA = 0x00,
@@ -39,28 +28,7 @@ struct HexRecord {
 };
 
 // Longest record line: ":" + count + address + type + 255 data bytes + checksum.
-inline constexpr std::size_t kMaxHexRecordChars = 1 + 2 + 4 + 2 + 2 * 255 + 2;
-
-// What ReadHexLine found.
-enum HexLine {
-    HEX_LINE_NONE,  // end of file: no line was left
-    HEX_LINE_WHOLE, // a line, its terminator consumed
-    HEX_LINE_CUT,   // the first kMaxHexRecordChars characters of a longer line;
-                    // the rest is still unread (SkipHexLineRest)
-};
-
-// Reads one line of a text file. A line ends at LF, CR, CR LF or end of file;
-// the terminator is not stored. At most kMaxHexRecordChars characters are
-// read into line (the rest of a longer line can only be text after a
-// checksum, or make the record bad), so a line of any length costs bounded
-// memory and, when it is bad, no time to read it to its end.
-[[nodiscard]] HexLine ReadHexLine(ByteReader& input, std::string& line);
-
-// Reads and drops the rest of a line that ReadHexLine cut.
-void SkipHexLineRest(ByteReader& input);
-
-// True for a line that holds nothing but blanks and tabs.
-[[nodiscard]] bool IsBlankHexLine(std::string_view line) noexcept;
+inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 
 // Parses one record line: ":", count, address, type, data and checksum as
 // upper- or lower-case hexadecimal digits; text after the checksum is ignored.
@@ -69,14 +37,8 @@ void SkipHexLineRest(ByteReader& input);
 // add up, a type above 05, or a base address record whose count is not 2.
 [[nodiscard]] std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept;
 
-// How a HEX load ended: the result code and, for HEX_BAD_RECORD, the number
-// of the offending line counted from 1.
-struct HexLoadResult {
-    std::uint32_t code = HEX_NO_DATA;
-    std::uint32_t badLine = 0;
-};
-
-// Loads the Intel HEX file named by record.FileNameBuf() into buffer.
+// Loads the Intel HEX file named by record.FileNameBuf() into buffer. The
+// result codes are HexResult's (RecordFile.h).
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex (the EPROM type box
 // item) first. Data records store their bytes at base + address, where the

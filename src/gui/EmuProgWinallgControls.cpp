@@ -86,8 +86,9 @@ void TForm1::CreateControls() {
     OpenHexFile->setObjectName(QStringLiteral("OpenHexFile"));
     OpenHexFile->setAcceptMode(QFileDialog::AcceptOpen);
     OpenHexFile->setFileMode(QFileDialog::ExistingFile);
-    OpenHexFile->setNameFilters(
-        {QStringLiteral("Binary (*.bin)"), QStringLiteral("Hexfile (*.hex)"), QStringLiteral("Z8 Hexfile (*.ihx)")});
+    OpenHexFile->setNameFilters({QStringLiteral("Binary (*.bin)"), QStringLiteral("Hexfile (*.hex)"),
+                                 QStringLiteral("Z8 Hexfile (*.ihx)"),
+                                 QStringLiteral("S-Record (*.s19 *.s28 *.s37 *.srec *.mot)")});
     OpenHexFile->selectNameFilter(QStringLiteral("Hexfile (*.hex)"));
     OpenHexFile->setSizeGripEnabled(true);
 }

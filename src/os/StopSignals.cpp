@@ -8,15 +8,22 @@
 #include <string>
 #include <unistd.h>
 
-namespace marbek::sim {
+namespace marbek::os {
 namespace {
 
 volatile std::sig_atomic_t gWakeFd = -1;
+volatile std::sig_atomic_t gStopCount = 0;
 
-extern "C" void OnStopSignal(int) {
+extern "C" void OnStopSignal(int signal) {
+    gStopCount = gStopCount + 1;
+    if (gStopCount > 1) {
+        // Asked twice: the program did not get round to stopping. Stop now.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     const int saved = errno;
     const char wake = 1;
-    // A full pipe already holds a wake-up; nothing more to say.
     [[maybe_unused]] const auto ignored = ::write(gWakeFd, &wake, 1);
     errno = saved;
 }
@@ -26,15 +33,21 @@ extern "C" void OnStopSignal(int) {
 int InstallStopSignals() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error(std::string("cannot make the signal pipe: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("cannot make the signal pipe: ") +
+                                 std::strerror(errno));
     }
     gWakeFd = fds[1];
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESTART;
     ::sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         if (::sigaction(signal, &action, nullptr) != 0) {
-            throw std::runtime_error(std::string("cannot handle a stop signal: ") + std::strerror(errno));
+            throw std::runtime_error(std::string("cannot handle a stop signal: ") +
+                                     std::strerror(errno));
         }
     }
     struct sigaction ignore {};
@@ -44,4 +57,4 @@ int InstallStopSignals() {
     return fds[0];
 }
 
-} // namespace marbek::sim
+} // namespace marbek::os

@@ -2,7 +2,7 @@
 #include "OrbaSimArgs.h"
 #include "PseudoTerminal.h"
 #include "PtyServer.h"
-#include "StopSignals.h"
+#include "os/StopSignals.h"
 #include "sim/BoxEngine.h"
 #include "sim/BoxFiles.h"
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     try {
         // Signals first: a stop that comes right after the path was printed
         // must already end the loop cleanly.
-        const int stopFd = InstallStopSignals();
+        const int stopFd = marbek::os::InstallStopSignals();
         PseudoTerminal pty;
         // The link exists before the path is printed, so whoever reads the
         // path may use the link at once.

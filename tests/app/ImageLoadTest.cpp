@@ -16,6 +16,10 @@ TEST(ReaderForPath, PicksTheReaderByExtensionInAnyCase) {
         {"x.hex.bin", ReaderKind::Binary}, {"rom.txt", ReaderKind::None},
         {"rom", ReaderKind::None},         {"dir.hex/rom", ReaderKind::None},
         {"rom.hexx", ReaderKind::None},
+        {"rom.s19", ReaderKind::MotorolaSrec},   {"ROM.S28", ReaderKind::MotorolaSrec},
+        {"rom.S37", ReaderKind::MotorolaSrec},   {"rom.SRec", ReaderKind::MotorolaSrec},
+        {"rom.mot", ReaderKind::MotorolaSrec},   {"rom.s", ReaderKind::None},
+        {"rom.s1", ReaderKind::None},            {"rom.s190", ReaderKind::None},
     };
     for (const auto& [path, kind] : cases) {
         EXPECT_EQ(ReaderForPath(path), kind) << path;

@@ -55,16 +55,55 @@ TEST_F(CliLoad, ExitStatusFollowsTheResult) {
     }
 }
 
-TEST_F(CliLoad, ErrorsGoToStderr) {
-    const auto unknown = Cli("load " + ShellQuote(Write("notes.txt", "hello")));
+// S-record files take the HEX reader's memo lines and exit codes, and a load
+// that leaves nothing worth sending stops a send before the box is touched.
+TEST_F(CliLoad, SrecFiles) {
+    struct Case {
+        std::string name;
+        std::string text; // empty: the file does not exist
+        int exitCode;
+        Strings lines;
+    };
+    const std::string data = "S107001001020304DE\n"; // 01 02 03 04 at 0x0010
+    const Case cases[] = {
+        {"x.s19", "S00600004844521B\n" + data + "S9030000FC\n", 0,
+         {"Filename: x.s19", "result 3", "CRC16: 0x0FA1", "Bytes loaded: 4"}},
+        {"BAD.S28", data + "S107001001020304DF\n", 1,
+         {"Filename: BAD.S28", "result 6", "Bad record in line 2", "CRC16: 0x0FA1", "Bytes loaded: 4"}},
+        {"past.mot", data + "S2050100000FEA\n", 1,
+         {"Filename: past.mot", "result 2", "CRC16: 0x0FA1", "Bytes loaded: 4"}},
+        {"none.srec", "", 1, {"Filename: none.srec", "result 4", "File not Open", "CRC16: 0x0000", "Bytes loaded: 0"}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.text.empty() ? dir.File(c.name) : Write(c.name, c.text);
+        const auto load = Cli("load " + ShellQuote(path));
+        EXPECT_EQ(load.exitCode, c.exitCode) << c.name << "\n" << load.err;
+        EXPECT_EQ(test::Lines(load.out), c.lines) << c.name;
+        if (c.exitCode != 0) {
+            const auto send = Cli("send --simulator " + ShellQuote(path));
+            EXPECT_EQ(send.exitCode, 1) << c.name;
+            EXPECT_EQ(test::Lines(send.out), c.lines) << c.name;
+        }
+    }
+    const auto unknown = Cli("load " + ShellQuote(Write("rom.s20", data)));
     EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_EQ(unknown.out, "Filename: notes.txt\n");
-    EXPECT_NE(unknown.err.find("notes.txt"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find(".s19, .s28, .s37, .srec, .mot"), std::string::npos) << unknown.err;
+}
 
-    const auto offset = Cli("load --offset abc " + ShellQuote(Write("rom.bin", "1234")));
-    EXPECT_EQ(offset.exitCode, 1);
-    EXPECT_EQ(offset.out, "Filename: rom.bin\n");
-    EXPECT_NE(offset.err.find("'abc' ist kein gültiger Integerwert"), std::string::npos) << offset.err;
+// load and info alike: a load that stops before a reader runs prints only
+// the file name line, and info adds nothing to it.
+TEST_F(CliLoad, ErrorsGoToStderr) {
+    for (const std::string command : {"load", "info"}) {
+        const auto unknown = Cli(command + " " + ShellQuote(Write("notes.txt", "hello")));
+        EXPECT_EQ(unknown.exitCode, 1) << command;
+        EXPECT_EQ(unknown.out, "Filename: notes.txt\n") << command;
+        EXPECT_NE(unknown.err.find("notes.txt: unknown file type"), std::string::npos) << unknown.err;
+
+        const auto offset = Cli(command + " --offset abc " + ShellQuote(Write("rom.bin", "1234")));
+        EXPECT_EQ(offset.exitCode, 1) << command;
+        EXPECT_EQ(offset.out, "Filename: rom.bin\n") << command;
+        EXPECT_NE(offset.err.find("'abc' ist kein gültiger Integerwert"), std::string::npos) << offset.err;
+    }
 }
 
 TEST_F(CliLoad, UsageErrorsExitWith2) {

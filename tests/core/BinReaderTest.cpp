@@ -1,6 +1,7 @@
 #include "core/BinReader.h"
 #include "core/Crc16.h"
 #include "core/IntText.h"
+#include "ReaderFixture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,8 @@ using test::Bytes;
 constexpr int k2716 = 0;
 constexpr int k27512 = 5;
 
-class BinReader : public testing::Test {
+class BinReader : public test::ReaderFixture {
   protected:
-    BinReader() : buffer(kImageSize, kErasedByte) {}
-
     std::uint32_t Load(const Bytes& file, int epromIndex, const std::string& offset) {
         const std::string path = dir.File("image.bin");
         test::WriteBytes(path, file);
@@ -26,18 +25,9 @@ class BinReader : public testing::Test {
     }
 
     std::uint32_t LoadPath(const std::string& path, int epromIndex, const std::string& offset) {
-        record.FileName = path;
-        return LoadBinFile(ImageSpan(buffer.data(), kImageSize), record, epromIndex, offset);
+        Name(path);
+        return LoadBinFile(Image(), record, epromIndex, offset);
     }
-
-    Bytes At(std::size_t address, std::size_t count) const {
-        return Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(address),
-                     buffer.begin() + static_cast<std::ptrdiff_t>(address + count));
-    }
-
-    test::TempDir dir;
-    Bytes buffer;
-    sMemory record;
 };
 
 struct FitCase {

@@ -1,5 +1,6 @@
 #include "core/Crc16.h"
 #include "core/HexReader.h"
+#include "ReaderFixture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,8 @@ std::string Join(const std::vector<std::string>& lines, const std::string& end =
     return text;
 }
 
-class HexReader : public testing::Test {
+class HexReader : public test::ReaderFixture {
   protected:
-    HexReader() : buffer(kImageSize, kErasedByte) {}
-
     HexLoadResult LoadText(const std::string& text, int epromIndex = 5) {
         const std::string path = dir.File("image.hex");
         test::WriteText(path, text);
@@ -63,22 +62,13 @@ class HexReader : public testing::Test {
     }
 
     HexLoadResult LoadPath(const std::string& path, int epromIndex = 5) {
-        record.FileName = path;
-        return LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, epromIndex);
+        Name(path);
+        return LoadHexFile(Image(), record, epromIndex);
     }
 
     std::uint16_t SpanCrc() const {
         return Crc16Of(std::span(buffer).subspan(record.StartAddress, record.ByteCount));
     }
-
-    Bytes At(std::size_t address, std::size_t count) const {
-        return Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(address),
-                     buffer.begin() + static_cast<std::ptrdiff_t>(address + count));
-    }
-
-    test::TempDir dir;
-    Bytes buffer;
-    sMemory record;
 };
 
 TEST_F(HexReader, OneRecordGivesItsRangeAndCrc) {
@@ -254,6 +244,15 @@ TEST_F(HexReader, LongestRecordAndLongLines) {
     EXPECT_EQ(LoadText(Join({Data(0, Counting(4)) + std::string(100000, 'z'), kEnd})).code, HEX_OK);
     // A line of a megabyte without a line feed is a bad record, read in bounded memory.
     EXPECT_EQ(LoadText(":FF" + std::string(1 << 20, '0')).code, HEX_BAD_RECORD);
+}
+
+TEST_F(HexReader, RecordBehindLongBlanksIsABadLine) {
+    const std::string blanks(3000, ' ');
+    EXPECT_EQ(LoadText(Join({blanks, Data(0, Counting(4)), blanks, kEnd})).code, HEX_OK);
+    EXPECT_EQ(record.ByteCount, 4U);
+    const auto hidden = LoadText(Join({Data(0, Counting(4)), blanks + Data(0x100, Counting(4)), kEnd}));
+    EXPECT_EQ(hidden.code, HEX_BAD_RECORD);
+    EXPECT_EQ(hidden.badLine, 2U);
 }
 
 TEST_F(HexReader, EmptyFileHasNoData) {

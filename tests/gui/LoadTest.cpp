@@ -2,11 +2,13 @@
 
 #include "WindowFixture.h"
 
+#include "app/ImageLoad.h"
 #include "core/Crc16.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
 
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -86,6 +88,39 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"BinaryIntoImage1", 0, "rom.bin", false, "0", 0, "result 0"},
                     OpenCase{"BinaryAtOffsetIntoImage2", 1, "rom.BIN", false, "$100", 0x100, "result 0"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// The dialog offers S-record files under a filter of their own, and every
+// pattern of every filter names a file that a reader takes.
+TEST_F(WindowTest, SrecFileThroughTheDialogsFourthFilter) {
+    Start();
+    const QStringList filters = form->OpenHexFile->nameFilters();
+    ASSERT_EQ(filters.size(), 4);
+    EXPECT_EQ(filters[3], QStringLiteral("S-Record (*.s19 *.s28 *.s37 *.srec *.mot)"));
+    EXPECT_EQ(form->OpenHexFile->selectedNameFilter(), QStringLiteral("Hexfile (*.hex)"));
+    const ReaderKind readers[] = {ReaderKind::Binary, ReaderKind::IntelHex, ReaderKind::IntelHex,
+                                  ReaderKind::MotorolaSrec};
+    for (int i = 0; i < filters.size(); ++i) {
+        const QString patterns = filters[i].section(QLatin1Char('('), 1).chopped(1);
+        for (const QString& pattern : patterns.split(QLatin1Char(' '))) {
+            EXPECT_EQ(ReaderForPath((QStringLiteral("rom") + pattern.mid(1)).toStdString()), readers[i])
+                << filters[i].toStdString() << ' ' << pattern.toStdString();
+        }
+    }
+
+    const std::string path = dir.File("rom.s19");
+    WriteText(path, "S00600004844521B\nS10812304142008007AB\nS9030000FC\n");
+    Click(form->MemoryRadioGroup->Button(1));
+    Open(path);
+    const Bytes bytes{0x41, 0x42, 0x00, 0x80, 0x07};
+    EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: rom.s19"), QStringLiteral("result 3"),
+                                        CrcLine(bytes), QStringLiteral("Bytes loaded: 5")}));
+    EXPECT_EQ(Mem(2).FileName, path);
+    EXPECT_EQ(Mem(2).StartAddress, 0x1230U);
+    EXPECT_EQ(Byte(2, 0x1234), 0x07);
+    EXPECT_EQ(Byte(1, 0x1230), 0xFF);
+    EXPECT_EQ(form->StringGrid1->Cell(1, 0x1230 / 16 + 1).left(15), QStringLiteral("41 42 00 80 07 "));
+    EXPECT_TRUE(errors.empty());
+}
 
 TEST_F(WindowTest, MissingFileIsAnErrorBeforeAnythingChanges) {
     Start();

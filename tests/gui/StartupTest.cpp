@@ -183,7 +183,8 @@ TEST_F(WindowTest, ControlsStartInTheirInitialStates) {
     EXPECT_EQ(form->ProgressBar1->maximum(), 100);
 
     EXPECT_EQ(form->OpenHexFile->nameFilters(),
-              QStringList({"Binary (*.bin)", "Hexfile (*.hex)", "Z8 Hexfile (*.ihx)"}));
+              QStringList({"Binary (*.bin)", "Hexfile (*.hex)", "Z8 Hexfile (*.ihx)",
+                           "S-Record (*.s19 *.s28 *.s37 *.srec *.mot)"}));
     EXPECT_EQ(form->OpenHexFile->selectedNameFilter(), QStringLiteral("Hexfile (*.hex)"));
     EXPECT_EQ(form->OpenHexFile->fileMode(), QFileDialog::ExistingFile);
 

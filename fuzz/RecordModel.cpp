@@ -1,0 +1,100 @@
+#include "RecordModel.h"
+
+#include "FuzzCheck.h"
+#include "MemFile.h"
+#include "core/Crc16.h"
+#include "core/EpromTypes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace marbek::fuzz {
+namespace {
+
+int Nibble(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+}
+
+} // namespace
+
+int ByteAt(std::string_view line, std::size_t pos) {
+    if (pos + 1 >= line.size()) {
+        return -1;
+    }
+    const int high = Nibble(line[pos]);
+    const int low = Nibble(line[pos + 1]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view file) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < file.size();) {
+        std::size_t end = start;
+        while (end < file.size() && file[end] != '\n' && file[end] != '\r') {
+            ++end;
+        }
+        lines.push_back(file.substr(start, end - start));
+        if (end < file.size() && file[end] == '\r' && end + 1 < file.size() &&
+            file[end + 1] == '\n') {
+            ++end;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
+                     const sMemory& record, const GuardedMemory& run, int epromIndex) {
+    const std::vector<std::uint8_t>& pattern = GuardPattern();
+    static std::vector<std::uint8_t> expectedMemory = pattern;
+    const std::uint32_t eprom = EpromTypeForIndex(epromIndex).size;
+    FUZZ_CHECK(record.EpromSize == eprom);
+
+    // What the reference stored decides the span and the code; the reader must agree.
+    std::uint32_t lowest = kImageSize;
+    std::uint32_t end = 0;
+    for (const auto& [address, byte] : expected.stores) {
+        lowest = std::min(lowest, address);
+        end = std::max(end, address + 1);
+        expectedMemory[kGuardBytes + address] = byte;
+    }
+    const bool any = !expected.stores.empty();
+    std::uint32_t code = expected.code;
+    if (code == HEX_NO_DATA && any) {
+        code = end - lowest > eprom ? HEX_OVER_CAPACITY : HEX_OK;
+    }
+    FUZZ_CHECK(result.code == code);
+    FUZZ_CHECK(result.badLine == expected.badLine);
+    FUZZ_CHECK(record.StartAddress == (any ? lowest : 0));
+    FUZZ_CHECK(record.ByteCount == (any ? end - lowest : 0));
+    FUZZ_CHECK(record.Crc16 == Crc16Of(std::span<const std::uint8_t>(run.image).subspan(
+                                   record.StartAddress, record.ByteCount)));
+    FUZZ_CHECK(std::memcmp(run.memory.data(), expectedMemory.data(), run.memory.size()) == 0);
+    for (const auto& store : expected.stores) {
+        expectedMemory[kGuardBytes + store.first] = pattern[kGuardBytes + store.first];
+    }
+}
+
+void FuzzRecordReader(const std::uint8_t* data, std::size_t size, RecordReader reader,
+                      ReferenceReading reference) {
+    static MemFile file;
+    file.Replace(data, size);
+    const GuardedMemory run = FreshGuardedMemory();
+    sMemory record;
+    record.FileName = file.Path();
+    const int epromIndex = static_cast<int>(size % 7) - 1; // -1 (none) .. 5
+    const HexLoadResult result = reader(run.image, record, epromIndex);
+    CheckRecordLoad(reference(std::string_view(reinterpret_cast<const char*>(data), size)), result,
+                    record, run, epromIndex);
+}
+
+} // namespace marbek::fuzz

@@ -1,0 +1,88 @@
+#include "ImageInfo.h"
+
+#include "core/Crc16.h"
+#include "core/Crc32.h"
+#include "core/EpromTypes.h"
+
+#include <cstddef>
+
+namespace marbek {
+namespace {
+
+constexpr std::uint8_t kZeroFill = 0x00;
+
+// True when the two buffers differ only where each kept its fill: a byte the
+// first read wrote and the second did not, or wrote otherwise, means the file
+// changed between the reads.
+bool DifferOnlyInFill(ConstImageSpan zeroFilled, ConstImageSpan erasedFilled) noexcept {
+    for (std::size_t i = 0; i < kImageSize; ++i) {
+        if (zeroFilled[i] != erasedFilled[i] && (zeroFilled[i] != kZeroFill || erasedFilled[i] != kErasedByte)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint16_t Sum16Of(std::span<const std::uint8_t> bytes) noexcept {
+    std::uint32_t sum = 0;
+    for (const std::uint8_t byte : bytes) {
+        sum = (sum + byte) & 0xFFFFU;
+    }
+    return static_cast<std::uint16_t>(sum);
+}
+
+Checksums ChecksumsOf(std::span<const std::uint8_t> bytes) noexcept {
+    return {Crc16Of(bytes), Crc32Of(bytes), Sum16Of(bytes)};
+}
+
+std::vector<AddressRange> WrittenRanges(ConstImageSpan zeroFilled, ConstImageSpan erasedFilled) {
+    std::vector<AddressRange> ranges;
+    bool inRun = false;
+    for (std::size_t i = 0; i < kImageSize; ++i) {
+        const bool written = zeroFilled[i] == erasedFilled[i];
+        const auto address = static_cast<std::uint32_t>(i);
+        if (written && inRun) {
+            ranges.back().last = address;
+        } else if (written) {
+            ranges.push_back({address, address});
+        }
+        inRun = written;
+    }
+    return ranges;
+}
+
+SpanInfo InspectSpan(ConstImageSpan buffer, std::uint32_t start, std::uint64_t size) {
+    SpanInfo span{start, size, std::nullopt};
+    if (size > 0 && !span.LeavesImage()) {
+        span.sums = ChecksumsOf(buffer.subspan(start, static_cast<std::size_t>(size)));
+    }
+    return span;
+}
+
+ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options, const LoadReport& report,
+                       const sMemory& record, ConstImageSpan buffer) {
+    // The second load starts from the record as the first left it: the fields
+    // a reader leaves alone then match, and those it sets are set again.
+    sMemory zeroRecord = record;
+    std::vector<std::uint8_t> zeroBuffer(kImageSize, kZeroFill);
+    LoadOptions keepFill = options;
+    keepFill.clearMemory = false;
+    const LoadReport zeroReport = LoadImageFile(
+        path, ImageSlot{zeroRecord, ImageSpan(zeroBuffer.data(), kImageSize), record.ImageNo}, keepFill);
+    const ConstImageSpan zeroFilled(zeroBuffer.data(), kImageSize);
+
+    ImageInfo info;
+    info.sameContent = zeroReport.result == report.result && zeroRecord.StartAddress == record.StartAddress &&
+                       zeroRecord.ByteCount == record.ByteCount && DifferOnlyInFill(zeroFilled, buffer);
+    if (!info.sameContent) {
+        return info;
+    }
+    info.written = WrittenRanges(zeroFilled, buffer);
+    info.send = InspectSpan(buffer, record.StartAddress, record.ByteCount);
+    info.capacity = InspectSpan(buffer, 0, EpromTypeForIndex(options.epromItemIndex).size);
+    return info;
+}
+
+} // namespace marbek

@@ -1,0 +1,100 @@
+#include "InfoCommand.h"
+
+#include "app/ImageInfo.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace marbek::cli {
+namespace {
+
+constexpr const char* kInfoFooter =
+    "After the load lines (as `load` prints them), info prints:\n"
+    "  Ranges: N (B bytes written)       or  Ranges: No data\n"
+    "  Range: 0xFIRST-0xLAST (N bytes)   one line per gap-free run of bytes the file writes\n"
+    "  Send span 0xFIRST-0xLAST (N bytes): CRC16 0xHHHH  CRC32 0xHHHHHHHH  Sum16 0xHHHH\n"
+    "  Capacity TYPE 0x0000-0xLAST (N bytes): CRC16 0xHHHH  CRC32 0xHHHHHHHH  Sum16 0xHHHH\n"
+    "The send span is what `send` transmits: from the lowest to the highest address\n"
+    "loaded, gaps 0xFF. The capacity is the whole EPROM of --type from address 0,\n"
+    "0xFF wherever the file has no data. CRC16 is the box's CRC-16/ARC, CRC32 the\n"
+    "one zip uses, Sum16 the sum of the bytes modulo 65536. A send span that is\n"
+    "empty reads \"Send span: empty (0 bytes)\"; one that leaves the 64 KB image\n"
+    "(a send refuses it) has \"past the end of the 64 KB image\" for its checksums.\n"
+    "These lines follow whenever the file was read, also after a failed or partial\n"
+    "load (a bad record, data over the capacity or past 0xFFFF): they then describe\n"
+    "what the image holds. A file that changes while info reads it (twice, to tell\n"
+    "written bytes from gaps) gets an error instead of these lines.\n"
+    "Exit status: 0 for a good load, 1 otherwise.";
+
+std::string Hex(std::uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string Extent(std::uint64_t first, std::uint64_t size) {
+    return Hex(first, 4) + "-" + Hex(first + size - 1, 4) + " (" + std::to_string(size) + " bytes)";
+}
+
+std::string SpanLine(const std::string& label, const SpanInfo& span) {
+    if (span.size == 0) {
+        return label + ": empty (0 bytes)";
+    }
+    const std::string head = label + " " + Extent(span.start, span.size) + ": ";
+    if (!span.sums) {
+        return head + "past the end of the 64 KB image";
+    }
+    return head + "CRC16 " + Hex(span.sums->crc16, 4) + "  CRC32 " + Hex(span.sums->crc32, 8) + "  Sum16 " +
+           Hex(span.sums->sum16, 4);
+}
+
+void PrintRanges(const std::vector<AddressRange>& ranges) {
+    if (ranges.empty()) {
+        std::cout << "Ranges: No data\n";
+        return;
+    }
+    std::uint64_t written = 0;
+    for (const AddressRange& range : ranges) {
+        written += range.Size();
+    }
+    std::cout << "Ranges: " << ranges.size() << " (" << written << " bytes written)\n";
+    for (const AddressRange& range : ranges) {
+        std::cout << "Range: " << Extent(range.first, range.Size()) << '\n';
+    }
+}
+
+} // namespace
+
+CLI::App* AddInfoCommand(CLI::App& app, LoadArgs& args) {
+    CLI::App* info = app.add_subcommand("info", "Load a file and print the address ranges it writes and its "
+                                                "CRC-16, CRC-32 and 16-bit sum");
+    AddImageFileOptions(*info, args);
+    info->footer(kInfoFooter);
+    return info;
+}
+
+int RunInfoCommand(const LoadArgs& args) {
+    ImageSet images;
+    const LoadReport report = LoadAndPrint(images, args);
+    // A file that did not open has nothing to describe: checksums of an
+    // erased EPROM would only look like an answer.
+    if (!report.result || report.NotOpened()) {
+        return 1;
+    }
+    const ImageInfo info =
+        DescribeLoad(args.file, LoadOptionsFor(args), report, images.Mem(args.image), images.Buffer(args.image));
+    if (!info.sameContent) {
+        std::cerr << "marbek-cli: " << FileNamePart(args.file)
+                  << ": the file changed while it was read; run info again\n";
+        return 1;
+    }
+    PrintRanges(info.written);
+    std::cout << SpanLine("Send span", info.send) << '\n'
+              << SpanLine("Capacity " + args.type, info.capacity) << '\n';
+    return report.Loaded() ? 0 : 1;
+}
+
+} // namespace marbek::cli

@@ -1,0 +1,53 @@
+#include "WatchedSend.h"
+
+#include "DeviceCommands.h"
+#include "os/SettledChange.h"
+#include "os/StopSignals.h"
+
+#include <ctime>
+#include <exception>
+#include <iostream>
+
+namespace marbek::cli {
+namespace {
+
+std::string ClockTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    return std::strftime(text, sizeof text, "%H:%M:%S", &local) > 0 ? text : "";
+}
+
+void SendAndReport(const SendArgs& args, Link& link) {
+    if (!LoadAndSend(args, link)) {
+        std::cerr << "marbek-cli: " << FileNamePart(args.load.file)
+                  << " was not sent; the box keeps the image it had\n";
+    }
+}
+
+} // namespace
+
+int RunWatchedSend(const SendArgs& args) {
+    const std::string& path = args.load.file;
+    try {
+        const int stopFd = os::InstallStopSignals();
+        // Watching starts before the first send, so that a change made
+        // while it runs is not missed.
+        os::FileWatch watch(path);
+        LinkSession session(args.port);
+        SendAndReport(args, session.GetLink());
+        std::cerr << "marbek-cli: watching " << path << " (Ctrl-C ends)\n";
+        while (os::WaitForSettledChange(watch, path, stopFd) == os::WatchWake::Settled) {
+            std::cout << ClockTime() << " " << FileNamePart(path) << " changed: sending"
+                      << std::endl;
+            SendAndReport(args, session.GetLink());
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "marbek-cli: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace marbek::cli

@@ -1,0 +1,142 @@
+#pragma once
+
+// What the two text record readers (Intel HEX in HexReader.h, Motorola
+// S-record in SrecReader.h) share: their result codes, the bounded line
+// reader, hexadecimal digit pairs, and the load loop that reads a file line
+// by line into an image and then describes what it stored.
+
+#include "ByteReader.h"
+#include "Memory.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace marbek {
+
+// Result codes of LoadHexFile and LoadSrecFile, written to the memo after "result ".
+enum HexResult : std::uint32_t {
+    HEX_NO_DATA = 0,       // the file opened, but no data record was read
+    HEX_OVER_CAPACITY = 1, // data loaded; its span exceeds EpromSize
+    HEX_PAST_END = 2,      // a record reaches past 0xFFFF; reading stopped there
+    HEX_OK = 3,            // data loaded; its span fits EpromSize
+    HEX_NOT_OPEN = 4,      // the file does not open (or is not a regular file)
+    HEX_BAD_RECORD = 6,    // a line before the end record does not parse
+};
+
+// How a record file load ended: the result code and, for HEX_BAD_RECORD, the
+// number of the offending line counted from 1.
+struct HexLoadResult {
+    std::uint32_t code = HEX_NO_DATA;
+    std::uint32_t badLine = 0;
+};
+
+// Longest record line of either format: an Intel HEX record of 255 data bytes
+// (":" + count + address + type + data + checksum). The longest S-record
+// ("S3" + count + 255 bytes of address, data and checksum) is shorter.
+inline constexpr std::size_t kMaxRecordLineChars = 1 + 2 + 4 + 2 + 2 * 255 + 2;
+
+// What ReadHexLine found.
+enum HexLine {
+    HEX_LINE_NONE,  // end of file: no line was left
+    HEX_LINE_WHOLE, // a line, its terminator consumed
+    HEX_LINE_CUT,   // the first kMaxRecordLineChars characters of a longer line;
+                    // the rest is still unread (SkipHexLineRest)
+};
+
+// Reads one line of a text file. A line ends at LF, CR, CR LF or end of file;
+// the terminator is not stored. At most kMaxRecordLineChars characters are
+// read into line (the rest of a longer line can only be text after a
+// checksum, or make the record bad), so a line of any length costs bounded
+// memory and, when it is bad, no time to read it to its end.
+[[nodiscard]] HexLine ReadHexLine(ByteReader& input, std::string& line);
+
+// Reads and drops the rest of a line that ReadHexLine cut.
+void SkipHexLineRest(ByteReader& input);
+
+// True for a line that holds nothing but blanks and tabs.
+[[nodiscard]] bool IsBlankHexLine(std::string_view line) noexcept;
+
+// Value of each character as a hexadecimal digit (upper or lower case), -1
+// for any other character.
+inline constexpr std::array<std::int8_t, 256> kHexDigitValue = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i) {
+        table['0' + i] = static_cast<std::int8_t>(i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        table['A' + i] = static_cast<std::int8_t>(10 + i);
+        table['a' + i] = static_cast<std::int8_t>(10 + i);
+    }
+    return table;
+}();
+
+// The byte written as two hexadecimal digits at pos, or -1 when either is not
+// a digit. The caller has checked that both characters exist.
+[[nodiscard]] inline int HexByteAt(std::string_view line, std::size_t pos) noexcept {
+    const int high = kHexDigitValue[static_cast<unsigned char>(line[pos])];
+    const int low = kHexDigitValue[static_cast<unsigned char>(line[pos + 1])];
+    return (high | low) < 0 ? -1 : high * 16 + low;
+}
+
+// The image a load writes, and the span of what it has written so far.
+class ImageWriter {
+  public:
+    explicit ImageWriter(ImageSpan buffer) noexcept : buffer_(buffer) {}
+
+    // Stores bytes at address. False, storing nothing, when they reach past
+    // the end of the image (address + size > 65536).
+    [[nodiscard]] bool Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept;
+
+    // Sets StartAddress (lowest address written), ByteCount (the span up to
+    // the highest end address) and Crc16 (of the buffer over that span); all
+    // 0 when nothing was stored.
+    void Describe(sMemory& record) const noexcept;
+
+    [[nodiscard]] bool Any() const noexcept { return any_; }
+
+  private:
+    ImageSpan buffer_;
+    bool any_ = false;
+    std::uint32_t lowest_ = 0;
+    std::uint32_t highestEnd_ = 0;
+};
+
+// What a record parser made of one line that is not blank.
+enum class RecordStep {
+    Next,    // taken; read on
+    End,     // a well-formed end of the file; stop reading
+    Bad,     // not a well-formed record: HEX_BAD_RECORD
+    PastEnd, // data past the image's end, nothing of it stored: HEX_PAST_END
+};
+
+// One file format's rules for a line. An object serves one load: it may keep
+// state from line to line (a base address).
+class RecordParser {
+  public:
+    virtual ~RecordParser() = default;
+
+    // Parses line (without its terminator; at most kMaxRecordLineChars
+    // characters: text after the checksum may be cut) and stores its data.
+    [[nodiscard]] virtual RecordStep TakeLine(std::string_view line, ImageWriter& image) = 0;
+};
+
+// The load both record readers run on the file named by record.FileNameBuf().
+//
+// Sets Crc16 to 0 and the EPROM fields from epromItemIndex first. Then gives
+// each line that is not blank to parser, counting lines from 1, until the
+// parser stops reading, end of file, a bad line or data past the end.
+//
+// Whenever the file opened, the record then describes the bytes stored
+// (ImageWriter::Describe), and a load that stopped for no fault gives
+// HEX_NO_DATA when nothing was stored, else HEX_OVER_CAPACITY or HEX_OK by
+// comparing ByteCount with EpromSize. HEX_NOT_OPEN leaves every other field
+// and the buffer unchanged.
+[[nodiscard]] HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                           RecordParser& parser);
+
+} // namespace marbek

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Memory.h"
+#include "RecordFile.h"
+
+namespace marbek {
+
+// Loads the Motorola S-record file named by record.FileNameBuf() into buffer.
+// The result codes are HexResult's (RecordFile.h), with the meanings they
+// have for an Intel HEX file.
+//
+// Sets Crc16 to 0 and the EPROM fields from epromItemIndex (the EPROM type box
+// item) first. A record line is "S", a type digit, then count, address, data
+// and checksum as upper- or lower-case hexadecimal digits; count is the
+// number of address, data and checksum bytes, and the checksum is the ones'
+// complement of the low byte of the sum of count, address and data. Text
+// after the checksum is ignored, as in a HEX file.
+//
+// S1, S2 and S3 records store their data at their 16-, 24- or 32-bit
+// address (a record without data bytes stores nothing). S0 (header) and S5,
+// S6 (record count) records are checked and skipped. S7, S8 and S9 (start
+// address) records are checked and end the file. The count and start
+// address records must hold exactly their address (S5, S9: 2 bytes; S6, S8:
+// 3; S7: 4), and every record at least its address.
+//
+// Reading ends at an S7/S8/S9 record, at end of file, at a line that is not a
+// well-formed record (HEX_BAD_RECORD with its line number: no "S", type S4 or
+// a type that is not a digit, a character that is not a hexadecimal digit,
+// fewer characters than the count says, a count below the record's form, a
+// wrong checksum) or at a record with a byte past 0xFFFF (HEX_PAST_END;
+// nothing of that record is stored). Blank lines are skipped.
+//
+// Whenever the file opened, the record then describes the bytes stored:
+// StartAddress is the lowest address written, ByteCount the span up to the
+// highest end address, Crc16 the CRC-16 of the buffer over that span (all 0
+// when nothing was stored). Nothing stored gives HEX_NO_DATA; otherwise the
+// capacity test compares that span with EpromSize (HEX_OVER_CAPACITY or
+// HEX_OK). HEX_NOT_OPEN (not a readable regular file) leaves every other
+// field and the buffer unchanged.
+[[nodiscard]] HexLoadResult LoadSrecFile(ImageSpan buffer, sMemory& record, int epromItemIndex);
+
+} // namespace marbek

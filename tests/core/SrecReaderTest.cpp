@@ -1,0 +1,351 @@
+// The Motorola S-record reader: files written by srec_cat and objcopy loaded
+// back to their source, every result code, and the record rules line by line.
+#include "core/Crc16.h"
+#include "core/SrecReader.h"
+#include "ReaderFixture.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace marbek {
+namespace {
+
+using test::Bytes;
+using test::ShellQuote;
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+// One record line of type S<type> with a correct checksum, upper-case,
+// without a line end: the address takes the bytes its type gives it.
+std::string Srec(int type, std::uint32_t address, const Bytes& data = {}) {
+    static constexpr int kAddressBytes[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+    Bytes bytes;
+    for (int i = kAddressBytes[type] - 1; i >= 0; --i) {
+        bytes.push_back(static_cast<std::uint8_t>(address >> (8 * i)));
+    }
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = static_cast<unsigned>(bytes.size() + 1);
+    std::string line = "S" + std::to_string(type) + test::HexByte(static_cast<std::uint8_t>(sum));
+    for (const auto b : bytes) {
+        line += test::HexByte(b);
+        sum += b;
+    }
+    return line + test::HexByte(static_cast<std::uint8_t>(~sum));
+}
+
+const std::string kHeader = Srec(0, 0, {'r', 'o', 'm'});
+const std::string kEnd = Srec(9, 0);
+
+Bytes Counting(std::size_t count, std::uint8_t first = 0) {
+    Bytes bytes(count);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end = "\n") {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+std::string WithChecksumOff(std::string line) {
+    line.back() = line.back() == '0' ? '1' : '0';
+    return line;
+}
+
+class SrecReader : public test::ReaderFixture {
+  protected:
+    HexLoadResult LoadText(const std::string& text, int epromIndex = 5) {
+        const std::string path = dir.File("image.s19");
+        test::WriteText(path, text);
+        return LoadPath(path, epromIndex);
+    }
+
+    HexLoadResult LoadPath(const std::string& path, int epromIndex = 5) {
+        Name(path);
+        return LoadSrecFile(Image(), record, epromIndex);
+    }
+
+    // The record describes the span it names, with the CRC of the buffer there.
+    void ExpectSpan(std::uint32_t start, std::uint32_t count) const {
+        EXPECT_EQ(record.StartAddress, start);
+        EXPECT_EQ(record.ByteCount, count);
+        EXPECT_EQ(record.Crc16, Crc16Of(std::span(buffer).subspan(start, count)));
+    }
+};
+
+// --- files written by peer tools -------------------------------------------
+
+struct PeerTool {
+    const char* name;
+    const char* extension;
+    std::string arguments; // how the tool writes `in` (a binary placed at START) to `out`
+};
+
+struct PeerImage {
+    std::uint32_t seed;
+    std::uint32_t start;
+    std::size_t size;
+};
+
+void PrintTo(const PeerTool& tool, std::ostream* out) { *out << tool.name; }
+void PrintTo(const PeerImage& image, std::ostream* out) {
+    *out << image.size << " bytes at " << image.start;
+}
+
+std::string PeerCommand(const PeerTool& tool, const std::string& bin, const std::string& out,
+                        std::uint32_t start) {
+    if (std::string(tool.name).starts_with("srec_cat")) {
+        return "srec_cat " + ShellQuote(bin) + " -binary -offset " + Hex(start) + " -o " +
+               ShellQuote(out) + " -motorola" + tool.arguments;
+    }
+    return "objcopy -I binary -O srec" + tool.arguments + " --change-addresses " + Hex(start) + " " +
+           ShellQuote(bin) + " " + ShellQuote(out);
+}
+
+class PeerSrecFiles : public SrecReader,
+                      public testing::WithParamInterface<std::tuple<PeerTool, PeerImage>> {};
+
+TEST_P(PeerSrecFiles, LoadToTheSourceBytes) {
+    const auto& [tool, image] = GetParam();
+    const Bytes source = test::RandomBytes(image.seed, image.size);
+    const std::string bin = dir.File("source.bin");
+    const std::string srec = dir.File(std::string("peer") + tool.extension);
+    test::WriteBytes(bin, source);
+    const auto made = test::RunCommand(PeerCommand(tool, bin, srec, image.start));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    EXPECT_EQ(LoadPath(srec).code, HEX_OK);
+    EXPECT_EQ(record.StartAddress, image.start);
+    EXPECT_EQ(record.ByteCount, image.size);
+    EXPECT_EQ(record.Crc16, Crc16Of(source));
+    Bytes expected(kImageSize, kErasedByte);
+    std::copy(source.begin(), source.end(), expected.begin() + image.start);
+    EXPECT_EQ(buffer, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomImages, PeerSrecFiles,
+    testing::Combine(testing::Values(PeerTool{"srec_cat_S19", ".s19", ""},
+                                     PeerTool{"srec_cat_S28", ".s28", " -address-length=3"},
+                                     PeerTool{"srec_cat_S37", ".s37", " -address-length=4"},
+                                     PeerTool{"objcopy_S37", ".srec", " --srec-forceS3"}),
+                     testing::Values(PeerImage{11, 0x0000, 1}, PeerImage{12, 0x1234, 100},
+                                     PeerImage{13, 0x8000, 4096}, PeerImage{14, 0xFED4, 300},
+                                     PeerImage{15, 0x0000, 65536})),
+    [](const auto& info) {
+        const auto& image = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(image.size) +
+               "_at_" + std::to_string(image.start);
+    });
+
+// --- result codes ----------------------------------------------------------
+
+struct ResultCase {
+    const char* name;
+    std::string text;
+    int epromIndex;
+    std::uint32_t code;
+    std::uint32_t start; // the span the record describes afterwards
+    std::uint32_t count;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* out) { *out << c.name; }
+
+class SrecResults : public SrecReader, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(SrecResults, CodeAndDescribedSpan) {
+    const ResultCase& c = GetParam();
+    record.StartAddress = 0x1234; // stale values from an earlier load
+    record.ByteCount = 99;
+    const HexLoadResult result = LoadText(c.text, c.epromIndex);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.badLine, 0U);
+    ExpectSpan(c.start, c.count);
+}
+
+std::string FullSpanOf2716() {
+    std::vector<std::string> lines;
+    for (std::uint16_t a = 0; a < 2048; a += 32) {
+        lines.push_back(Srec(1, a, Bytes(32, 0x55)));
+    }
+    return Join(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SrecResults,
+    testing::Values(
+        ResultCase{"EmptyFile", "", 5, HEX_NO_DATA, 0, 0},
+        ResultCase{"HeaderAndEndOnly", Join({kHeader, Srec(5, 0), kEnd}), 5, HEX_NO_DATA, 0, 0},
+        ResultCase{"DataRecordWithoutBytes", Join({Srec(1, 0x0100)}), 5, HEX_NO_DATA, 0, 0},
+        ResultCase{"S1Data", Join({kHeader, Srec(1, 0x0100, Counting(16)), kEnd}), 5, HEX_OK,
+                   0x0100, 16},
+        ResultCase{"S2AndS3AtTheTop",
+                   Join({Srec(2, 0x00FFF0, Counting(8)), Srec(3, 0x0000FFF8, Counting(8)),
+                         Srec(8, 0)}),
+                   5, HEX_OK, 0xFFF0, 16},
+        ResultCase{"ExactlyA2716", FullSpanOf2716(), 0, HEX_OK, 0, 2048},
+        ResultCase{"OneByteOverA2716", FullSpanOf2716() + Srec(1, 2048, {1}) + "\n", 0,
+                   HEX_OVER_CAPACITY, 0, 2049},
+        ResultCase{"NoEpromTypeHoldsNothing", Join({Srec(1, 0, {1})}), -1, HEX_OVER_CAPACITY, 0, 1},
+        // Past 0xFFFF: reading stops, the record describes what came before.
+        ResultCase{"S1PastTheTop",
+                   Join({Srec(1, 0, Counting(4)), Srec(1, 0xFFF1, Counting(16)),
+                         Srec(1, 0x10, Counting(4))}),
+                   5, HEX_PAST_END, 0, 4},
+        ResultCase{"S2Above64K", Join({Srec(1, 0, Counting(4)), Srec(2, 0x010000, {1}), kEnd}), 5,
+                   HEX_PAST_END, 0, 4},
+        ResultCase{"S3AtTheTopOf32Bits", Join({Srec(3, 0xFFFFFFFF, Counting(4))}), 5, HEX_PAST_END,
+                   0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SrecReader, PastTheTopStoresNothingOfThatRecord) {
+    ASSERT_EQ(LoadText(Join({Srec(1, 0xFFF1, Counting(16))})).code, HEX_PAST_END);
+    EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
+}
+
+TEST_F(SrecReader, UnopenableFilesGiveResult4AndChangeNothingElse) {
+    record.StartAddress = 0x1234;
+    record.ByteCount = 99;
+    record.Crc16 = 0x5555;
+    for (const auto& path : {dir.File("missing.s19"), dir.Path().string()}) {
+        EXPECT_EQ(LoadPath(path, 2).code, HEX_NOT_OPEN) << path;
+        EXPECT_EQ(record.Crc16, 0U);
+        EXPECT_EQ(record.EpromType, 3U);
+        EXPECT_EQ(record.StartAddress, 0x1234U);
+        EXPECT_EQ(record.ByteCount, 99U);
+    }
+    EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
+}
+
+// --- malformed lines -------------------------------------------------------
+
+struct BadLineCase {
+    const char* name;
+    std::string line;
+};
+
+void PrintTo(const BadLineCase& c, std::ostream* out) { *out << c.name; }
+
+class SrecBadLines : public SrecReader, public testing::WithParamInterface<BadLineCase> {};
+
+TEST_P(SrecBadLines, EndReadingWithResult6AndTheLineNumber) {
+    const Bytes first = Counting(16);
+    const auto result =
+        LoadText(Join({Srec(1, 0x0040, first), "", GetParam().line, Srec(1, 0x3000, first), kEnd}));
+    EXPECT_EQ(result.code, HEX_BAD_RECORD);
+    EXPECT_EQ(result.badLine, 3U);
+    // What was stored before the bad line stays and is described.
+    ExpectSpan(0x0040, 16);
+    EXPECT_EQ(At(0x3000, 1), Bytes{0xFF});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SrecBadLines,
+    testing::Values(
+        BadLineCase{"NoS", Srec(1, 0x10, Counting(4)).substr(1)},
+        BadLineCase{"IntelHexLine", ":0400100001020304E2"},
+        BadLineCase{"LeadingBlank", " " + Srec(1, 0x10, Counting(4))},
+        BadLineCase{"TypeS4", "S4" + Srec(1, 0x10, Counting(4)).substr(2)},
+        BadLineCase{"TypeNotADigit", "SA" + Srec(1, 0x10, Counting(4)).substr(2)},
+        BadLineCase{"OnlyTheType", "S1"},
+        BadLineCase{"NotHex", "S10700100G010203E2"},
+        BadLineCase{"SignInCount", "S1+7001000010203E2"},
+        BadLineCase{"TooShort", Srec(1, 0x10, Counting(4)).substr(0, 14)},
+        BadLineCase{"NoChecksum", "S107001000010203"},
+        BadLineCase{"CountPastTheLine", "S1FF0010000102030405"},
+        BadLineCase{"CountBelowTheAddress", "S10200FD"},
+        BadLineCase{"S3CountBelowTheAddress", "S304000000FB"},
+        BadLineCase{"WrongChecksum", WithChecksumOff(Srec(1, 0x10, Counting(4)))},
+        BadLineCase{"TwosComplementChecksum", "S107001000010203E3"},
+        BadLineCase{"HeaderWithWrongChecksum", WithChecksumOff(kHeader)},
+        BadLineCase{"CountRecordWithWrongChecksum", WithChecksumOff(Srec(5, 1))},
+        BadLineCase{"CountRecordWithExtraByte", Srec(5, 1, {0})},
+        BadLineCase{"S6WithTheAddressOfS5", "S603000AF2"},
+        BadLineCase{"EndRecordWithWrongChecksum", WithChecksumOff(kEnd)},
+        BadLineCase{"EndRecordWithData", Srec(9, 0, {1})},
+        BadLineCase{"S7WithA16BitAddress", "S7030000FC"},
+        BadLineCase{"ByteFF", std::string("S1\xFF") + "70010"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- what is read and what is not ------------------------------------------
+
+TEST_F(SrecReader, HeaderAndCountRecordsAreCheckedAndIgnored) {
+    const auto result = LoadText(Join({kHeader, Srec(1, 0x1000, Counting(8, 0x80)), Srec(5, 1),
+                                       Srec(6, 0x000002), Srec(0, 0x1234, {0xAA}),
+                                       Srec(1, 0x0000, Counting(8)), Srec(5, 0xFFFF), kEnd}));
+    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(At(0x1000, 8), Counting(8, 0x80));
+    EXPECT_EQ(At(0x0000, 8), Counting(8));
+    EXPECT_EQ(At(0x1234, 1), Bytes{0xFF}); // the header's address and data load nothing
+    ExpectSpan(0x0000, 0x1008);
+}
+
+TEST_F(SrecReader, StartAddressRecordsEndTheFile) {
+    const std::string after = Srec(1, 0x2000, Counting(16));
+    for (const std::string& end : {Srec(7, 0x12345678), Srec(8, 0x123456), Srec(9, 0x1234)}) {
+        buffer.assign(kImageSize, kErasedByte);
+        const auto result = LoadText(Join({Srec(1, 0, Counting(16)), end, after, "garbage"}));
+        EXPECT_EQ(result.code, HEX_OK) << end;
+        ExpectSpan(0, 16);
+        EXPECT_EQ(At(0x2000, 1), Bytes{0xFF}) << end;
+    }
+}
+
+TEST_F(SrecReader, LineEndsCaseBlankLinesAndTextAfterTheChecksum) {
+    std::string lower = Srec(2, 0x000100, Counting(16, 0xA0));
+    std::transform(lower.begin() + 2, lower.end(), lower.begin() + 2,
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::vector<std::string> lines = {
+        kHeader, lower, "", " \t", Srec(1, 0x0110, Counting(16)) + "  ; comment", kEnd};
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        record = sMemory{};
+        const auto result = LoadText(Join(lines, end));
+        EXPECT_EQ(result.code, HEX_OK) << "line end " << int(end.back());
+        ExpectSpan(0x0100, 32);
+        EXPECT_EQ(At(0x0100, 16), Counting(16, 0xA0));
+    }
+    // Not even a final line end; and ignored text of any length.
+    EXPECT_EQ(LoadText(Srec(1, 0x0200, Counting(8))).code, HEX_OK);
+    ExpectSpan(0x0200, 8);
+    EXPECT_EQ(LoadText(Join({Srec(1, 0, Counting(4)) + std::string(100000, 'z'), kEnd})).code,
+              HEX_OK);
+    ExpectSpan(0, 4);
+}
+
+TEST_F(SrecReader, LongestRecordAndLongBadLines) {
+    const Bytes data = test::RandomBytes(7, 250); // S3: 4 address + 250 data + checksum = 255
+    EXPECT_EQ(LoadText(Join({Srec(3, 0x0100, data), kEnd})).code, HEX_OK);
+    EXPECT_EQ(At(0x0100, 250), data);
+    // A line of a megabyte without a line end is a bad record (its checksum
+    // does not add up), read in bounded memory.
+    const auto result = LoadText("S1FF" + std::string(1 << 20, '1'));
+    EXPECT_EQ(result.code, HEX_BAD_RECORD);
+    EXPECT_EQ(result.badLine, 1U);
+
+    // Blanks past the line reader's bound make a blank line only when nothing
+    // follows them: a record behind them is not silently dropped.
+    const std::string blanks(3000, ' ');
+    EXPECT_EQ(LoadText(Join({blanks, Srec(1, 0, Counting(4)), blanks + "\t", kEnd})).code, HEX_OK);
+    ExpectSpan(0, 4);
+    const auto hidden =
+        LoadText(Join({Srec(1, 0, Counting(4)), blanks + Srec(1, 0x100, Counting(4)), kEnd}));
+    EXPECT_EQ(hidden.code, HEX_BAD_RECORD);
+    EXPECT_EQ(hidden.badLine, 2U);
+}
+
+} // namespace
+} // namespace marbek
