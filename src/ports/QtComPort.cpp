@@ -197,6 +197,9 @@ void QtComPort::Write(const char* data, std::size_t count) {
     if (port_->write(data, static_cast<qint64>(count)) != static_cast<qint64>(count)) {
         throw PortError(ErrorText("write to"));
     }
+    // Hands the bytes to the driver now, without a poll first: after each
+    // frame the box waits for nothing else, and the poll is a wake-up more.
+    port_->flush();
     // One wait may hand over only part of the bytes when the driver's buffer
     // is nearly full, so keep going until Qt holds nothing or time is up.
     while (port_->bytesToWrite() > 0) {
