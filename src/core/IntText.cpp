@@ -1,22 +1,9 @@
 #include "IntText.h"
 
-#include <limits>
+#include "Digits.h"
 
 namespace marbek {
 namespace {
-
-int HexDigitValue(char c) noexcept {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 // Splits off a hexadecimal prefix; returns true when one was there.
 bool TakeHexPrefix(std::string_view& text) noexcept {
@@ -43,25 +30,14 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text) noexcept {
         text.remove_prefix(1);
     }
     const bool hex = TakeHexPrefix(text);
-    const std::uint64_t base = hex ? 16 : 10;
     // Decimal magnitude may reach 2^31 for the negative limit; hex may use 32 bits.
     const std::uint64_t limit = hex ? 0xFFFFFFFFULL : (negative ? 0x80000000ULL : 0x7FFFFFFFULL);
-    if (text.empty()) {
+    const auto magnitude = ParseDigits(text, hex ? 16 : 10, limit);
+    if (!magnitude) {
         return std::nullopt;
     }
-    std::uint64_t magnitude = 0;
-    for (const char c : text) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0 || static_cast<std::uint64_t>(digit) >= base) {
-            return std::nullopt;
-        }
-        magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
-        if (magnitude > limit) {
-            return std::nullopt;
-        }
-    }
     // Two's complement wrap to 32 bits, as the hexadecimal form always did.
-    const auto bits = static_cast<std::uint32_t>(negative ? (0 - magnitude) : magnitude);
+    const auto bits = static_cast<std::uint32_t>(negative ? (0 - *magnitude) : *magnitude);
     return static_cast<std::int32_t>(bits);
 }
 

@@ -6,6 +6,7 @@
 // by line into an image and then describes what it stored.
 
 #include "ByteReader.h"
+#include "Digits.h"
 #include "Memory.h"
 
 #include <array>
@@ -59,21 +60,6 @@ void SkipHexLineRest(ByteReader& input);
 
 // True for a line that holds nothing but blanks and tabs.
 [[nodiscard]] bool IsBlankHexLine(std::string_view line) noexcept;
-
-// Value of each character as a hexadecimal digit (upper or lower case), -1
-// for any other character.
-inline constexpr std::array<std::int8_t, 256> kHexDigitValue = [] {
-    std::array<std::int8_t, 256> table{};
-    table.fill(-1);
-    for (int i = 0; i < 10; ++i) {
-        table['0' + i] = static_cast<std::int8_t>(i);
-    }
-    for (int i = 0; i < 6; ++i) {
-        table['A' + i] = static_cast<std::int8_t>(10 + i);
-        table['a' + i] = static_cast<std::int8_t>(10 + i);
-    }
-    return table;
-}();
 
 // The byte written as two hexadecimal digits at pos, or -1 when either is not
 // a digit. The caller has checked that both characters exist.

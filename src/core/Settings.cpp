@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "Digits.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -70,41 +72,6 @@ template <class... F> struct Overload : F... { using F::operator()...; };
 template <class... F> Overload(F...) -> Overload<F...>;
 
 // ---- integers ---------------------------------------------------------------
-
-int HexDigit(char c) noexcept {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Digits in the given base, the whole text, stopping before the value
-// exceeds limit. Not strtol: that accepts blanks, trailing junk and, with a
-// 64-bit long, values far beyond 32 bits.
-std::optional<std::uint64_t> ParseDigits(std::string_view digits, unsigned base,
-                                         std::uint64_t limit) noexcept {
-    if (digits.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        const int digit = HexDigit(c);
-        if (digit < 0 || static_cast<unsigned>(digit) >= base) {
-            return std::nullopt;
-        }
-        value = value * base + static_cast<unsigned>(digit);
-        if (value > limit) {
-            return std::nullopt;
-        }
-    }
-    return value;
-}
 
 // The 32 bits a stored integer stands for, or nothing when the text is not
 // one. maxPositive is the largest decimal value the field accepts.

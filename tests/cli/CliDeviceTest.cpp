@@ -1,3 +1,4 @@
+#include "CliFixture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,12 @@ using test::ShellQuote;
 using Strings = std::vector<std::string>;
 
 // Runs marbek-cli in a scratch working directory, where log files land.
-class CliDevice : public testing::Test {
+class CliDevice : public test::CliFixture {
   protected:
-    test::ProcessResult Cli(const std::string& args) {
-        return test::RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(MARBEK_CLI) + " " +
-                                args);
+    // The file's path, quoted for the command line.
+    std::string Write(const std::string& name, const std::string& text) const {
+        return ShellQuote(CliFixture::Write(name, text));
     }
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = dir.File(name);
-        test::WriteText(path, text);
-        return ShellQuote(path);
-    }
-    test::TempDir dir;
 };
 
 TEST_F(CliDevice, TestAndResetOnTheSimulator) {

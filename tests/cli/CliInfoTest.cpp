@@ -1,3 +1,4 @@
+#include "CliFixture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,6 @@ namespace {
 using test::ShellQuote;
 using Strings = std::vector<std::string>;
 
-test::ProcessResult Cli(const std::string& args) {
-    return test::RunCommand(ShellQuote(MARBEK_CLI) + " " + args);
-}
 
 // Runs a command that must succeed (srec_cat, python3); returns its stdout.
 std::string Tool(const std::string& commandLine) {
@@ -49,7 +47,7 @@ struct Span {
     std::uint32_t last;
 };
 
-class CliInfo : public testing::Test {
+class CliInfo : public test::CliFixture {
   protected:
     // One Python run for all spans of an image: its start is most of the cost.
     static Strings PythonSums(const std::string& imagePath, const std::vector<Span>& spans) {
@@ -69,14 +67,6 @@ class CliInfo : public testing::Test {
     }
     // The load line of the send span's CRC-16, from its sums text.
     static std::string CrcLine(const std::string& sums) { return "CRC16: " + sums.substr(6, 6); }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = dir.File(name);
-        test::WriteText(path, text);
-        return path;
-    }
-
-    test::TempDir dir;
 };
 
 // Three runs, the first made of two adjacent blocks, written by srec_cat; the

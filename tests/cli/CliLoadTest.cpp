@@ -1,3 +1,4 @@
+#include "CliFixture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,7 @@ namespace {
 using test::ShellQuote;
 using Strings = std::vector<std::string>;
 
-test::ProcessResult Cli(const std::string& args) {
-    return test::RunCommand(ShellQuote(MARBEK_CLI) + " " + args);
-}
-
-class CliLoad : public testing::Test {
-  protected:
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = dir.File(name);
-        test::WriteText(path, text);
-        return path;
-    }
-    test::TempDir dir;
-};
+using CliLoad = test::CliFixture;
 
 TEST_F(CliLoad, PrintsTheMemoLines) {
     const auto run = Cli("load " + ShellQuote(Write("rom.hex", ":0400100001020304E2\n:00000001FF\n")));
