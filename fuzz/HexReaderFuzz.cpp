@@ -48,7 +48,8 @@ ExpectedLoad Reference(std::string_view file) {
                     data.push_back(static_cast<std::uint8_t>(b));
                 }
             }
-            good = good && (sum & 0xFF) == 0 && ((type != 2 && type != 4) || count == 2);
+            good = good && (sum & 0xFF) == 0 && ((type != 2 && type != 4) || count == 2) &&
+                   marbek::fuzz::IsBlank(line.substr(9 + 2 * static_cast<std::size_t>(count) + 2));
         }
         if (!good) {
             out.code = marbek::HEX_BAD_RECORD;
@@ -68,6 +69,14 @@ ExpectedLoad Reference(std::string_view file) {
                 return out;
             }
             if (data.empty()) {
+                // Junk may follow; a later line that starts like a record may not.
+                for (std::size_t later = n + 1; later < lines.size(); ++later) {
+                    if (!lines[later].empty() && lines[later][0] == ':') {
+                        out.code = marbek::HEX_BAD_RECORD;
+                        out.badLine = static_cast<std::uint32_t>(later + 1);
+                        return out;
+                    }
+                }
                 return out;
             }
             for (std::size_t i = 0; i < data.size(); ++i) {

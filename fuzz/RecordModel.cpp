@@ -49,7 +49,7 @@ std::vector<std::string_view> SplitLines(std::string_view file) {
 }
 
 bool IsBlank(std::string_view line) {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
+    return line.find_first_not_of(" \t\r\x1A") == std::string_view::npos;
 }
 
 void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,

@@ -19,7 +19,8 @@ namespace marbek::fuzz {
 // Whole lines split at LF, CR or CR LF.
 [[nodiscard]] std::vector<std::string_view> SplitLines(std::string_view file);
 
-// True for a line of nothing but blanks and tabs.
+// True for a line of nothing but blanks, tabs, CR and Ctrl-Z: what a blank
+// line may hold, and what may follow a record's checksum.
 [[nodiscard]] bool IsBlank(std::string_view line);
 
 // What the reference reading expects of a load.

@@ -44,7 +44,8 @@ ExpectedLoad Reference(std::string_view file) {
         const bool dataRecord = type >= 1 && type <= 3;
         const bool exactForm = type >= 5;
         good = good && (sum & 0xFF) == 0xFF &&
-               (exactForm ? count == addressBytes + 1 : count >= addressBytes + 1);
+               (exactForm ? count == addressBytes + 1 : count >= addressBytes + 1) &&
+               marbek::fuzz::IsBlank(line.substr(4 + 2 * static_cast<std::size_t>(count)));
         if (!good) {
             out.code = marbek::HEX_BAD_RECORD;
             out.badLine = static_cast<std::uint32_t>(n + 1);

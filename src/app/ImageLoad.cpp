@@ -2,7 +2,9 @@
 
 #include "core/BinReader.h"
 #include "core/HexReader.h"
+#include "core/EpromTypes.h"
 #include "core/IntText.h"
+#include "core/PrintableText.h"
 #include "core/SrecReader.h"
 
 #include <algorithm>
@@ -20,24 +22,44 @@ std::string UpperExtension(std::string_view path) {
     return ext;
 }
 
-std::string CrcLine(std::uint16_t crc) {
+std::string Hex4(std::uint32_t value) {
     char text[16];
-    std::snprintf(text, sizeof text, "CRC16: 0x%04X", static_cast<unsigned>(crc));
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
     return text;
 }
 
 void AddSummaryLines(LoadReport& report, const sMemory& record) {
-    report.lines.push_back(CrcLine(record.Crc16));
+    report.lines.push_back("CRC16: " + Hex4(record.Crc16));
     report.lines.push_back("Bytes loaded: " + std::to_string(record.ByteCount));
+}
+
+// The warnings of a record file load; they follow the summary lines.
+std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory& record) {
+    std::vector<std::string> lines;
+    if (loaded.overlap.bytes > 0) {
+        lines.push_back("Warning: " + std::to_string(loaded.overlap.bytes) +
+                        (loaded.overlap.bytes == 1 ? " byte is" : " bytes are") +
+                        " written more than once with different values, the first at " +
+                        Hex4(loaded.overlap.first) + "; the last value written is kept");
+    }
+    if (loaded.aboveEprom.any) {
+        const EpromType type = EpromTypeForIndex(static_cast<int>(record.EpromType) - 1);
+        lines.push_back("Warning: data at " + Hex4(loaded.aboveEprom.first) + "-" + Hex4(loaded.aboveEprom.last) +
+                        " lies above the " + std::string(type.name) + "'s last address " +
+                        Hex4(record.EpromSize - 1));
+    }
+    return lines;
 }
 
 using RecordReader = HexLoadResult (*)(ImageSpan, sMemory&, int);
 
-// The Intel HEX or the S-record reader: the same result codes and memo lines.
-void RunRecordReader(RecordReader reader, LoadReport& report, const ImageSlot& slot,
-                     const LoadOptions& options) {
+// The Intel HEX or the S-record reader: the same result codes and memo
+// lines. Returns the warning lines that follow the summary.
+std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report, const ImageSlot& slot,
+                                         const LoadOptions& options) {
     const HexLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
     report.result = loaded.code;
+    report.complete = loaded.ended;
     report.lines.push_back("result " + std::to_string(loaded.code));
     if (loaded.code == HEX_NOT_OPEN) {
         report.lines.emplace_back("File not Open");
@@ -50,6 +72,7 @@ void RunRecordReader(RecordReader reader, LoadReport& report, const ImageSlot& s
     if (loaded.code == HEX_BAD_RECORD) {
         report.lines.push_back("Bad record in line " + std::to_string(loaded.badLine));
     }
+    return FindingLines(loaded, slot.record);
 }
 
 // Returns false when the offset text was not a number.
@@ -58,6 +81,7 @@ bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& 
         const std::uint32_t code =
             LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText);
         report.result = code;
+        report.complete = slot.record.ByteCount > 0;
         report.lines.push_back("result " + std::to_string(code));
         report.redrawDump = true;
         return true;
@@ -91,12 +115,24 @@ std::string FileNamePart(std::string_view path) {
     return std::filesystem::path(path).filename().string();
 }
 
+std::string ShownName(std::string_view path) { return PrintableText(path); }
+
 bool LoadReport::Loaded() const noexcept {
     if (!result) {
         return false;
     }
     return (ReadsRecords(reader) && *result == HEX_OK) ||
            (reader == ReaderKind::Binary && *result == BIN_OK);
+}
+
+bool LoadReport::WorthSending() const noexcept {
+    if (!result || !hasData) {
+        return false;
+    }
+    if (ReadsRecords(reader)) {
+        return *result == HEX_OK || *result == HEX_OVER_CAPACITY;
+    }
+    return *result == BIN_OK || *result == BIN_OVER_CAPACITY;
 }
 
 bool LoadReport::NotOpened() const noexcept {
@@ -110,7 +146,7 @@ bool LoadReport::NotOpened() const noexcept {
 LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                          const LoadOptions& options) {
     LoadReport report;
-    report.lines.push_back("Filename: " + FileNamePart(path));
+    report.lines.push_back("Filename: " + ShownName(FileNamePart(path)));
     if (!slot) {
         return report;
     }
@@ -120,14 +156,17 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
             EraseImage(slot->buffer);
         }
         slot->record.FileName = path;
+        std::vector<std::string> warnings;
         if (report.reader == ReaderKind::IntelHex) {
-            RunRecordReader(LoadHexFile, report, *slot, options);
+            warnings = RunRecordReader(LoadHexFile, report, *slot, options);
         } else if (report.reader == ReaderKind::MotorolaSrec) {
-            RunRecordReader(LoadSrecFile, report, *slot, options);
+            warnings = RunRecordReader(LoadSrecFile, report, *slot, options);
         } else if (!RunBinReader(report, *slot, options)) {
             return report;
         }
         AddSummaryLines(report, slot->record);
+        report.hasData = slot->record.ByteCount > 0;
+        report.lines.insert(report.lines.end(), warnings.begin(), warnings.end());
     }
     slot->record.ImageNo = slot->imageNo;
     return report;

@@ -23,6 +23,11 @@ enum class ReaderKind { None, IntelHex, MotorolaSrec, Binary };
 // The file name without its directory.
 [[nodiscard]] std::string FileNamePart(std::string_view path);
 
+// A file name or path as it may be shown in a line: control characters
+// escaped (see PrintableText), so that a name holding a line break cannot
+// forge a line of its own in the output or the log.
+[[nodiscard]] std::string ShownName(std::string_view path);
+
 // The image a load writes: the record, its buffer and its image number (1 or 2).
 struct ImageSlot {
     sMemory& record;
@@ -44,11 +49,20 @@ struct LoadReport {
     std::optional<std::uint32_t> result; // the reader's result code, when a reader ran
     bool redrawDump = false;             // the buffer changed and the dump must be redrawn
     std::optional<std::string> error;    // a failure to show in the error box (offset text)
+    bool hasData = false;                // the reader stored at least one byte
+    bool complete = false;               // the file was whole: a record file reached its end
+                                         // record, a binary file held at least one byte
 
     // True when the reader ran and reported a good load (HEX and S-record 3, binary 0).
     [[nodiscard]] bool Loaded() const noexcept;
     // True when the reader ran and the file did not open (result 4 of every reader).
     [[nodiscard]] bool NotOpened() const noexcept;
+    // True when the load left something worth sending to the box: a good
+    // load, or data over the EPROM's capacity (the box is told the type and
+    // warns). Past 0xFFFF, not opened, a bad record, no data at all (a
+    // record file without data records, an empty binary file), no reader
+    // for the file, or an offset that is not a number send nothing.
+    [[nodiscard]] bool WorthSending() const noexcept;
 };
 
 // Loads path into an image: the common part of the open and the reload
@@ -56,7 +70,9 @@ struct LoadReport {
 // Writes the "Filename: " line; then, for a known extension, sets the
 // record's file name, erases the buffer when asked, runs the reader and
 // writes the "result ", "File not Open", "Bad record in line N", "CRC16: 0x"
-// and "Bytes loaded: " lines. The image number is set unless the offset text
+// and "Bytes loaded: " lines, then a warning line each for bytes a record
+// file writes twice with different values and for data above the EPROM's
+// last address. The image number is set unless the offset text
 // was not a number, in which case the load stops with `error` set.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);

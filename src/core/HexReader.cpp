@@ -43,7 +43,8 @@ bool ParseHexRecordInto(std::string_view line, HexRecord& rec) noexcept {
         sum += static_cast<unsigned>(byte); // the last byte is the checksum
     }
     const bool isBase = rec.type == HEX_SEGMENT_BASE || rec.type == HEX_LINEAR_BASE;
-    return (sum & 0xFFU) == 0 && !(isBase && rec.count != 2);
+    const std::size_t recordChars = kHeaderChars + 2 * static_cast<std::size_t>(rec.count) + 2;
+    return (sum & 0xFFU) == 0 && !(isBase && rec.count != 2) && IsRecordTrailer(line.substr(recordChars));
 }
 
 // The Intel HEX rules for each line of a load; keeps the base address from
@@ -59,8 +60,9 @@ class HexParser final : public RecordParser {
             if (!image.Store(base_ + rec_.address, std::span(rec_.data.data(), rec_.count))) {
                 return RecordStep::PastEnd;
             }
-            // A data record without bytes ends the file like an end record.
-            return rec_.count == 0 ? RecordStep::End : RecordStep::Next;
+            // A data record without bytes ends the file like an end record;
+            // some old tools end a file that way and pad it with junk.
+            return rec_.count == 0 ? RecordStep::SoftEnd : RecordStep::Next;
         case HEX_END:
             return RecordStep::End;
         case HEX_SEGMENT_BASE:
@@ -70,6 +72,10 @@ class HexParser final : public RecordParser {
         default: // start address records: checked, nothing to load
             return RecordStep::Next;
         }
+    }
+
+    bool StartsRecord(std::string_view line) const noexcept override {
+        return !line.empty() && line[0] == ':';
     }
 
   private:

@@ -31,10 +31,12 @@ struct HexRecord {
 inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 
 // Parses one record line: ":", count, address, type, data and checksum as
-// upper- or lower-case hexadecimal digits; text after the checksum is ignored.
+// upper- or lower-case hexadecimal digits; only record trailer text
+// (IsRecordTrailer: blanks, tabs, CR, Ctrl-Z) may follow the checksum.
 // Empty when the line is not a well-formed record: no ":", a character that
-// is not a hexadecimal digit, too few characters, a checksum that does not
-// add up, a type above 05, or a base address record whose count is not 2.
+// is not a hexadecimal digit, too few characters, other text after the
+// checksum, a checksum that does not add up, a type above 05, or a base
+// address record whose count is not 2.
 [[nodiscard]] std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept;
 
 // Loads the Intel HEX file named by record.FileNameBuf() into buffer. The
@@ -45,7 +47,9 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 // base comes from the last type 02 or 04 record; type 03 and 05 records are
 // checked and skipped. Reading ends at the end record (or a data record
 // without bytes), at end of file, at a bad line (HEX_BAD_RECORD) or at a
-// record past 0xFFFF (HEX_PAST_END). Blank lines are skipped.
+// record past 0xFFFF (HEX_PAST_END). Blank lines are skipped. Junk may follow
+// a data record without bytes, but a later line starting with ":" is
+// HEX_BAD_RECORD: records after it would otherwise be dropped unseen.
 //
 // Whenever the file opened, the record then describes the bytes stored:
 // StartAddress is the lowest address written, ByteCount the span up to the

@@ -35,25 +35,46 @@ void SkipHexLineRest(ByteReader& input) {
     }
 }
 
-bool IsBlankHexLine(std::string_view line) noexcept {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
+bool IsRecordTrailer(std::string_view text) noexcept {
+    return text.find_first_not_of(" \t\r\x1A") == std::string_view::npos;
 }
+
+bool IsBlankHexLine(std::string_view line) noexcept { return IsRecordTrailer(line); }
 
 namespace {
 
-// Reads the rest of a line that ReadHexLine cut after nothing but blanks:
-// true when the rest is blank too (the line has then been read to its end),
-// false at its first other character (the line is a bad record: reading stops).
-bool RestOfLineIsBlank(ByteReader& input) {
+// Reads the rest of a line that ReadHexLine cut: true when it is record
+// trailer text to its end (the line has then been read to its end), false at
+// its first other character (reading stops there).
+bool RestOfLineIsTrailer(ByteReader& input) {
     std::string rest;
     HexLine got = HEX_LINE_CUT;
     while (got == HEX_LINE_CUT) {
         got = ReadHexLine(input, rest);
-        if (!IsBlankHexLine(rest)) {
+        if (!IsRecordTrailer(rest)) {
             return false;
         }
     }
     return true;
+}
+
+// After a SoftEnd: the number of the first later line that starts like a
+// record, or 0 when none does. lineNo is the SoftEnd's line.
+std::uint32_t RecordAfterSoftEnd(ByteReader& input, const RecordParser& parser, std::uint32_t lineNo,
+                                 HexLine got, std::string& line) {
+    if (got == HEX_LINE_CUT) {
+        SkipHexLineRest(input);
+    }
+    while ((got = ReadHexLine(input, line)) != HEX_LINE_NONE) {
+        ++lineNo;
+        if (parser.StartsRecord(line)) {
+            return lineNo;
+        }
+        if (got == HEX_LINE_CUT) {
+            SkipHexLineRest(input);
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -67,11 +88,43 @@ bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> byt
     }
     const auto at = static_cast<std::uint32_t>(address);
     const auto end = static_cast<std::uint32_t>(address + bytes.size());
-    std::copy(bytes.begin(), bytes.end(), buffer_.begin() + at);
+    for (std::uint32_t a = at; a < end; ++a) {
+        const std::uint8_t byte = bytes[a - at];
+        if (written_[a] && buffer_[a] != byte) {
+            conflicting_[a] = true;
+        }
+        written_[a] = true;
+        buffer_[a] = byte;
+    }
     lowest_ = any_ ? std::min(lowest_, at) : at;
     highestEnd_ = any_ ? std::max(highestEnd_, end) : end;
     any_ = true;
     return true;
+}
+
+OverlapFinding ImageWriter::Overlap() const noexcept {
+    OverlapFinding found;
+    found.bytes = static_cast<std::uint32_t>(conflicting_.count());
+    if (found.bytes > 0) {
+        while (!conflicting_[found.first]) {
+            ++found.first;
+        }
+    }
+    return found;
+}
+
+AboveEpromFinding ImageWriter::AboveEprom(std::uint32_t epromSize) const noexcept {
+    AboveEpromFinding found;
+    if (!any_ || epromSize == 0 || highestEnd_ <= epromSize) {
+        return found;
+    }
+    found.any = true;
+    found.last = highestEnd_ - 1;
+    found.first = std::max(lowest_, epromSize);
+    while (!written_[found.first]) {
+        ++found.first;
+    }
+    return found;
 }
 
 void ImageWriter::Describe(sMemory& record) const noexcept {
@@ -97,31 +150,37 @@ HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemInd
     ByteReader input(file.get());
     for (HexLine got; (got = ReadHexLine(input, line)) != HEX_LINE_NONE;) {
         ++lineNo;
-        bool blank = IsBlankHexLine(line);
-        if (blank && got == HEX_LINE_CUT) {
-            // Blanks up to the cut: blank only when nothing else follows them.
-            // Otherwise the line starts with blanks, which no record does.
-            blank = RestOfLineIsBlank(input);
+        // A cut line is judged by its first kMaxRecordLineChars characters
+        // (the rest of a bad record need not be read) and then by its rest,
+        // which only trailer text may fill.
+        RecordStep step = IsBlankHexLine(line) ? RecordStep::Next : parser.TakeLine(line, image);
+        if (step != RecordStep::Bad && got == HEX_LINE_CUT) {
+            if (!RestOfLineIsTrailer(input)) {
+                step = RecordStep::Bad;
+            }
             got = HEX_LINE_WHOLE;
         }
-        // A cut record line is judged by its first kMaxRecordLineChars
-        // characters: the rest of a bad line need not be read, the rest of a
-        // good one is ignored text after the checksum, however long.
-        const RecordStep step = blank ? RecordStep::Next : parser.TakeLine(line, image);
+        if (step == RecordStep::SoftEnd) {
+            if (const std::uint32_t later = RecordAfterSoftEnd(input, parser, lineNo, got, line)) {
+                step = RecordStep::Bad;
+                lineNo = later;
+            }
+        }
         if (step == RecordStep::Bad) {
-            result = {HEX_BAD_RECORD, lineNo};
+            result.code = HEX_BAD_RECORD;
+            result.badLine = lineNo;
         } else if (step == RecordStep::PastEnd) {
             result.code = HEX_PAST_END;
         }
+        result.ended = step == RecordStep::End || step == RecordStep::SoftEnd;
         if (step != RecordStep::Next) {
             break;
-        }
-        if (got == HEX_LINE_CUT) {
-            SkipHexLineRest(input);
         }
     }
 
     image.Describe(record);
+    result.overlap = image.Overlap();
+    result.aboveEprom = image.AboveEprom(record.EpromSize);
     if (result.code == HEX_NO_DATA && image.Any()) {
         result.code = record.ByteCount > record.EpromSize ? HEX_OVER_CAPACITY : HEX_OK;
     }

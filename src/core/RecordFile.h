@@ -10,6 +10,7 @@
 #include "Memory.h"
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,11 +29,32 @@ enum HexResult : std::uint32_t {
     HEX_BAD_RECORD = 6,    // a line before the end record does not parse
 };
 
+// Bytes that the file writes more than once with different values. The last
+// value written stays (as objcopy and srec_cat keep it: a record appended to
+// patch a byte is a real practice), but the user is told.
+struct OverlapFinding {
+    std::uint32_t bytes = 0; // addresses written with differing values; 0: none
+    std::uint32_t first = 0; // the lowest of them
+};
+
+// Written bytes above the EPROM's last address (EpromSize - 1). They load
+// and are sent; how the box maps a smaller EPROM into its SRAM is not known,
+// so the user is told rather than refused.
+struct AboveEpromFinding {
+    bool any = false;
+    std::uint32_t first = 0; // lowest written address above the EPROM
+    std::uint32_t last = 0;  // highest written address
+};
+
 // How a record file load ended: the result code and, for HEX_BAD_RECORD, the
-// number of the offending line counted from 1.
+// number of the offending line counted from 1; whether the file's end record
+// was read; what the load found worth a warning.
 struct HexLoadResult {
     std::uint32_t code = HEX_NO_DATA;
     std::uint32_t badLine = 0;
+    bool ended = false; // the end record (HEX: or a data record without bytes) was read
+    OverlapFinding overlap{};
+    AboveEpromFinding aboveEprom{};
 };
 
 // Longest record line of either format: an Intel HEX record of 255 data bytes
@@ -58,7 +80,13 @@ enum HexLine {
 // Reads and drops the rest of a line that ReadHexLine cut.
 void SkipHexLineRest(ByteReader& input);
 
-// True for a line that holds nothing but blanks and tabs.
+// True for text that may follow a record's checksum: nothing but blanks,
+// tabs, carriage returns and the Ctrl-Z end-of-file byte of old systems.
+// Anything else there makes the record bad: a second record joined onto the
+// line would otherwise be dropped without a word.
+[[nodiscard]] bool IsRecordTrailer(std::string_view text) noexcept;
+
+// True for a line that holds no record: nothing but record trailer characters.
 [[nodiscard]] bool IsBlankHexLine(std::string_view line) noexcept;
 
 // The byte written as two hexadecimal digits at pos, or -1 when either is not
@@ -69,7 +97,8 @@ void SkipHexLineRest(ByteReader& input);
     return (high | low) < 0 ? -1 : high * 16 + low;
 }
 
-// The image a load writes, and the span of what it has written so far.
+// The image a load writes, the span of what it has written so far, and
+// which bytes it wrote (to find bytes written twice with different values).
 class ImageWriter {
   public:
     explicit ImageWriter(ImageSpan buffer) noexcept : buffer_(buffer) {}
@@ -77,6 +106,12 @@ class ImageWriter {
     // Stores bytes at address. False, storing nothing, when they reach past
     // the end of the image (address + size > 65536).
     [[nodiscard]] bool Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept;
+
+    // The bytes this load wrote with differing values.
+    [[nodiscard]] OverlapFinding Overlap() const noexcept;
+
+    // The written bytes at or above epromSize; none when epromSize is 0 (no type).
+    [[nodiscard]] AboveEpromFinding AboveEprom(std::uint32_t epromSize) const noexcept;
 
     // Sets StartAddress (lowest address written), ByteCount (the span up to
     // the highest end address) and Crc16 (of the buffer over that span); all
@@ -90,12 +125,16 @@ class ImageWriter {
     bool any_ = false;
     std::uint32_t lowest_ = 0;
     std::uint32_t highestEnd_ = 0;
+    std::bitset<kImageSize> written_{};
+    std::bitset<kImageSize> conflicting_{};
 };
 
 // What a record parser made of one line that is not blank.
 enum class RecordStep {
     Next,    // taken; read on
     End,     // a well-formed end of the file; stop reading
+    SoftEnd, // ends the file, but only junk may follow it: a later line that
+             // starts like a record (StartsRecord) is HEX_BAD_RECORD
     Bad,     // not a well-formed record: HEX_BAD_RECORD
     PastEnd, // data past the image's end, nothing of it stored: HEX_PAST_END
 };
@@ -109,13 +148,19 @@ class RecordParser {
     // Parses line (without its terminator; at most kMaxRecordLineChars
     // characters: text after the checksum may be cut) and stores its data.
     [[nodiscard]] virtual RecordStep TakeLine(std::string_view line, ImageWriter& image) = 0;
+
+    // True for a line that starts like a record of this format.
+    [[nodiscard]] virtual bool StartsRecord(std::string_view line) const noexcept = 0;
 };
 
 // The load both record readers run on the file named by record.FileNameBuf().
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex first. Then gives
 // each line that is not blank to parser, counting lines from 1, until the
-// parser stops reading, end of file, a bad line or data past the end.
+// parser stops reading, end of file, a bad line or data past the end. A line
+// longer than kMaxRecordLineChars is bad unless its rest is record trailer
+// text. After a SoftEnd the rest of the file is read for a line that starts
+// like a record: the first such line is HEX_BAD_RECORD.
 //
 // Whenever the file opened, the record then describes the bytes stored
 // (ImageWriter::Describe), and a load that stopped for no fault gives

@@ -59,6 +59,9 @@ class SrecParser final : public RecordParser {
         if (!CountFitsForm(kind, byteCount, addressBytes) || !ReadBytes(line, byteCount)) {
             return RecordStep::Bad;
         }
+        if (!IsRecordTrailer(line.substr(kHeaderChars + 2 * byteCount))) {
+            return RecordStep::Bad;
+        }
         if (kind == SrecKind::Start) {
             return RecordStep::End;
         }
@@ -72,6 +75,8 @@ class SrecParser final : public RecordParser {
         }
         return RecordStep::Next;
     }
+
+    bool StartsRecord(std::string_view line) const noexcept override { return TypeOf(line) >= 0; }
 
   private:
     // Address and checksum at the least; count and start address records

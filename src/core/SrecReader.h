@@ -13,8 +13,8 @@ namespace marbek {
 // item) first. A record line is "S", a type digit, then count, address, data
 // and checksum as upper- or lower-case hexadecimal digits; count is the
 // number of address, data and checksum bytes, and the checksum is the ones'
-// complement of the low byte of the sum of count, address and data. Text
-// after the checksum is ignored, as in a HEX file.
+// complement of the low byte of the sum of count, address and data. Only
+// record trailer text (IsRecordTrailer) may follow the checksum, as in a HEX file.
 //
 // S1, S2 and S3 records store their data at their 16-, 24- or 32-bit
 // address (a record without data bytes stores nothing). S0 (header) and S5,
@@ -26,8 +26,8 @@ namespace marbek {
 // Reading ends at an S7/S8/S9 record, at end of file, at a line that is not a
 // well-formed record (HEX_BAD_RECORD with its line number: no "S", type S4 or
 // a type that is not a digit, a character that is not a hexadecimal digit,
-// fewer characters than the count says, a count below the record's form, a
-// wrong checksum) or at a record with a byte past 0xFFFF (HEX_PAST_END;
+// fewer characters than the count says, other text after the checksum, a
+// count below the record's form, a wrong checksum) or at a record with a byte past 0xFFFF (HEX_PAST_END;
 // nothing of that record is stored). Blank lines are skipped.
 //
 // Whenever the file opened, the record then describes the bytes stored:

@@ -116,9 +116,105 @@ TEST_F(HexReader, ReadingEndsAtTheEndRecordOrAnEmptyDataRecord) {
     EXPECT_EQ(record.ByteCount, 16U);
     EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
 
-    EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), after})).code, HEX_OK);
+    // Old tools end a file with a data record without bytes and may pad it
+    // with junk; a record after it, though, would be dropped unseen.
+    const auto padded = LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), "\x1A\x1A", "garbage"}));
+    EXPECT_EQ(padded.code, HEX_OK);
+    EXPECT_TRUE(padded.ended);
     EXPECT_EQ(record.ByteCount, 16U);
+    const auto dropped = LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), "garbage", "", after}));
+    EXPECT_EQ(dropped.code, HEX_BAD_RECORD);
+    EXPECT_EQ(dropped.badLine, 5U);
+    EXPECT_FALSE(dropped.ended);
     EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
+}
+
+TEST_F(HexReader, EndedTellsWhetherTheEndRecordWasRead) {
+    EXPECT_TRUE(LoadText(Join({Data(0, Counting(4)), kEnd})).ended);
+    EXPECT_FALSE(LoadText(Join({Data(0, Counting(4))})).ended); // a writer not done yet
+    EXPECT_FALSE(LoadText("").ended);
+}
+
+// What may follow a record's checksum on its line.
+struct TrailerCase {
+    const char* name;
+    std::string after;
+    bool good;
+};
+
+void PrintTo(const TrailerCase& c, std::ostream* out) { *out << c.name; }
+
+class HexTrailers : public HexReader, public testing::WithParamInterface<TrailerCase> {};
+
+TEST_P(HexTrailers, OnlyBlanksAndCtrlZFollowAChecksum) {
+    const auto result = LoadText(Join({Data(0, Counting(4)), Data(4, Counting(4)) + GetParam().after, kEnd}));
+    if (GetParam().good) {
+        EXPECT_EQ(result.code, HEX_OK);
+        EXPECT_EQ(record.ByteCount, 8U);
+    } else {
+        EXPECT_EQ(result.code, HEX_BAD_RECORD);
+        EXPECT_EQ(result.badLine, 2U);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HexTrailers,
+    testing::Values(TrailerCase{"Blanks", "  \t ", true}, TrailerCase{"CtrlZ", "\x1A", true},
+                    TrailerCase{"BlanksThousands", std::string(5000, ' '), true},
+                    TrailerCase{"Letter", "z", false}, TrailerCase{"Comment", "  ; version 2", false},
+                    TrailerCase{"JoinedRecord", Data(8, Counting(4)), false},
+                    TrailerCase{"BlankThenRecord", " " + Data(8, Counting(4)), false},
+                    TrailerCase{"JunkAfterLongBlanks", std::string(5000, ' ') + "z", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HexReader, RecordsJoinedOnOneLineAreABadRecord) {
+    // 65 records of 16 bytes on one line: longer than the line reader keeps,
+    // so all but the first would be lost if what follows a checksum were ignored.
+    std::string joined;
+    for (std::uint16_t i = 0; i < 65; ++i) {
+        joined += Data(static_cast<std::uint16_t>(i * 16), Counting(16));
+    }
+    const auto result = LoadText(Join({joined, kEnd}));
+    EXPECT_EQ(result.code, HEX_BAD_RECORD);
+    EXPECT_EQ(result.badLine, 1U);
+}
+
+TEST_F(HexReader, BytesWrittenTwiceWithDifferentValuesAreFound) {
+    // Same values again: no finding.
+    EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), Data(0, Counting(16)), kEnd})).overlap.bytes, 0U);
+
+    // A patch record over a version byte and a second section over the first:
+    // the last value stays, and the lowest conflicting address is named.
+    const auto result = LoadText(Join({Data(0x0100, Counting(16)), Data(0x0010, Counting(8)),
+                                       Data(0x0108, Bytes{0xEE, 0x09}), Data(0x0010, Counting(8, 1)), kEnd}));
+    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(result.overlap.bytes, 9U); // 0x0010..0x0017 and 0x0108 (0x0109 holds 9 already)
+    EXPECT_EQ(result.overlap.first, 0x0010U);
+    EXPECT_EQ(At(0x0108, 2), (Bytes{0xEE, 0x09}));
+    EXPECT_EQ(At(0x0010, 1), Bytes{1});
+}
+
+TEST_F(HexReader, DataAboveTheEpromIsFoundWithoutChangingTheResult) {
+    constexpr int k27256 = 4;
+    const auto high = LoadText(Join({Data(0x8000, Counting(16)), Data(0xFFF0, Counting(16)), kEnd}), k27256);
+    EXPECT_EQ(high.code, HEX_OK); // the span 0x8000-0xFFFF is exactly 32 KB: it fits
+    ASSERT_TRUE(high.aboveEprom.any);
+    EXPECT_EQ(high.aboveEprom.first, 0x8000U);
+    EXPECT_EQ(high.aboveEprom.last, 0xFFFFU);
+
+    // A span that fits the capacity but lies above it: result 3, and found.
+    const auto shifted = LoadText(Join({Data(0x8000, Counting(16)), kEnd}), k27256);
+    EXPECT_EQ(shifted.code, HEX_OK);
+    EXPECT_EQ(shifted.aboveEprom.first, 0x8000U);
+    EXPECT_EQ(shifted.aboveEprom.last, 0x800FU);
+
+    // The first written byte above is named, not the first of a gap.
+    const auto gap = LoadText(Join({Data(0x7FF0, Counting(16)), Data(0x9000, Counting(4)), kEnd}), k27256);
+    EXPECT_EQ(gap.aboveEprom.first, 0x9000U);
+    EXPECT_EQ(gap.aboveEprom.last, 0x9003U);
+
+    EXPECT_FALSE(LoadText(Join({Data(0x7FF0, Counting(16)), kEnd}), k27256).aboveEprom.any);
+    EXPECT_FALSE(LoadText(Join({Data(0x8000, Counting(16)), kEnd}), -1).aboveEprom.any); // no type
 }
 
 TEST_F(HexReader, FileWithoutEndRecordKeepsItsData) {
@@ -240,8 +336,8 @@ TEST_F(HexReader, LongestRecordAndLongLines) {
     EXPECT_EQ(LoadText(Join({longest, kEnd})).code, HEX_OK);
     EXPECT_EQ(At(0x0100, 255), data);
 
-    // Text after the checksum is ignored, however long.
-    EXPECT_EQ(LoadText(Join({Data(0, Counting(4)) + std::string(100000, 'z'), kEnd})).code, HEX_OK);
+    // Blanks after the checksum are ignored, however many.
+    EXPECT_EQ(LoadText(Join({Data(0, Counting(4)) + std::string(100000, ' '), kEnd})).code, HEX_OK);
     // A line of a megabyte without a line feed is a bad record, read in bounded memory.
     EXPECT_EQ(LoadText(":FF" + std::string(1 << 20, '0')).code, HEX_BAD_RECORD);
 }

@@ -310,7 +310,7 @@ TEST_F(SrecReader, LineEndsCaseBlankLinesAndTextAfterTheChecksum) {
     std::transform(lower.begin() + 2, lower.end(), lower.begin() + 2,
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::vector<std::string> lines = {
-        kHeader, lower, "", " \t", Srec(1, 0x0110, Counting(16)) + "  ; comment", kEnd};
+        kHeader, lower, "", " \t", Srec(1, 0x0110, Counting(16)) + "  \x1A", kEnd};
     for (const std::string end : {"\n", "\r\n", "\r"}) {
         record = sMemory{};
         const auto result = LoadText(Join(lines, end));
@@ -318,12 +318,31 @@ TEST_F(SrecReader, LineEndsCaseBlankLinesAndTextAfterTheChecksum) {
         ExpectSpan(0x0100, 32);
         EXPECT_EQ(At(0x0100, 16), Counting(16, 0xA0));
     }
-    // Not even a final line end; and ignored text of any length.
+    // Not even a final line end; and ignored blanks of any length.
     EXPECT_EQ(LoadText(Srec(1, 0x0200, Counting(8))).code, HEX_OK);
     ExpectSpan(0x0200, 8);
-    EXPECT_EQ(LoadText(Join({Srec(1, 0, Counting(4)) + std::string(100000, 'z'), kEnd})).code,
+    EXPECT_EQ(LoadText(Join({Srec(1, 0, Counting(4)) + std::string(100000, ' '), kEnd})).code,
               HEX_OK);
     ExpectSpan(0, 4);
+}
+
+TEST_F(SrecReader, OtherTextAfterTheChecksumIsABadRecord) {
+    const std::string first = Srec(1, 0, Counting(4));
+    for (const std::string& after : {std::string("  ; comment"), std::string(100000, 'z'),
+                                    Srec(1, 4, Counting(4)), " " + Srec(1, 4, Counting(4)),
+                                    std::string(5000, ' ') + "z"}) {
+        const auto result = LoadText(Join({kHeader, first + after, kEnd}));
+        EXPECT_EQ(result.code, HEX_BAD_RECORD) << after.substr(0, 20);
+        EXPECT_EQ(result.badLine, 2U) << after.substr(0, 20);
+    }
+}
+
+TEST_F(SrecReader, EndedAndOverlapAsInAHexFile) {
+    EXPECT_TRUE(LoadText(Join({kHeader, Srec(1, 0, Counting(4)), kEnd})).ended);
+    EXPECT_FALSE(LoadText(Join({kHeader, Srec(1, 0, Counting(4))})).ended);
+    const auto twice = LoadText(Join({Srec(1, 0x20, Counting(4)), Srec(2, 0x21, Bytes{9}), kEnd}));
+    EXPECT_EQ(twice.overlap.bytes, 1U);
+    EXPECT_EQ(twice.overlap.first, 0x21U);
 }
 
 TEST_F(SrecReader, LongestRecordAndLongBadLines) {
