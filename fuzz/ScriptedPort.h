@@ -45,6 +45,10 @@ class ScriptedPort final : public ComPort {
     [[nodiscard]] std::uint8_t ReadChar() override;
     [[nodiscard]] std::string ReadUntil(char terminator, std::size_t maxLength) override;
     [[nodiscard]] std::size_t InputCount() override;
+    // The script holds the answers in the order they are read, each one the
+    // answer to what was written before it: none is ever stale, and
+    // dropping "what has arrived" would drop the whole script.
+    void DiscardInput() override {}
     void ClearDTR() override;
     void SetDTR() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/BinReader.h"
 #include "core/HexReader.h"
+#include "core/InputFile.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
@@ -69,6 +70,7 @@ std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report
     } else {
         report.redrawDump = true;
     }
+    report.badLine = loaded.badLine;
     if (loaded.code == HEX_BAD_RECORD) {
         report.lines.push_back("Bad record in line " + std::to_string(loaded.badLine));
     }
@@ -141,6 +143,46 @@ bool LoadReport::NotOpened() const noexcept {
     }
     return (ReadsRecords(reader) && *result == HEX_NOT_OPEN) ||
            (reader == ReaderKind::Binary && *result == BIN_NOT_OPEN);
+}
+
+namespace {
+
+// The problem of a load that ran, without the file's name.
+std::string LoadProblem(const LoadReport& report) {
+    if (report.reader == ReaderKind::None) {
+        return "unknown file type (expected .hex, .ihx, .s19, .s28, .s37, .srec, .mot or .bin)";
+    }
+    const std::uint32_t code = report.result.value_or(0);
+    if (ReadsRecords(report.reader) && code == HEX_BAD_RECORD) {
+        return "bad record in line " + std::to_string(report.badLine);
+    }
+    if (ReadsRecords(report.reader) && code == HEX_PAST_END) {
+        return "a record reaches past 0xFFFF; reading stopped there";
+    }
+    if (report.reader == ReaderKind::Binary && code == BIN_TOO_LARGE) {
+        return "larger than 64 KB";
+    }
+    if (!report.hasData) {
+        return "no data";
+    }
+    if (report.Loaded()) {
+        return {};
+    }
+    return ReadsRecords(report.reader) ? "the data's span exceeds the EPROM"
+                                       : "offset + size exceeds the EPROM or the 64 KB image";
+}
+
+} // namespace
+
+std::string LoadProblemText(const LoadReport& report, const std::string& path) {
+    if (report.error) {
+        return *report.error;
+    }
+    if (report.NotOpened()) {
+        return "cannot open " + ShownName(path) + ": " + InputFileProblem(path);
+    }
+    const std::string problem = LoadProblem(report);
+    return problem.empty() ? problem : ShownName(FileNamePart(path)) + ": " + problem;
 }
 
 LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,

@@ -49,6 +49,7 @@ struct LoadReport {
     std::optional<std::uint32_t> result; // the reader's result code, when a reader ran
     bool redrawDump = false;             // the buffer changed and the dump must be redrawn
     std::optional<std::string> error;    // a failure to show in the error box (offset text)
+    std::uint32_t badLine = 0;           // the line of a bad record
     bool hasData = false;                // the reader stored at least one byte
     bool complete = false;               // the file was whole: a record file reached its end
                                          // record, a binary file held at least one byte
@@ -64,6 +65,11 @@ struct LoadReport {
     // for the file, or an offset that is not a number send nothing.
     [[nodiscard]] bool WorthSending() const noexcept;
 };
+
+// What is wrong with a load of path, as one phrase for a user that names the
+// file ("rom.hex: no data", "rom.hex: bad record in line 5", "cannot open
+// /tmp/rom.hex: Permission denied"); empty for a good load with data.
+[[nodiscard]] std::string LoadProblemText(const LoadReport& report, const std::string& path);
 
 // Loads path into an image: the common part of the open and the reload
 // command. slot is empty for the switch entries, which load nothing.

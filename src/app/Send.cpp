@@ -40,7 +40,7 @@ DialogueResult SendImage(ImageSlot slot, const SendControls& controls, Link& lin
                          const ProgressSink& progress, const DateTimeText& dateTime) {
     const std::uint32_t t0 = link.clock->TickMs();
     log.Line("Date emulation: " + dateTime());
-    log.Line("Filename: " + slot.record.FileName);
+    log.Line("Filename: " + ShownName(slot.record.FileName));
     const DialogueResult result =
         DownloadImage(link, log, slot.record, slot.buffer, controls.download, progress);
     const std::uint32_t elapsed = link.clock->TickMs() - t0; // unsigned: survives a counter wrap

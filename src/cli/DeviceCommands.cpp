@@ -3,33 +3,47 @@
 #include "ConsoleOutput.h"
 #include "WatchedSend.h"
 #include "app/Send.h"
-#include "core/BinReader.h"
-#include "core/RecordFile.h"
 #include "core/IntText.h"
+#include "core/PrintableText.h"
 #include "link/TestConnection.h"
 
 #include <iostream>
+#include <string_view>
 
 namespace marbek::cli {
 namespace {
 
-int ExitStatus(const DialogueResult& result) { return result.Succeeded() ? 0 : 1; }
+// The exit status of a dialogue; a failure also gets its last line on
+// stderr, saying what failed and why.
+int ExitStatus(const DialogueResult& result, std::string_view command) {
+    if (result.Succeeded()) {
+        return 0;
+    }
+    std::string why = FailureText(result);
+    if (why.ends_with("Permission denied")) {
+        why += " (is the user in the dialout group?)";
+    }
+    if (result.step == STATUS_OPEN_FAILED) {
+        std::cerr << "marbek-cli: " << why << '\n';
+    } else {
+        std::cerr << "marbek-cli: " << command << " failed: " << why << '\n';
+    }
+    return 1;
+}
 
-// Loads that leave nothing worth sending: past 0xFFFF, not opened, a bad
-// record (or no reader for the file at all, or an offset that is not a number).
-bool StopsTheSend(const LoadReport& report) {
-    if (!report.result) {
-        return true;
-    }
-    const std::uint32_t code = *report.result;
-    if (ReadsRecords(report.reader)) {
-        return code == HEX_PAST_END || code == HEX_NOT_OPEN || code == HEX_BAD_RECORD;
-    }
-    return code == BIN_TOO_LARGE || code == BIN_NOT_OPEN;
+// The reset time as the window's field takes it: 0 to 999, decimal digits
+// only. Checked before the port opens, so that nothing else can reach the
+// box in its place ("0x1000D" once went out as R1000D).
+std::string ResetTimeProblem(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 3 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? std::string() : "'" + PrintableText(text) + "' is not a reset time of 0 to 999 ms";
 }
 
 void AddResetOption(CLI::App& command, std::optional<std::string>& resetMs) {
-    command.add_option("--reset", resetMs, "pulse the target's reset for MS milliseconds");
+    command.add_option("--reset", resetMs, "pulse the target's reset for MS milliseconds (0 to 999)")
+        ->type_name("MS")
+        ->check(CLI::Validator([](const std::string& text) { return ResetTimeProblem(text); }, "MS"));
 }
 
 } // namespace
@@ -80,12 +94,12 @@ int RunPortsCommand() {
 
 int RunTestCommand(const PortArgs& args) {
     LinkSession session(args);
-    return ExitStatus(TestConnection(session.GetLink(), StdoutMemo()));
+    return ExitStatus(TestConnection(session.GetLink(), StdoutMemo()), "test");
 }
 
 int RunResetCommand(const PortArgs& args) {
     LinkSession session(args);
-    return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()));
+    return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()), "reset");
 }
 
 bool LoadAndSend(const SendArgs& args, Link& link) {
@@ -93,7 +107,8 @@ bool LoadAndSend(const SendArgs& args, Link& link) {
     const LoadReport report = LoadAndPrint(images, args.load);
     // Unattended, only a good load goes out: a file with no data or too
     // much for the EPROM is more likely a broken build than the image wanted.
-    if (args.watch ? !report.Loaded() : StopsTheSend(report)) {
+    if (args.watch ? !report.Loaded() : !report.WorthSending()) {
+        PrintLoadProblem(report, args.load.file, ": not sent");
         return false;
     }
     SendControls controls;
@@ -103,7 +118,7 @@ bool LoadAndSend(const SendArgs& args, Link& link) {
     controls.logging = args.log;
     const auto result =
         RunSend(args.load.image - 1, images, controls, link, StdoutMemo(), TerminalProgress());
-    return result && result->Succeeded();
+    return result && ExitStatus(*result, "send") == 0;
 }
 
 int RunSendCommand(const SendArgs& args) {
@@ -118,20 +133,15 @@ int RunSwitchCommand(const SwitchArgs& args) {
     ImageSet images;
     sMemory& record = images.Mem(args.half);
     if (args.resetMs) {
-        const auto ms = TryStrToInt(*args.resetMs);
-        if (!ms) {
-            std::cerr << "marbek-cli: " << IntConversionErrorText(*args.resetMs) << '\n';
-            return 1;
-        }
         record.MirReset = 1;
-        record.MirResetTime = *ms;
+        record.MirResetTime = StrToInt(*args.resetMs); // checked while parsing: 0 to 999
     }
     SendControls controls;
     controls.logging = args.log;
     LinkSession session(args.port);
     const int entry = args.half == 1 ? ENTRY_SWITCH1 : ENTRY_SWITCH2;
     const auto result = RunSend(entry, images, controls, session.GetLink(), StdoutMemo(), {});
-    return result && result->Succeeded() ? 0 : 1;
+    return result ? ExitStatus(*result, "switch") : 1;
 }
 
 } // namespace marbek::cli

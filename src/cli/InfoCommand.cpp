@@ -82,6 +82,7 @@ int RunInfoCommand(const LoadArgs& args) {
     // A file that did not open has nothing to describe: checksums of an
     // erased EPROM would only look like an answer.
     if (!report.result || report.NotOpened()) {
+        PrintLoadProblem(report, args.file);
         return 1;
     }
     const ImageInfo info =
@@ -94,7 +95,11 @@ int RunInfoCommand(const LoadArgs& args) {
     PrintRanges(info.written);
     std::cout << SpanLine("Send span", info.send) << '\n'
               << SpanLine("Capacity " + args.type, info.capacity) << '\n';
-    return report.Loaded() ? 0 : 1;
+    if (!report.Loaded()) {
+        PrintLoadProblem(report, args.file);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace marbek::cli

@@ -46,8 +46,13 @@ struct LinkSession::Parts {
 };
 
 void AddPortOptions(CLI::App& command, PortArgs& args) {
-    auto* port = command.add_option("--port", args.device,
-                                    "serial device of the box (default: the first serial port found)");
+    auto* port = command
+                     .add_option("--port", args.device,
+                                 "serial device of the box (default: the first serial port found)")
+                     ->type_name("DEVICE")
+                     ->check(CLI::Validator(
+                         [](const std::string& device) { return device.empty() ? "no device named" : ""; },
+                         "DEVICE"));
     auto* simulator = command.add_flag("--simulator", args.simulator, "talk to the built-in simulated box");
     port->excludes(simulator);
 }

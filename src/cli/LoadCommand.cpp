@@ -3,6 +3,8 @@
 #include "DumpLine.h"
 #include "core/EpromTypes.h"
 #include "core/HexDump.h"
+#include "core/IntText.h"
+#include "core/PrintableText.h"
 
 #include <iostream>
 #include <vector>
@@ -33,8 +35,22 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     command.add_option("--type", args.type, "EPROM type")
         ->check(CLI::IsMember(EpromTypeNames()))
         ->capture_default_str();
-    command.add_option("--offset", args.offset, "load offset of a binary file: 4096, $1000, 0x1000")
-        ->capture_default_str();
+    const CLI::Option* offset =
+        command.add_option("--offset", args.offset, "load offset of a binary file: 4096, $1000, 0x1000")
+            ->capture_default_str()
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    return TryStrToInt(text) ? std::string() : "'" + PrintableText(text) + "' is not a number";
+                },
+                "OFFSET"));
+    // Record files carry their own addresses: an offset given with one would
+    // be silently ignored, and the user believe the image moved.
+    command.callback([&args, offset] {
+        if (offset->count() > 0 && ReadsRecords(ReaderForPath(args.file))) {
+            throw CLI::ValidationError("--offset", "applies to binary (.bin) files only, not to " +
+                                                       ShownName(FileNamePart(args.file)));
+        }
+    });
 }
 
 void AddLoadOptions(CLI::App& command, LoadArgs& args) {
@@ -64,13 +80,13 @@ LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args) {
         std::cout << line << '\n';
     }
     std::cout.flush();
-    if (report.error) {
-        std::cerr << "marbek-cli: " << *report.error << '\n';
-    } else if (report.reader == ReaderKind::None) {
-        std::cerr << "marbek-cli: " << FileNamePart(args.file)
-                  << ": unknown file type (expected .hex, .ihx, .s19, .s28, .s37, .srec, .mot or .bin)\n";
-    }
     return report;
+}
+
+void PrintLoadProblem(const LoadReport& report, const std::string& file, std::string_view suffix) {
+    if (const std::string problem = LoadProblemText(report, file); !problem.empty()) {
+        std::cerr << "marbek-cli: " << problem << suffix << '\n';
+    }
 }
 
 int RunLoadCommand(const LoadArgs& args) {
@@ -79,7 +95,11 @@ int RunLoadCommand(const LoadArgs& args) {
     if (args.dump && report.redrawDump) {
         PrintDump(images.Buffer(args.image));
     }
-    return report.Loaded() ? 0 : 1;
+    if (!report.Loaded()) {
+        PrintLoadProblem(report, args.file);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace marbek::cli

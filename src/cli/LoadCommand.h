@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace marbek::cli {
 
@@ -31,9 +32,12 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 [[nodiscard]] LoadOptions LoadOptionsFor(const LoadArgs& args);
 
 // Loads args.file into its image of `images` and prints the memo lines of
-// an open to stdout; an offset that is not a number and a file type that no
-// reader takes are reported on stderr.
+// an open to stdout.
 [[nodiscard]] LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args);
+
+// What is wrong with the load of file, as the last line on stderr
+// ("marbek-cli: rom.hex: no data" and suffix); nothing for a good load with data.
+void PrintLoadProblem(const LoadReport& report, const std::string& file, std::string_view suffix = {});
 
 // Runs `load`: LoadAndPrint into fresh images, then the dump when asked.
 // Returns the exit status: 0 for a good load, 1 for anything else.

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "SerialHelper.h"
+#include "core/PrintableText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +15,16 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// True when word names a subcommand of app.
+bool IsCommand(CLI::App& app, const std::string& word) {
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (command->get_name() == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -22,6 +33,12 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     const marbek::cli::Commands commands(app);
 
+    // CLI11 would say only that the word was not expected.
+    if (argc > 1 && argv[1][0] != '-' && !IsCommand(app, argv[1])) {
+        std::cerr << "marbek-cli: unknown command '" << marbek::PrintableText(argv[1])
+                  << "'\nRun with --help for the commands.\n";
+        return kUsageError;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

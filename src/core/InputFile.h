@@ -16,4 +16,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // blocks on a pipe or reads a terminal. The caller owns the file.
 [[nodiscard]] FilePtr OpenInputFile(const std::string& path);
 
+// Why OpenInputFile gives nullptr for path, for a user: the system's text
+// ("No such file or directory", "Permission denied") or "not a regular file".
+[[nodiscard]] std::string InputFileProblem(const std::string& path);
+
 } // namespace marbek

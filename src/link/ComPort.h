@@ -52,13 +52,13 @@ struct PortTimeouts {
     std::uint32_t writeMultiplier = 1;
 };
 
-// The serial port as the link uses it. Three implementations: a real serial
-// device (QSerialPort), the simulated box in memory, and the simulated box
-// behind a pseudo-terminal (a real device to this interface).
+// The serial port as the link uses it: a real serial device (QSerialPort,
+// also the simulated box behind a pseudo-terminal) or the simulated box in
+// memory.
 //
 // Every member may throw PortError; the reads also throw PortTimeout.
 // Bytes that arrive beyond what a read takes stay queued for the next read;
-// the queues are emptied only when the port opens.
+// the queues are emptied when the port opens and by DiscardInput.
 class ComPort {
   public:
     virtual ~ComPort() = default;
@@ -110,6 +110,17 @@ class ComPort {
 
     // Number of received bytes waiting to be read.
     [[nodiscard]] virtual std::size_t InputCount() = 0;
+
+    // Drops what has arrived and not been read: bytes the box sent unasked
+    // (a late or doubled ACK, line noise), so that the next read is the
+    // answer to what is written next. Takes only what is there by now, so a
+    // line that never stops talking cannot hold it up. An adapter overrides
+    // it where its system can drop the driver's queue too.
+    virtual void DiscardInput() {
+        for (std::size_t stale = InputCount(); stale > 0; --stale) {
+            (void)ReadChar();
+        }
+    }
 
     // Drive the DTR line inactive / active. Throws PortError when the port
     // is not open or the device has no DTR line.

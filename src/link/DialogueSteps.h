@@ -1,26 +1,59 @@
 #pragma once
 
 #include "ComPort.h"
+#include "DialogueResult.h"
+#include "Primitives.h"
 #include "Status.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace marbek {
 
 // Runs the steps of a dialogue. A failure of the port itself (a write that
 // does not complete, a vanished device, a missing DTR line) ends them with
-// the one line that names it, so that the dialogue still reaches its closing
-// step. `line` writes a line wherever the dialogue writes its lines.
+// the one line that names it, kept in result.portError, so that the
+// dialogue still reaches its closing step. `line` writes a line wherever the
+// dialogue writes its lines.
 template <typename LineFn, typename Steps>
-void RunGuarded(const LineFn& line, Steps&& steps) {
+void RunGuarded(const LineFn& line, DialogueResult& result, Steps&& steps) {
     try {
         steps();
     } catch (const PortError& e) {
         line(PortErrorLine(e.what()));
+        result.portError = e.what();
     }
 }
+
+// The check after each step of a dialogue: a step that fails writes its
+// status line, and the result keeps its status and what the step did.
+template <typename LineFn>
+class StepCheck {
+  public:
+    StepCheck(const LineFn& line, DialogueResult& result) : line_(line), result_(result) {}
+
+    // True when status is STATUS_OK. step names what was done ("frame 3").
+    bool Ok(Status status, std::string_view step) {
+        if (status != STATUS_OK) {
+            line_(ResultLine(status));
+            result_.step = status;
+            result_.failedStep = step;
+        }
+        return status == STATUS_OK;
+    }
+
+    // Opens the port; a failure keeps the port's own text.
+    bool Open(Link& link) { return Ok(OpenPort(link, &result_.portError), "opening the port"); }
+
+  private:
+    const LineFn& line_;
+    DialogueResult& result_;
+};
+
+// The step name of a command: "command 'E'".
+[[nodiscard]] inline std::string CommandStep(char letter) { return std::string("command '") + letter + "'"; }
 
 // A parameter as upper-case hexadecimal digits, zero-padded to at least
 // `width` digits; a negative value is written as its 64-bit two's complement.

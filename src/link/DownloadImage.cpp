@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace marbek {
 namespace {
@@ -20,47 +21,45 @@ constexpr std::uint32_t k2764 = 3;
 class Download {
   public:
     Download(Link& link, const TransferLog& log, const sMemory& record, ConstImageSpan buffer,
-             const DownloadOptions& options, const ProgressSink& progress)
+             const DownloadOptions& options, const ProgressSink& progress, DialogueResult& result)
         : link_(link), log_(log), record_(record), buffer_(buffer), options_(options),
-          progress_(progress) {}
+          progress_(progress), result_(result), check_(line_, result) {}
 
     void Run() {
-        completed_ = !Refused() && Queries() && Parameters() && Frames() && Finish();
+        result_.completed = !Refused() && Queries() && Parameters() && Frames() && Finish();
     }
 
-    [[nodiscard]] bool Completed() const noexcept { return completed_; }
-    [[nodiscard]] Status FailedStep() const noexcept { return failed_; }
     [[nodiscard]] std::uint16_t Crc() const noexcept { return crc_; }
 
   private:
     // Logs the status line of a failed step; true when the step succeeded.
-    bool Ok(Status status) {
-        if (status != STATUS_OK) {
-            log_.Line(ResultLine(status));
-            failed_ = status;
-        }
-        return status == STATUS_OK;
+    bool Ok(Status status, std::string_view step) { return check_.Ok(status, step); }
+
+    // The command letter with its value in exactly `digits` hex digits.
+    bool Param(char letter, std::int64_t value, int digits) {
+        return Ok(SendParamCommand(link_, letter, value, digits), CommandStep(letter));
     }
 
     // An image whose span leaves the buffer never reaches the wire.
     bool Refused() {
         const std::uint64_t end = std::uint64_t{record_.StartAddress} + record_.ByteCount;
-        return end > kImageSize && !Ok(STATUS_WRONG_MEMORY_AREA);
+        return end > kImageSize && !Ok(STATUS_WRONG_MEMORY_AREA, "checking the image");
     }
 
     bool Queries() {
         std::string reply;
-        if (!Ok(OpenPort(link_)) || !Ok(SendCharAck(link_, 'D')) || !Ok(QueryReply(link_, "1", reply))) {
+        if (!check_.Open(link_) || !Ok(SendCharAck(link_, 'D'), CommandStep('D')) ||
+            !Ok(QueryReply(link_, "1", reply), "the firmware query '1'")) {
             return false;
         }
         for (const std::string& line : FirmwareInfoLines(reply)) {
             log_.Line(line);
         }
-        if (!Ok(QueryReply(link_, "Q", reply))) {
+        if (!Ok(QueryReply(link_, "Q", reply), "the crystal query 'Q'")) {
             return false;
         }
         log_.Line(ReplyLine("Crystal Type EMU: ", reply));
-        if (!Ok(QueryReply(link_, "U", reply))) {
+        if (!Ok(QueryReply(link_, "U", reply), "the status query 'U'")) {
             return false;
         }
         log_.Line(ReplyLine("Status - ", reply));
@@ -68,24 +67,24 @@ class Download {
     }
 
     bool Parameters() {
-        if (!Ok(SendCommand(link_, "#" + HexParam(record_.StartAddress, 8)))) {
+        if (!Param('#', record_.StartAddress, 8)) {
             return false;
         }
         if (record_.ImageNo == 0) {
-            return Ok(STATUS_WRONG_MEMORY_AREA);
+            return Ok(STATUS_WRONG_MEMORY_AREA, "checking the image");
         }
-        if (!Ok(SendCommand(link_, "M" + HexParam(record_.ImageNo, 1)))) {
+        if (!Param('M', record_.ImageNo, 1)) {
             return false;
         }
         log_.Line(record_.ImageNo == 1 ? "ORBA-SRAM 0..64KB aktiv" : "ORBA-SRAM 64KB..128KB aktiv");
-        if (!Ok(SendCommand(link_, "E" + HexParam(record_.EpromType, 1)))) {
+        if (!Param('E', record_.EpromType, 1)) {
             return false;
         }
         LogEpromType();
         if (options_.reset && !TargetReset()) {
             return false;
         }
-        return Ok(SendCommand(link_, "S" + HexParam(record_.ByteCount, 8))) && Ok(SendCommand(link_, "W"));
+        return Param('S', record_.ByteCount, 8) && Ok(SendCommand(link_, "W"), CommandStep('W'));
     }
 
     void LogEpromType() {
@@ -110,9 +109,10 @@ class Download {
         const auto resetMs = TryStrToInt(options_.resetTimeText);
         if (!resetMs) {
             log_.Line(IntConversionErrorText(options_.resetTimeText));
+            result_.failedStep = "the reset time '" + options_.resetTimeText + "' is not a number";
             return false;
         }
-        if (!Ok(SendCommand(link_, "R" + HexParam(*resetMs, 4)))) {
+        if (!Param('R', *resetMs, 4)) {
             return false;
         }
         char line[64];
@@ -127,6 +127,7 @@ class Download {
         crc_ = 0;
         Progress(0);
         Status status = STATUS_OK;
+        std::uint32_t frameNo = 0;
         std::string frame;
         frame.reserve(2 + 2 * kFrameBytes);
         while (status == STATUS_OK && sent < total) {
@@ -138,26 +139,27 @@ class Download {
                 frame += kHexDigits[byte & 0x0F];
             }
             sent += count;
+            ++frameNo;
             status = SendFrameAck(link_, frame);
             Progress(static_cast<int>(std::uint64_t{sent} * 100 / total));
         }
         log_.Line(std::to_string(sent) + " Load Bytes ok");
-        return Ok(status);
+        return Ok(status, "frame " + std::to_string(frameNo));
     }
 
     bool Finish() {
-        if (!Ok(SendCommand(link_, "&" + HexParam(crc_, 4)))) {
+        if (!Param('&', crc_, 4)) {
             return false;
         }
         if (options_.verify) {
             log_.Line("Verfiy Data start");
-            if (!Ok(SendCharPollAck(link_, 'V'))) {
+            if (!Ok(SendCharPollAck(link_, 'V'), "the verify 'V'")) {
                 log_.Line("Verfiy Data Error, abort Simulation !");
                 return false;
             }
             log_.Line("Verfiy Data ok");
         }
-        return Ok(SendCommand(link_, "J" + HexParam(record_.StartAddress, 8)));
+        return Param('J', record_.StartAddress, 8);
     }
 
     void Progress(int percent) const {
@@ -172,20 +174,19 @@ class Download {
     ConstImageSpan buffer_;
     const DownloadOptions& options_;
     const ProgressSink& progress_;
+    DialogueResult& result_;
+    std::function<void(const std::string&)> line_ = [this](const std::string& text) { log_.Line(text); };
+    StepCheck<std::function<void(const std::string&)>> check_;
     std::uint16_t crc_ = 0;
-    Status failed_ = STATUS_OK;
-    bool completed_ = false;
 };
 
 } // namespace
 
 DialogueResult DownloadImage(Link& link, const TransferLog& log, const sMemory& record, ConstImageSpan buffer,
                              const DownloadOptions& options, const ProgressSink& progress) {
-    Download download(link, log, record, buffer, options, progress);
-    RunGuarded([&log](const std::string& line) { log.Line(line); }, [&] { download.Run(); });
     DialogueResult result;
-    result.step = download.FailedStep();
-    result.completed = download.Completed();
+    Download download(link, log, record, buffer, options, progress, result);
+    RunGuarded([&log](const std::string& line) { log.Line(line); }, result, [&] { download.Run(); });
     result.close = ClosePort(link);
     if (result.close == STATUS_OK) {
         log.Line("CRC16: " + HexParam(download.Crc(), 4) + " ok");

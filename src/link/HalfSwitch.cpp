@@ -9,29 +9,24 @@ namespace marbek {
 namespace {
 
 void SwitchSteps(Link& link, const TransferLog& log, const sMemory& record, DialogueResult& result) {
-    auto ok = [&](Status status) {
-        if (status != STATUS_OK) {
-            log.Line(ResultLine(status));
-            result.step = status;
-        }
-        return status == STATUS_OK;
-    };
-    if (!ok(OpenPort(link))) {
+    const auto line = [&log](const std::string& text) { log.Line(text); };
+    StepCheck check(line, result);
+    if (!check.Open(link)) {
         return;
     }
     if (record.SwitchHalf != 0) {
-        if (!ok(SendCommand(link, "I" + HexParam(record.SwitchHalf, 1)))) {
+        if (!check.Ok(SendParamCommand(link, 'I', record.SwitchHalf, 1), CommandStep('I'))) {
             return;
         }
         log.Line(record.SwitchHalf == 1 ? "EMU-SRAM 0..64KB aktiv" : "EMU-SRAM 64KB..128KB aktiv");
     }
     if (record.MirReset == 1) {
-        if (!ok(SendCommand(link, "R" + HexParam(record.MirResetTime, 4)))) {
+        if (!check.Ok(SendParamCommand(link, 'R', record.MirResetTime, 4), CommandStep('R'))) {
             return;
         }
-        char line[64];
-        std::snprintf(line, sizeof line, "Target RESET aktiv, Resettime: %d ms", static_cast<int>(record.MirResetTime));
-        log.Line(line);
+        char text[64];
+        std::snprintf(text, sizeof text, "Target RESET aktiv, Resettime: %d ms", static_cast<int>(record.MirResetTime));
+        log.Line(text);
     }
     result.completed = true;
 }
@@ -40,7 +35,7 @@ void SwitchSteps(Link& link, const TransferLog& log, const sMemory& record, Dial
 
 DialogueResult RunHalfSwitch(Link& link, const TransferLog& log, const sMemory& record) {
     DialogueResult result;
-    RunGuarded([&log](const std::string& line) { log.Line(line); },
+    RunGuarded([&log](const std::string& line) { log.Line(line); }, result,
                [&] { SwitchSteps(link, log, record, result); });
     result.close = ClosePort(link);
     if (result.close == STATUS_OK) {

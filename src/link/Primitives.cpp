@@ -1,5 +1,7 @@
 #include "Primitives.h"
 
+#include "DialogueSteps.h"
+
 namespace marbek {
 namespace {
 
@@ -23,7 +25,7 @@ Status ReadAnswer(Link& link) {
 
 } // namespace
 
-Status OpenPort(Link& link) {
+Status OpenPort(Link& link, std::string* whyNot) {
     if (link.port == nullptr) {
         return STATUS_NO_PORT;
     }
@@ -35,7 +37,10 @@ Status OpenPort(Link& link) {
     link.port->SetTimeouts(PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});
     try {
         link.port->Open();
-    } catch (const PortError&) {
+    } catch (const PortError& e) {
+        if (whyNot != nullptr) {
+            *whyNot = e.what();
+        }
         return STATUS_OPEN_FAILED;
     }
     return STATUS_OK;
@@ -57,6 +62,7 @@ Status SendCharAck(Link& link, char c) {
     if (link.port == nullptr) {
         return STATUS_NO_PORT;
     }
+    link.port->DiscardInput();
     link.port->WriteChar(c);
     return ReadAnswer(link);
 }
@@ -65,6 +71,7 @@ Status SendFrameAck(Link& link, std::string_view frame) {
     if (link.port == nullptr) {
         return STATUS_NO_PORT;
     }
+    link.port->DiscardInput();
     link.port->WriteString(frame);
     return ReadAnswer(link);
 }
@@ -78,10 +85,19 @@ Status SendCommand(Link& link, std::string_view command) {
     return STATUS_OK;
 }
 
+Status SendParamCommand(Link& link, char letter, std::int64_t value, int digits) {
+    const std::uint64_t limit = std::uint64_t{1} << (4 * digits);
+    if (value < 0 || static_cast<std::uint64_t>(value) >= limit) {
+        return STATUS_BAD_PARAMETER;
+    }
+    return SendCommand(link, letter + HexParam(value, digits));
+}
+
 Status SendCharPollAck(Link& link, char c) {
     if (link.port == nullptr) {
         return STATUS_NO_PORT;
     }
+    link.port->DiscardInput();
     link.port->WriteChar(c);
     link.port->SetReadConstant(kPollPauseMs);
     std::uint8_t answer = 0;
@@ -102,6 +118,7 @@ Status QueryReply(Link& link, std::string_view command, std::string& reply) {
     if (command.empty()) {
         return STATUS_REPLY_FAILED;
     }
+    link.port->DiscardInput();
     link.port->WriteChar(command.front());
     link.port->SetReadConstant(kReplyByteMs);
     std::string line;

@@ -3,6 +3,7 @@
 #include "Link.h"
 #include "Status.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,12 +32,17 @@ inline constexpr std::size_t kMaxReplyChars = 255;
 
 // Sets the device, line (115200 8N2, no handshaking) and timeouts and opens.
 // STATUS_NO_INTERFACE when no port box entry is chosen (the port is not
-// touched); STATUS_OPEN_FAILED when the device does not open.
-[[nodiscard]] Status OpenPort(Link& link);
+// touched); STATUS_OPEN_FAILED when the device does not open, with the
+// port's own text in *whyNot when given.
+[[nodiscard]] Status OpenPort(Link& link, std::string* whyNot = nullptr);
 
 // Closes the port; STATUS_OK when it was not open. STATUS_CLOSE_FAILED when
 // closing fails.
 [[nodiscard]] Status ClosePort(Link& link);
+
+// Every exchange that writes first drops what the box sent unasked
+// (ComPort::DiscardInput), so that the answer read is the answer to what
+// was just written.
 
 // Sends one character and waits up to ackTimeout for the answer byte:
 // ACK -> STATUS_OK, NAK -> STATUS_NAK, no byte -> STATUS_ACK_TIMEOUT, any
@@ -49,6 +55,12 @@ inline constexpr std::size_t kMaxReplyChars = 255;
 // Sends each character with SendCharAck; the first failure ends the command
 // and is its result; the rest is not sent. An empty command sends nothing.
 [[nodiscard]] Status SendCommand(Link& link, std::string_view command);
+
+// Sends letter and then value as exactly `digits` upper-case hexadecimal
+// digits, with SendCommand. STATUS_BAD_PARAMETER, and nothing sent, when
+// value is negative or needs more digits: the box would read the extra
+// digits as commands of their own.
+[[nodiscard]] Status SendParamCommand(Link& link, char letter, std::int64_t value, int digits);
 
 // Sends one character whose answer may take about six seconds: looks for it
 // 60 times, 100 ms apart. No answer, or 0x00 -> STATUS_ACK_TIMEOUT.

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kNoText = "Text not supported";
 
-constexpr std::array<std::pair<Status, std::string_view>, 29> kTexts{{
+constexpr std::array<std::pair<Status, std::string_view>, 30> kTexts{{
     {0x60200000, "Function not supported by driver."},
     {0x60200001, "Command not supported by driver."},
     {0x60200002, "Connection not supported (NULL-Pointer)."},
@@ -41,6 +41,7 @@ constexpr std::array<std::pair<Status, std::string_view>, 29> kTexts{{
     {STATUS_NAK, "Receive NACK."},
     {STATUS_NOT_ACK, "Receive other character as ACK/NACK."},
     {STATUS_RX_TIMEOUT, "Receive Timeout."},
+    {STATUS_BAD_PARAMETER, "Parameter does not fit the command."},
 }};
 
 // Removes every character at or below 0x20 from both ends.

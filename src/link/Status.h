@@ -20,6 +20,7 @@ inline constexpr Status STATUS_NAK = 0x60200211;          // the box refused
 inline constexpr Status STATUS_NOT_ACK = 0x60200212;      // a byte other than ACK and NAK
 inline constexpr Status STATUS_RX_TIMEOUT = 0x60200213;   // named in the table; returned by nothing
 inline constexpr Status STATUS_REPLY_FAILED = 0x60200214; // a reply byte did not arrive, or no CR
+inline constexpr Status STATUS_BAD_PARAMETER = 0x60200220; // a value needs more digits than its command has
 
 // True for the link and protocol code range 0x60200000..0x602FFFFF.
 [[nodiscard]] bool IsLinkStatus(Status code) noexcept;

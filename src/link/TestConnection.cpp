@@ -10,21 +10,16 @@ namespace {
 constexpr std::uint32_t kDtrPulseMs = 50;
 
 void TestSteps(Link& link, const MemoSink& memo, DialogueResult& result) {
-    auto failed = [&](Status status) {
-        if (status != STATUS_OK) {
-            memo(ResultLine(status));
-            result.step = status;
-        }
-        return status != STATUS_OK;
-    };
+    StepCheck check(memo, result);
     std::string reply;
-    if (failed(OpenPort(link)) || failed(SendCharAck(link, 'D')) || failed(QueryReply(link, "2", reply))) {
+    if (!check.Open(link) || !check.Ok(SendCharAck(link, 'D'), CommandStep('D')) ||
+        !check.Ok(QueryReply(link, "2", reply), "the firmware query '2'")) {
         return;
     }
     for (const std::string& line : FirmwareInfoLines(reply)) {
         memo(line);
     }
-    if (failed(QueryReply(link, "U", reply))) {
+    if (!check.Ok(QueryReply(link, "U", reply), "the status query 'U'")) {
         return;
     }
     memo(ReplyLine("Status - ", reply));
@@ -36,7 +31,7 @@ void TestSteps(Link& link, const MemoSink& memo, DialogueResult& result) {
 
 DialogueResult TestConnection(Link& link, const MemoSink& memo) {
     DialogueResult result;
-    RunGuarded(memo, [&] { TestSteps(link, memo, result); });
+    RunGuarded(memo, result, [&] { TestSteps(link, memo, result); });
     result.close = ClosePort(link);
     return result;
 }
@@ -48,10 +43,9 @@ DialogueResult ResetEmulator(Link& link, const MemoSink& memo) {
         result.close = STATUS_NO_PORT;
         return result;
     }
-    RunGuarded(memo, [&] {
-        if (const Status status = OpenPort(link); status != STATUS_OK) {
-            memo(ResultLine(status));
-            result.step = status;
+    RunGuarded(memo, result, [&] {
+        StepCheck check(memo, result);
+        if (!check.Open(link)) {
             return;
         }
         link.port->ClearDTR();

@@ -263,6 +263,14 @@ std::size_t QtComPort::InputCount() {
     return static_cast<std::size_t>(port_->bytesAvailable());
 }
 
+void QtComPort::DiscardInput() {
+    RequireOpen("read from");
+    port_->clearError();
+    if (!port_->clear(QSerialPort::Input)) {
+        ThrowOnDeviceFailure("read from");
+    }
+}
+
 void QtComPort::ClearDTR() {
     SetDtrLine(false);
 }

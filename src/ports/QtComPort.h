@@ -98,6 +98,8 @@ class QtComPort final : public ComPort {
     // system already holds. Does not wait. Throws PortError when the port is
     // not open or the device failed or vanished.
     [[nodiscard]] std::size_t InputCount() override;
+    // Drops Qt's buffer and the driver's queue at once.
+    void DiscardInput() override;
 
     // Throw PortError when the port is not open or the device has no modem
     // lines (a pseudo-terminal has none).

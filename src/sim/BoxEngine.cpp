@@ -113,6 +113,9 @@ void BoxEngine::ApplyFaults(std::optional<Answer>& answer, bool commandLetter, s
             fired_[i] = true;
         }
     }
+    if (options_.doubleAck && answer && !answer->line && answer->bytes == std::string(1, static_cast<char>(kAck))) {
+        answer->bytes.push_back(static_cast<char>(kAck));
+    }
 }
 
 void BoxEngine::Queue(const Answer& answer, std::uint64_t nowUs) {

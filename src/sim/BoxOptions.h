@@ -62,6 +62,9 @@ struct BoxOptions {
     bool pace = false;
     std::uint32_t baudRate = 115200;
     std::vector<BoxFault> faults{};
+    // Answer every ACK twice (after the faults): the second ACK is then
+    // waiting, unasked, when the host sends its next character.
+    bool doubleAck = false;
 };
 
 } // namespace marbek::sim

@@ -111,6 +111,7 @@ std::optional<int> ParseOrbaSimArgs(int argc, char** argv, OrbaSimArgs& args) {
         app.add_option("--status", status, "reply line of 'U', may be empty (default: the box's own state)");
     app.add_option("--verify-delay", box.verifyDelayMs, "ms before the answer to 'V'")->capture_default_str();
     app.add_flag("--pace", box.pace, "emulate the line speed (8N2 at --baud)");
+    app.add_flag("--double-ack", box.doubleAck, "answer every ACK twice (a late, stale ACK before each answer)");
     app.add_option("--baud", box.baudRate, "line speed for --pace")->capture_default_str()->check(CLI::PositiveNumber);
 
     FaultTexts t;

@@ -56,7 +56,6 @@ TEST_F(CliDevice, RefusedLoadsStopBeforeTheSend) {
     const std::string past = Write("past.hex", ":10FFF1000102030405060708090A0B0C0D0E0F1078\n");
     for (const std::string& args : Strings{"send --simulator " + bad, "send --simulator " + past,
                                            "send --simulator " + ShellQuote(dir.File("none.hex")),
-                                           "send --simulator --offset x " + Write("a.bin", "12"),
                                            "send --simulator " + Write("a.txt", "12")}) {
         const auto run = Cli(args);
         EXPECT_EQ(run.exitCode, 1) << args;
@@ -74,11 +73,16 @@ TEST_F(CliDevice, OverCapacityLoadsAreStillSent) {
     EXPECT_NE(run.out.find("Warning, The data is too big for the EPROM 2716 !"), std::string::npos);
 }
 
-TEST_F(CliDevice, ResetTimeThatIsNotANumberFailsTheSend) {
-    const auto run = Cli("send --simulator --reset 1O " + Write("rom.bin", "ab"));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("'1O' ist kein gültiger Integerwert"), std::string::npos) << run.out;
-    EXPECT_EQ(test::Lines(run.out).back(), "End Data transfer");
+TEST_F(CliDevice, FileWithoutDataIsNotSent) {
+    // A HEX file of nothing but its end record would start emulation on
+    // whatever the box's SRAM held.
+    for (const std::string& args : Strings{"send --simulator " + Write("empty.hex", ":00000001FF\n"),
+                                           "send --simulator " + Write("empty.bin", "")}) {
+        const auto run = Cli(args);
+        EXPECT_EQ(run.exitCode, 1) << args;
+        EXPECT_EQ(run.out.find("Date emulation"), std::string::npos) << args << "\n" << run.out;
+        EXPECT_TRUE(run.err.ends_with(": no data: not sent\n")) << run.err;
+    }
 }
 
 TEST_F(CliDevice, SwitchHalves) {
@@ -89,20 +93,64 @@ TEST_F(CliDevice, SwitchHalves) {
               (Strings{"EMU-SRAM 64KB..128KB aktiv", "Target RESET aktiv, Resettime: 30 ms", " Switch ok"}));
     EXPECT_TRUE(std::filesystem::exists(dir.File("EpromOrbaSwitch2.log")));
     EXPECT_EQ(Cli("switch 1 --simulator").exitCode, 0);
-    EXPECT_EQ(Cli("switch 1 --reset abc --simulator").exitCode, 1);
 }
 
 TEST_F(CliDevice, UsageErrors) {
-    for (const std::string args : {"switch 3 --simulator", "switch --simulator", "test --simulator --port /dev/x",
-                                   "send --simulator", "send --simulator --image 0 x.hex"}) {
-        EXPECT_EQ(Cli(args).exitCode, 2) << args;
+    struct Case {
+        std::string args;
+        std::string named; // what the error line must name
+    };
+    const std::string hex = Write("rom.hex", ":0400100001020304E2\n:00000001FF\n");
+    const std::string bin = Write("rom.bin", "ab");
+    const Case cases[] = {
+        {"switch 3 --simulator", "HALF"},
+        {"switch --simulator", "HALF"},
+        {"test --simulator --port /dev/x", "--port"},
+        {"send --simulator", "FILE"},
+        {"send --simulator --image 0 x.hex", "--image"},
+        // A reset time takes what the window's field takes: 0 to 999 in decimal digits.
+        {"send --simulator --reset 1000 " + bin, "--reset"},
+        {"send --simulator --reset 70000 " + bin, "--reset"},
+        {"send --simulator --reset -1 " + bin, "--reset"},
+        {"send --simulator --reset 0x1000D " + bin, "--reset"},
+        {"send --simulator --reset abc " + bin, "--reset"},
+        {"send --simulator --reset '' " + bin, "--reset"},
+        {"switch 1 --reset 1O --simulator", "--reset"},
+        {"send --simulator --offset x " + bin, "--offset"},
+        {"send --simulator --offset 0x10 " + hex, "--offset"},
+        {"send --port '' " + bin, "--port"},
+        {"test --port ''", "--port"},
+        {"foo --simulator", "unknown command 'foo'"},
+    };
+    for (const auto& c : cases) {
+        const auto run = Cli(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_EQ(run.out.find("Date emulation"), std::string::npos) << c.args;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.args << "\n" << run.err;
     }
 }
 
-TEST_F(CliDevice, MissingDeviceIsAnOpenFailure) {
-    const auto run = Cli("test --port " + ShellQuote(dir.File("no-such-tty")));
+TEST_F(CliDevice, MissingDeviceIsAnOpenFailureThatNamesTheDevice) {
+    const std::string device = dir.File("no-such-tty");
+    const auto run = Cli("test --port " + ShellQuote(device));
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "Error COMPORT: [0x60200201] - Failure open COM-Port.\n");
+    EXPECT_EQ(test::Lines(run.err).back(), "marbek-cli: cannot open " + device + ": No such file or directory");
+}
+
+TEST_F(CliDevice, FileNamesCannotForgeLines) {
+    const std::string name = "x\nresult 3\n.hex";
+    const auto run = Cli("send --simulator --log " + Write(name, ":0400100001020304E2\n:00000001FF\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Strings lines = test::Lines(run.out);
+    EXPECT_EQ(lines.front(), "Filename: x\\nresult 3\\n.hex");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "result 3"), 1);
+    const Strings log = test::Lines(test::ReadText(dir.File("EpromOrbaMem1.log")));
+    EXPECT_EQ(log.at(1), "Filename: " + dir.File("x\\nresult 3\\n.hex"));
+
+    const auto missing = Cli("load " + ShellQuote(dir.File("y\nresult 3\n.hex")));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(test::Lines(missing.err).size(), 1U) << missing.err;
 }
 
 } // namespace

@@ -106,12 +106,13 @@ TEST_F(CliInfoHexWithGaps, OverCapacityStillPrintsTheInfo) {
     const auto run = Cli("info --type 2764 " + ShellQuote(hex));
     EXPECT_EQ(run.exitCode, 1);
     const Strings lines = test::Lines(run.out);
-    ASSERT_EQ(lines.size(), 10U) << run.out;
+    ASSERT_EQ(lines.size(), 11U) << run.out;
     EXPECT_EQ(lines[1], "result 1");
-    EXPECT_EQ(lines[7], "Range: 0x8000-0x800F (16 bytes)");
+    EXPECT_EQ(lines[4], "Warning: data at 0x8000-0x800F lies above the 2764's last address 0x1FFF");
+    EXPECT_EQ(lines[8], "Range: 0x8000-0x800F (16 bytes)");
     const Strings sums = PythonSums(image, {{0x0040, 0x800F}, {0, 0x1FFF}});
-    EXPECT_EQ(lines[8], "Send span 0x0040-0x800F (32720 bytes): " + sums[0]);
-    EXPECT_EQ(lines[9], "Capacity 2764 0x0000-0x1FFF (8192 bytes): " + sums[1]);
+    EXPECT_EQ(lines[9], "Send span 0x0040-0x800F (32720 bytes): " + sums[0]);
+    EXPECT_EQ(lines[10], "Capacity 2764 0x0000-0x1FFF (8192 bytes): " + sums[1]);
 }
 
 TEST_F(CliInfoHexWithGaps, SrecordOfTheSameDataGivesTheSameInfo) {
@@ -164,31 +165,37 @@ TEST_F(CliInfo, FailedLoadsStillShowWhatTheImageHolds) {
     struct Case {
         std::string args;
         Strings lines;
+        std::string err; // the last line on stderr, after "marbek-cli: "
     };
     const Case cases[] = {
         {"info --type 2716 " + ShellQuote(Write("none.hex", ":00000001FF\n")),
          {"Filename: none.hex", "result 0", "CRC16: 0x0000", "Bytes loaded: 0", "Ranges: No data",
           "Send span: empty (0 bytes)",
-          "Capacity 2716 0x0000-0x07FF (2048 bytes): " + erasedSums[0]}},
+          "Capacity 2716 0x0000-0x07FF (2048 bytes): " + erasedSums[0]},
+         "none.hex: no data"},
         {"info " + ShellQuote(Write("bad.hex", good + ":0400100001020304E3\n" + good)),
          {"Filename: bad.hex", "result 6", "Bad record in line 2", "CRC16: 0x0FA1", "Bytes loaded: 4",
           "Ranges: 1 (4 bytes written)", "Range: 0x0010-0x0013 (4 bytes)",
           "Send span 0x0010-0x0013 (4 bytes): " + withFourSums[0],
-          "Capacity 27512 0x0000-0xFFFF (65536 bytes): " + withFourSums[1]}},
+          "Capacity 27512 0x0000-0xFFFF (65536 bytes): " + withFourSums[1]},
+         "bad.hex: bad record in line 2"},
         {"info --offset 0xF001 " + ShellQuote(big),
          {"Filename: big.bin", "result 5", "CRC16: 0x0000", "Bytes loaded: 4096", "Ranges: No data",
-          "Send span 0xF001-0x10000 (4096 bytes): past the end of the 64 KB image", erasedEprom}},
+          "Send span 0xF001-0x10000 (4096 bytes): past the end of the 64 KB image", erasedEprom},
+         "big.bin: offset + size exceeds the EPROM or the 64 KB image"},
         {"info " + ShellQuote(dir.File("gone.hex")),
          // Nothing was read: no ranges and no checksums of an erased EPROM.
-         {"Filename: gone.hex", "result 4", "File not Open", "CRC16: 0x0000", "Bytes loaded: 0"}},
-        {"info " + ShellQuote(dir.File("gone.bin")), {"Filename: gone.bin", "result 4", "CRC16: 0x0000",
-                                                      "Bytes loaded: 0"}},
+         {"Filename: gone.hex", "result 4", "File not Open", "CRC16: 0x0000", "Bytes loaded: 0"},
+         "cannot open " + dir.File("gone.hex") + ": No such file or directory"},
+        {"info " + ShellQuote(dir.File("gone.bin")),
+         {"Filename: gone.bin", "result 4", "CRC16: 0x0000", "Bytes loaded: 0"},
+         "cannot open " + dir.File("gone.bin") + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         const auto run = Cli(c.args);
         EXPECT_EQ(run.exitCode, 1) << c.args;
         EXPECT_EQ(test::Lines(run.out), c.lines) << c.args;
-        EXPECT_EQ(run.err, "") << c.args;
+        EXPECT_EQ(run.err, "marbek-cli: " + c.err + "\n") << c.args;
     }
 }
 

@@ -89,20 +89,52 @@ TEST_F(CliLoad, ErrorsGoToStderr) {
         EXPECT_NE(unknown.err.find("notes.txt: unknown file type"), std::string::npos) << unknown.err;
 
         const auto offset = Cli(command + " --offset abc " + ShellQuote(Write("rom.bin", "1234")));
-        EXPECT_EQ(offset.exitCode, 1) << command;
-        EXPECT_EQ(offset.out, "Filename: rom.bin\n") << command;
-        EXPECT_NE(offset.err.find("'abc' ist kein gültiger Integerwert"), std::string::npos) << offset.err;
+        EXPECT_EQ(offset.exitCode, 2) << command;
+        EXPECT_EQ(offset.out, "") << command;
+        EXPECT_NE(offset.err.find("--offset"), std::string::npos) << offset.err;
+
+        // Each failure ends with one line that says what failed and why.
+        const std::string none = dir.File("none.hex");
+        const auto missing = Cli(command + " " + ShellQuote(none));
+        EXPECT_EQ(missing.exitCode, 1);
+        EXPECT_EQ(test::Lines(missing.err).back(), "marbek-cli: cannot open " + none + ": No such file or directory");
+        const auto bad = Cli(command + " " + ShellQuote(Write("bad.hex", ":0400100001020304E2\n:04\n")));
+        EXPECT_EQ(test::Lines(bad.err).back(), "marbek-cli: bad.hex: bad record in line 2") << bad.err;
+    }
+}
+
+TEST_F(CliLoad, WarningsForBytesWrittenTwiceAndDataAboveTheEprom) {
+    // Two sections at 0 that differ, as objcopy writes an object file whose
+    // sections all start there. The last value stays.
+    const std::string overlap = ShellQuote(Write("overlap.hex", ":0400000001020304F2\n:0400000005060708E2\n:00000001FF\n"));
+    const auto run = Cli("load " + overlap);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::Lines(run.out).back(),
+              "Warning: 4 bytes are written more than once with different values, the first at 0x0000; "
+              "the last value written is kept");
+
+    // A CPU's view of its ROM: 0x8000-0xFFFF, on a 27256 whose last address is 0x7FFF.
+    const std::string high = ShellQuote(Write("high.hex", ":108000000102030405060708090A0B0C0D0E0F10E8\n"
+                                                          ":10FFF0000102030405060708090A0B0C0D0E0F1079\n:00000001FF\n"));
+    for (const std::string command : {"load", "info"}) {
+        const auto above = Cli(command + " --type 27256 " + high);
+        EXPECT_EQ(above.exitCode, 0) << above.err; // the result stays 3: nothing refused
+        EXPECT_NE(above.out.find("result 3\n"), std::string::npos);
+        EXPECT_NE(above.out.find("Warning: data at 0x8000-0xFFFF lies above the 27256's last address 0x7FFF\n"),
+                  std::string::npos)
+            << above.out;
     }
 }
 
 TEST_F(CliLoad, UsageErrorsExitWith2) {
     const std::string hex = ShellQuote(Write("rom.hex", ":00000001FF\n"));
     for (const std::string& args : Strings{"", "load", "load --image 3 " + hex, "load --type 2708 " + hex,
-                                   "frobnicate", "load --bogus " + hex}) {
+                                   "frobnicate", "load --bogus " + hex, "load --offset 4 " + hex}) {
         const auto run = Cli(args);
         EXPECT_EQ(run.exitCode, 2) << args;
         EXPECT_EQ(run.out.find("result"), std::string::npos) << args;
     }
+    EXPECT_NE(Cli("frobnicate").err.find("unknown command 'frobnicate'"), std::string::npos);
     EXPECT_EQ(Cli("--help").exitCode, 0);
     const auto version = Cli("--version");
     EXPECT_EQ(version.exitCode, 0);

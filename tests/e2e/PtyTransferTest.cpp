@@ -98,6 +98,37 @@ TEST_F(PtyTransfer, BoxHangingUpMidwayEndsCleanly) {
     EXPECT_EQ(run.err.find("QSocketNotifier"), std::string::npos) << run.err;
 }
 
+// A box that answers every ACK twice, through a real device: the spare ACK
+// is dropped before each character and frame, so the image still lands, and
+// a NAK of the start command is not hidden behind it.
+TEST_F(PtyTransfer, StaleAcksAreDroppedOnTheWire) {
+    const test::Bytes image = test::RandomBytes(11, 4096);
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, image);
+
+    const auto good = Send(StartBox({"--double-ack"}), file, "");
+    EXPECT_EQ(good.exitCode, 0) << good.out << good.err;
+    const test::Bytes sram = StopBox();
+    ASSERT_EQ(sram.size(), 2 * kHalf);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), sram.begin()));
+
+    const auto refused = Send(StartBox({"--double-ack", "--nak-on", "J"}), file, "");
+    EXPECT_EQ(refused.exitCode, 1) << refused.out;
+    EXPECT_EQ(test::Lines(refused.err).back(), "marbek-cli: send failed: command 'J' was not acknowledged (NAK)")
+        << refused.err;
+    (void)StopBox();
+}
+
+TEST_F(PtyTransfer, FailedFrameIsNamedOnStderr) {
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, test::RandomBytes(12, 1024));
+    // D, 1, Q, U, #+8, M+1, E+1, S+8, W: 27 characters, then frames of 258.
+    const auto run = Send(StartBox({"--nak-at", std::to_string(27 + 2 * 258 + 1)}), file, "");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(test::Lines(run.err).back(), "marbek-cli: send failed: frame 3 was not acknowledged (NAK)") << run.err;
+    (void)StopBox();
+}
+
 TEST_F(PtyTransfer, ConnectionTestThroughTheDevice) {
     const std::string device = StartBox({"--status", "READY"});
     const auto run = test::RunCommand(ShellQuote(MARBEK_CLI) + " test --port " + ShellQuote(device));

@@ -311,6 +311,42 @@ TEST(DownloadImage, ResetTimeThatIsNotANumberEndsTheRun) {
     EXPECT_EQ(dl.box.Transcript(), "D1QU#00000000M1E6");
 }
 
+TEST(DownloadImage, ResetTimePastFourDigitsNeverLeavesTheHost) {
+    Download dl;
+    dl.Image({1});
+    dl.options = {true, "0x1000D", false};
+    const DialogueResult result = dl.Run();
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(result.step, STATUS_BAD_PARAMETER);
+    EXPECT_EQ(dl.box.Transcript(), "D1QU#00000000M1E6");
+    EXPECT_EQ(FailureText(result), "command 'R' has a value that does not fit the command; nothing of it was sent");
+}
+
+// A box that answers every ACK twice: the spare ACK waits for the host's
+// next character and, if read, passes for its answer.
+TEST(DownloadImage, StaleAnswersAreDroppedBeforeEachCharacterAndFrame) {
+    sim::BoxOptions doubled;
+    doubled.doubleAck = true;
+    Download good(doubled);
+    good.Image(test::Bytes(300, 0x5A), 0x100);
+    EXPECT_TRUE(good.Run().Succeeded());
+    EXPECT_TRUE(good.box.EmulationRunning());
+
+    doubled.faults = {BoxFault{FaultKind::Nak, 0, 'J'}};
+    Download refused(doubled);
+    refused.Image(test::Bytes(300, 0x5A), 0x100);
+    const DialogueResult result = refused.Run();
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(result.step, STATUS_NAK);
+    EXPECT_EQ(FailureText(result), "command 'J' was not acknowledged (NAK)");
+}
+
+TEST(DownloadImage, FailureTextNamesTheFrame) {
+    Download dl(BoxLink::WithFault({FaultKind::Nak, 13 + 9 + 9 + 2 + 2 + 9 + 1 + 258 + 4}));
+    dl.Image(test::Bytes(300, 0x11));
+    EXPECT_EQ(FailureText(dl.Run()), "frame 2 was not acknowledged (NAK)");
+}
+
 TEST(DownloadImage, FailedFrameCountsItsBytes) {
     // The 131st byte is inside the second frame: that frame's answer is a NAK.
     Download dl(BoxLink::WithFault({FaultKind::Nak, 13 + 9 + 9 + 2 + 2 + 9 + 1 + 258 + 4}));
@@ -369,8 +405,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"EMU-SRAM 64KB..128KB aktiv", "Target RESET aktiv, Resettime: 100 ms", " Switch ok"}},
         SwitchCase{"Nothing", 0, 0, 50, {}, "", {" Switch ok"}},
         SwitchCase{"ResetOnlyWhenOne", 1, 2, 50, {}, "I1", {"EMU-SRAM 0..64KB aktiv", " Switch ok"}},
-        SwitchCase{"NegativeResetTime", 1, 1, -1, {}, "I1RFFFFF",
-                   {"EMU-SRAM 0..64KB aktiv", "Error COMPORT: [0x60200211] - Receive NACK.", " Switch ok"}},
+        // A value with more digits than the command has never reaches the box.
+        SwitchCase{"NegativeResetTime", 1, 1, -1, {}, "I1",
+                   {"EMU-SRAM 0..64KB aktiv", "Error COMPORT: [0x60200220] - Parameter does not fit the command.",
+                    " Switch ok"}},
+        SwitchCase{"ResetTimePast4Digits", 1, 1, 0x1000D, {}, "I1",
+                   {"EMU-SRAM 0..64KB aktiv", "Error COMPORT: [0x60200220] - Parameter does not fit the command.",
+                    " Switch ok"}},
+        SwitchCase{"HalfPastOneDigit", 17, 0, 50, {}, "",
+                   {"Error COMPORT: [0x60200220] - Parameter does not fit the command.", " Switch ok"}},
         SwitchCase{"NakOnI", 1, 1, 50, BoxLink::WithFault({FaultKind::Nak, 2}), "I1",
                    {"Error COMPORT: [0x60200211] - Receive NACK.", " Switch ok"}}),
     [](const auto& info) { return std::string(info.param.name); });

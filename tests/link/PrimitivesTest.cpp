@@ -44,11 +44,24 @@ INSTANTIATE_TEST_SUITE_P(
                     AckCase{"JustInTime", BoxLink::WithFault({FaultKind::Delay, 0, 'D', 1500}), 'D', STATUS_OK, 1500}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SendCharAck, LateAckIsTakenByTheNextExchange) {
+TEST(SendCharAck, LateAckIsDroppedBeforeTheNextCharacter) {
     OpenBox box(BoxLink::WithFault({FaultKind::Delay, 1, 0, 2000}));
     EXPECT_EQ(SendCharAck(box.link, 'D'), STATUS_ACK_TIMEOUT);
-    EXPECT_EQ(SendCharAck(box.link, 'Z'), STATUS_OK); // the late ACK of 'D', not the NAK of 'Z'
-    EXPECT_EQ(SendCharAck(box.link, 'D'), STATUS_NAK); // now the NAK of 'Z'
+    box.link.clock->SleepMs(600); // the ACK of 'D' has arrived, unasked by now
+    EXPECT_EQ(SendCharAck(box.link, 'Z'), STATUS_NAK); // the answer to 'Z', not the stale ACK
+    EXPECT_EQ(SendCharAck(box.link, 'D'), STATUS_OK);
+}
+
+TEST(SendParamCommand, ValuesThatDoNotFitSendNothing) {
+    OpenBox box;
+    EXPECT_EQ(SendParamCommand(box.link, 'R', 0x0032, 4), STATUS_OK);
+    EXPECT_EQ(SendParamCommand(box.link, 'R', 0xFFFF, 4), STATUS_OK);
+    EXPECT_EQ(box.box.Transcript(), "R0032RFFFF");
+    for (const std::int64_t value : {std::int64_t{0x10000}, std::int64_t{0x1000D}, std::int64_t{-1}}) {
+        EXPECT_EQ(SendParamCommand(box.link, 'R', value, 4), STATUS_BAD_PARAMETER) << value;
+    }
+    EXPECT_EQ(SendParamCommand(box.link, 'M', 16, 1), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(box.box.Transcript(), "R0032RFFFF");
 }
 
 TEST(SendCommand, StopsAtTheFirstFailure) {
