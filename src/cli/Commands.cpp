@@ -4,7 +4,7 @@ namespace marbek::cli {
 
 Commands::Commands(CLI::App& app)
     : loadCmd_(AddLoadCommand(app, load_)), infoCmd_(AddInfoCommand(app, info_)),
-      portsCmd_(AddPortsCommand(app)), testCmd_(AddTestCommand(app, test_)),
+      portsCmd_(AddPortsCommand(app, portsPlain_)), testCmd_(AddTestCommand(app, test_)),
       resetCmd_(AddResetCommand(app, reset_)), sendCmd_(AddSendCommand(app, send_)),
       switchCmd_(AddSwitchCommand(app, switch_)) {}
 
@@ -22,7 +22,7 @@ int Commands::Run() const {
         return RunInfoCommand(info_);
     }
     if (portsCmd_->parsed()) {
-        return RunPortsCommand();
+        return RunPortsCommand(portsPlain_);
     }
     if (testCmd_->parsed()) {
         return RunTestCommand(test_);

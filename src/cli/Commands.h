@@ -23,6 +23,7 @@ class Commands {
   private:
     LoadArgs load_;
     LoadArgs info_;
+    bool portsPlain_ = false;
     PortArgs test_;
     PortArgs reset_;
     SendArgs send_;

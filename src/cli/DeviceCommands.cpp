@@ -6,6 +6,7 @@
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 #include "link/TestConnection.h"
+#include "os/StopSignals.h"
 
 #include <iostream>
 #include <string_view>
@@ -13,11 +14,18 @@
 namespace marbek::cli {
 namespace {
 
+// A command ended by a signal exits as shells report one: 128 + its number.
+constexpr int kSignalExitBase = 128;
+
 // The exit status of a dialogue; a failure also gets its last line on
 // stderr, saying what failed and why.
 int ExitStatus(const DialogueResult& result, std::string_view command) {
     if (result.Succeeded()) {
         return 0;
+    }
+    if (result.cancelled) {
+        std::cerr << "marbek-cli: " << command << " cancelled\n";
+        return kSignalExitBase + os::FirstStopSignal();
     }
     std::string why = FailureText(result);
     if (why.ends_with("Permission denied")) {
@@ -48,8 +56,12 @@ void AddResetOption(CLI::App& command, std::optional<std::string>& resetMs) {
 
 } // namespace
 
-CLI::App* AddPortsCommand(CLI::App& app) {
-    return app.add_subcommand("ports", "List the serial ports, one device path a line");
+CLI::App* AddPortsCommand(CLI::App& app, bool& plain) {
+    CLI::App* ports = app.add_subcommand(
+        "ports", "List the serial ports, one a line: device, description, manufacturer, "
+                 "USB vendor:product and serial number, tab-separated");
+    ports->add_flag("--plain", plain, "the device paths alone");
+    return ports;
 }
 
 CLI::App* AddTestCommand(CLI::App& app, PortArgs& args) {
@@ -85,9 +97,9 @@ CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args) {
     return sw;
 }
 
-int RunPortsCommand() {
-    for (const std::string& port : SerialPorts()) {
-        std::cout << port << '\n';
+int RunPortsCommand(bool plain) {
+    for (const std::string& line : SerialPortLines(plain)) {
+        std::cout << line << '\n';
     }
     return 0;
 }
@@ -102,14 +114,14 @@ int RunResetCommand(const PortArgs& args) {
     return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()), "reset");
 }
 
-bool LoadAndSend(const SendArgs& args, Link& link) {
+int SendFileOnce(const SendArgs& args, Link& link) {
     ImageSet images;
     const LoadReport report = LoadAndPrint(images, args.load);
     // Unattended, only a good load goes out: a file with no data or too
     // much for the EPROM is more likely a broken build than the image wanted.
     if (args.watch ? !report.Loaded() : !report.WorthSending()) {
         PrintLoadProblem(report, args.load.file, ": not sent");
-        return false;
+        return 1;
     }
     SendControls controls;
     controls.download.reset = args.resetMs.has_value();
@@ -118,7 +130,7 @@ bool LoadAndSend(const SendArgs& args, Link& link) {
     controls.logging = args.log;
     const auto result =
         RunSend(args.load.image - 1, images, controls, link, StdoutMemo(), TerminalProgress());
-    return result && ExitStatus(*result, "send") == 0;
+    return result ? ExitStatus(*result, "send") : 1;
 }
 
 int RunSendCommand(const SendArgs& args) {
@@ -126,7 +138,7 @@ int RunSendCommand(const SendArgs& args) {
         return RunWatchedSend(args);
     }
     LinkSession session(args.port);
-    return LoadAndSend(args, session.GetLink()) ? 0 : 1;
+    return SendFileOnce(args, session.GetLink());
 }
 
 int RunSwitchCommand(const SwitchArgs& args) {

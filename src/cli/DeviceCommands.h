@@ -28,15 +28,16 @@ struct SwitchArgs {
     bool log = false;
 };
 
-CLI::App* AddPortsCommand(CLI::App& app);
+CLI::App* AddPortsCommand(CLI::App& app, bool& plain);
 CLI::App* AddTestCommand(CLI::App& app, PortArgs& args);
 CLI::App* AddResetCommand(CLI::App& app, PortArgs& args);
 CLI::App* AddSendCommand(CLI::App& app, SendArgs& args);
 CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
 
 // Each prints the memo lines to stdout and returns the exit status:
-// 0 when every step succeeded, 1 when one failed.
-[[nodiscard]] int RunPortsCommand();
+// 0 when every step succeeded, 1 when one failed, 128 + the signal when
+// SIGINT, SIGTERM or SIGHUP cancelled the dialogue ("Transfer cancelled").
+[[nodiscard]] int RunPortsCommand(bool plain);
 [[nodiscard]] int RunTestCommand(const PortArgs& args);
 [[nodiscard]] int RunResetCommand(const PortArgs& args);
 [[nodiscard]] int RunSendCommand(const SendArgs& args);
@@ -44,8 +45,10 @@ CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
 
 // One send of `send`: loads args.load.file into fresh images, printing the
 // load lines, and sends it over link unless the load left nothing worth
-// sending (with args.watch: unless it was a good load). True when the file
-// loaded and every step of the send succeeded.
-[[nodiscard]] bool LoadAndSend(const SendArgs& args, Link& link);
+// sending (with args.watch: unless it was a good load). Returns the exit
+// status: 0 when the file loaded and every step of the send succeeded, 1
+// when not (the last line on stderr says why), 128 + the signal when a stop
+// signal cancelled the send.
+[[nodiscard]] int SendFileOnce(const SendArgs& args, Link& link);
 
 } // namespace marbek::cli

@@ -1,5 +1,8 @@
 #include "LinkSession.h"
 
+#include "app/FindBox.h"
+#include "os/DeviceUsers.h"
+#include "os/StopSignals.h"
 #include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
 
@@ -26,17 +29,37 @@ std::unique_ptr<ComPort> MakeSerialPort() {
 
 } // namespace
 
-std::vector<std::string> SerialPorts() {
+std::vector<std::string> SerialPortLines(bool plain) {
 #if MARBEK_SERIAL_IN_PROCESS
-    return ListSerialPorts();
+    std::vector<std::string> lines;
+    for (const SerialPortDetails& port : ListSerialPortDetails()) {
+        lines.push_back(plain ? port.device : PortLine(port));
+    }
+    return lines;
 #else
+    (void)plain;
     throw std::logic_error("no serial port support in this program");
 #endif
 }
 
-std::string FirstSerialPort() {
-    const auto ports = SerialPorts();
-    return ports.empty() ? std::string() : ports.front();
+std::string FindTheBox(ComPort& port, Clock& clock) {
+#if MARBEK_SERIAL_IN_PROCESS
+    std::vector<std::string> usbPorts;
+    for (const SerialPortDetails& details : ListSerialPortDetails()) {
+        if (details.IsUsb()) {
+            usbPorts.push_back(details.device);
+        }
+    }
+    const FindBoxResult found = FindBox(usbPorts, port, clock, os::DeviceHeldOpen);
+    if (!found.device) {
+        throw std::runtime_error(FindBoxProblem(found));
+    }
+    return *found.device;
+#else
+    (void)port;
+    (void)clock;
+    throw std::logic_error("no serial port support in this program");
+#endif
 }
 
 struct LinkSession::Parts {
@@ -48,7 +71,8 @@ struct LinkSession::Parts {
 void AddPortOptions(CLI::App& command, PortArgs& args) {
     auto* port = command
                      .add_option("--port", args.device,
-                                 "serial device of the box (default: the first serial port found)")
+                                 "serial device of the box, or auto (the default): the one USB serial "
+                                 "port that answers like the box")
                      ->type_name("DEVICE")
                      ->check(CLI::Validator(
                          [](const std::string& device) { return device.empty() ? "no device named" : ""; },
@@ -57,7 +81,9 @@ void AddPortOptions(CLI::App& command, PortArgs& args) {
     port->excludes(simulator);
 }
 
-LinkSession::LinkSession(const PortArgs& args) : parts_(std::make_unique<Parts>()) {
+LinkSession::LinkSession(const PortArgs& args, int cancelAfterSignals) : parts_(std::make_unique<Parts>()) {
+    (void)os::InstallStopSignals();
+    link_.stopRequested = [cancelAfterSignals] { return os::StopSignalCount() >= cancelAfterSignals; };
     link_.clock = &parts_->clock;
     if (args.simulator) {
         parts_->box = std::make_unique<sim::BoxEngine>();
@@ -65,9 +91,9 @@ LinkSession::LinkSession(const PortArgs& args) : parts_(std::make_unique<Parts>(
         link_.choice = {0, kSimulatorName};
     } else {
         parts_->port = MakeSerialPort();
-        const std::string device = args.device.empty() ? FirstSerialPort() : args.device;
-        // No device at all is "no interface chosen", as an empty port list is in the window.
-        link_.choice = {device.empty() ? -1 : 0, device};
+        const std::string device =
+            args.device.empty() || args.device == kAutoPort ? FindTheBox(*parts_->port, parts_->clock) : args.device;
+        link_.choice = {0, device};
     }
     link_.port = parts_->port.get();
 }

@@ -12,22 +12,34 @@ namespace marbek::cli {
 
 // Where the device commands talk to: a serial device or the simulated box.
 struct PortArgs {
-    std::string device; // empty: the first port of the port list
+    std::string device; // empty or kAutoPort: the box is looked for (FindTheBox)
     bool simulator = false;
 };
 
-// The machine's serial ports (device paths), and the first of them or "".
-// Only in a program with serial support (see SerialHelper.h).
-[[nodiscard]] std::vector<std::string> SerialPorts();
-[[nodiscard]] std::string FirstSerialPort();
+// The lines of `ports`: the device alone (plain), or the device with what
+// the system tells of it, tab-separated. Only in a program with serial
+// support (see SerialHelper.h).
+[[nodiscard]] std::vector<std::string> SerialPortLines(bool plain);
+
+// --port auto: look for the box on every USB serial port.
+inline constexpr const char* kAutoPort = "auto";
+
+// The one USB serial port (ttyUSB*, ttyACM*: a port with a USB vendor id)
+// that answers the firmware query like the box, probed on port; ports
+// another program holds open are not probed. Throws std::runtime_error,
+// naming what was tried and what answered, when none or several did. Only
+// in a program with serial support.
+[[nodiscard]] std::string FindTheBox(ComPort& port, Clock& clock);
 
 // Adds --port DEVICE and --simulator to a subcommand.
 void AddPortOptions(CLI::App& command, PortArgs& args);
 
-// The port, clock and box of one command run, and the link over them.
+// The port, clock and box of one command run, and the link over them. The
+// link's dialogues stop at their next step once cancelAfterSignals stop
+// signals (SIGINT, SIGTERM, SIGHUP) have arrived.
 class LinkSession {
   public:
-    explicit LinkSession(const PortArgs& args);
+    explicit LinkSession(const PortArgs& args, int cancelAfterSignals = 1);
     ~LinkSession();
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;

@@ -20,7 +20,7 @@ std::string ClockTime() {
 }
 
 void SendAndReport(const SendArgs& args, Link& link) {
-    if (!LoadAndSend(args, link)) {
+    if (SendFileOnce(args, link) != 0) {
         std::cerr << "marbek-cli: " << FileNamePart(args.load.file)
                   << " was not sent; the box keeps the image it had\n";
     }
@@ -35,7 +35,10 @@ int RunWatchedSend(const SendArgs& args) {
         // Watching starts before the first send, so that a change made
         // while it runs is not missed.
         os::FileWatch watch(path);
-        LinkSession session(args.port);
+        // The first stop signal ends the watch after the running send; a
+        // second cancels that send; a third ends the process at once.
+        os::SetStopSignalsThatKill(3);
+        LinkSession session(args.port, 2);
         SendAndReport(args, session.GetLink());
         std::cerr << "marbek-cli: watching " << path << " (Ctrl-C ends)\n";
         while (os::WaitForSettledChange(watch, path, stopFd) == os::WatchWake::Settled) {

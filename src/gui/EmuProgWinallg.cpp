@@ -239,7 +239,7 @@ void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
             throw std::logic_error("no port factory");
         }
         std::unique_ptr<ComPort> port = ports->MakePort(choice);
-        Link link{port.get(), choice, timing, &ports->DialogueClock()};
+        Link link{port.get(), choice, timing, &ports->DialogueClock(), {}};
         job(link, memo, progress);
     });
     if (!started) {

@@ -35,6 +35,9 @@ std::string FailureText(const DialogueResult& result) {
     if (result.Succeeded()) {
         return {};
     }
+    if (result.cancelled) {
+        return "cancelled";
+    }
     switch (result.step) {
     case STATUS_OPEN_FAILED:
         return result.portError.empty() ? "the port does not open" : PortText(result.portError);

@@ -14,6 +14,7 @@ struct DialogueResult {
     bool completed = false;   // every step ran and succeeded
     std::string failedStep;   // what the failed step did: "frame 3", "command 'E'"
     std::string portError;    // the port's own text when the port failed (opening included)
+    bool cancelled = false;   // stopped on request ("Transfer cancelled") before it completed
 
     [[nodiscard]] bool Succeeded() const noexcept { return completed && close == STATUS_OK; }
 };

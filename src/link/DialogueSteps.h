@@ -2,6 +2,7 @@
 
 #include "ComPort.h"
 #include "DialogueResult.h"
+#include "Link.h"
 #include "Primitives.h"
 #include "Status.h"
 
@@ -27,21 +28,39 @@ void RunGuarded(const LineFn& line, DialogueResult& result, Steps&& steps) {
     }
 }
 
+// The line a dialogue ends with when it was stopped on request.
+inline constexpr const char* kTransferCancelled = "Transfer cancelled";
+
 // The check after each step of a dialogue: a step that fails writes its
-// status line, and the result keeps its status and what the step did.
+// status line, and the result keeps its status and what the step did. A
+// stop request ends the dialogue after the step that is running: the line
+// "Transfer cancelled", nothing more sent; the closing step runs as for a
+// failure.
 template <typename LineFn>
 class StepCheck {
   public:
-    StepCheck(const LineFn& line, DialogueResult& result) : line_(line), result_(result) {}
+    StepCheck(const LineFn& line, DialogueResult& result, const Link& link)
+        : line_(line), result_(result), link_(link) {}
 
-    // True when status is STATUS_OK. step names what was done ("frame 3").
+    // True when status is STATUS_OK and no stop was requested. step names
+    // what was done ("frame 3").
     bool Ok(Status status, std::string_view step) {
         if (status != STATUS_OK) {
             line_(ResultLine(status));
             result_.step = status;
             result_.failedStep = step;
+            return false;
         }
-        return status == STATUS_OK;
+        return !Stopped();
+    }
+
+    // True, with the cancel line written once, when a stop was requested.
+    bool Stopped() {
+        if (!result_.cancelled && link_.stopRequested && link_.stopRequested()) {
+            line_(kTransferCancelled);
+            result_.cancelled = true;
+        }
+        return result_.cancelled;
     }
 
     // Opens the port; a failure keeps the port's own text.
@@ -50,6 +69,7 @@ class StepCheck {
   private:
     const LineFn& line_;
     DialogueResult& result_;
+    const Link& link_;
 };
 
 // The step name of a command: "command 'E'".

@@ -23,7 +23,7 @@ class Download {
     Download(Link& link, const TransferLog& log, const sMemory& record, ConstImageSpan buffer,
              const DownloadOptions& options, const ProgressSink& progress, DialogueResult& result)
         : link_(link), log_(log), record_(record), buffer_(buffer), options_(options),
-          progress_(progress), result_(result), check_(line_, result) {}
+          progress_(progress), result_(result), check_(line_, result, link) {}
 
     void Run() {
         result_.completed = !Refused() && Queries() && Parameters() && Frames() && Finish();
@@ -130,7 +130,7 @@ class Download {
         std::uint32_t frameNo = 0;
         std::string frame;
         frame.reserve(2 + 2 * kFrameBytes);
-        while (status == STATUS_OK && sent < total) {
+        while (status == STATUS_OK && sent < total && !check_.Stopped()) {
             const std::uint32_t count = std::min<std::uint32_t>(total - sent, kFrameBytes);
             frame = HexParam(count, 2);
             for (const std::uint8_t byte : buffer_.subspan(record_.StartAddress + sent, count)) {

@@ -10,7 +10,7 @@ namespace {
 
 void SwitchSteps(Link& link, const TransferLog& log, const sMemory& record, DialogueResult& result) {
     const auto line = [&log](const std::string& text) { log.Line(text); };
-    StepCheck check(line, result);
+    StepCheck check(line, result, link);
     if (!check.Open(link)) {
         return;
     }

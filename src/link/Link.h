@@ -4,6 +4,7 @@
 #include "ComPort.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace marbek {
@@ -22,6 +23,10 @@ struct LinkTiming {
     std::uint32_t ackTimeout = 1500;       // wait for an ACK or NAK
 };
 
+// Asked between the steps of a dialogue and between its frames: true when
+// the user wants the dialogue stopped (a stop button, a signal). Empty: never.
+using StopRequest = std::function<bool()>;
+
 // Everything a dialogue needs of the window to talk to the box. The port and
 // the clock are borrowed for the length of the dialogue.
 struct Link {
@@ -29,6 +34,7 @@ struct Link {
     PortChoice choice;
     LinkTiming timing;
     Clock* clock = nullptr;  // never nullptr while a dialogue runs
+    StopRequest stopRequested;
 };
 
 // The device that a port box text names: the text itself on Linux and macOS,

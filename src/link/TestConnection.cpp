@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t kDtrPulseMs = 50;
 
 void TestSteps(Link& link, const MemoSink& memo, DialogueResult& result) {
-    StepCheck check(memo, result);
+    StepCheck check(memo, result, link);
     std::string reply;
     if (!check.Open(link) || !check.Ok(SendCharAck(link, 'D'), CommandStep('D')) ||
         !check.Ok(QueryReply(link, "2", reply), "the firmware query '2'")) {
@@ -44,7 +44,7 @@ DialogueResult ResetEmulator(Link& link, const MemoSink& memo) {
         return result;
     }
     RunGuarded(memo, result, [&] {
-        StepCheck check(memo, result);
+        StepCheck check(memo, result, link);
         if (!check.Open(link)) {
             return;
         }

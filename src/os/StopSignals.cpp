@@ -12,12 +12,18 @@ namespace marbek::os {
 namespace {
 
 volatile std::sig_atomic_t gWakeFd = -1;
+volatile std::sig_atomic_t gReadFd = -1;
 volatile std::sig_atomic_t gStopCount = 0;
+volatile std::sig_atomic_t gFirstSignal = 0;
+volatile std::sig_atomic_t gKillCount = 2;
 
 extern "C" void OnStopSignal(int signal) {
     gStopCount = gStopCount + 1;
-    if (gStopCount > 1) {
-        // Asked twice: the program did not get round to stopping. Stop now.
+    if (gFirstSignal == 0) {
+        gFirstSignal = signal;
+    }
+    if (gStopCount >= gKillCount) {
+        // Asked again: the program did not get round to stopping. Stop now.
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
@@ -30,7 +36,16 @@ extern "C" void OnStopSignal(int signal) {
 
 } // namespace
 
+int StopSignalCount() noexcept { return gStopCount; }
+
+int FirstStopSignal() noexcept { return gFirstSignal; }
+
+void SetStopSignalsThatKill(int count) noexcept { gKillCount = count; }
+
 int InstallStopSignals() {
+    if (gReadFd >= 0) {
+        return gReadFd;
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::runtime_error(std::string("cannot make the signal pipe: ") +
@@ -54,6 +69,7 @@ int InstallStopSignals() {
     ignore.sa_handler = SIG_IGN;
     ::sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    gReadFd = fds[0];
     return fds[0];
 }
 

@@ -12,8 +12,19 @@ namespace marbek::os {
 // went away must not kill the program.
 //
 // Returns the pipe's read end (non-blocking, close-on-exec); it becomes
-// readable once a stop signal arrived. Call once per process. Throws
-// std::runtime_error when the pipe or a handler cannot be set up.
+// readable once a stop signal arrived. A later call returns the same pipe.
+// Throws std::runtime_error when the pipe or a handler cannot be set up.
 [[nodiscard]] int InstallStopSignals();
+
+// How many stop signals have arrived, and the first of them (0 while none
+// has). Safe to ask at any time, also from a thread other than the main one.
+[[nodiscard]] int StopSignalCount() noexcept;
+[[nodiscard]] int FirstStopSignal() noexcept;
+
+// The number of stop signals that ends the process the default way: 2
+// unless set. A program that gives the first signal a meaning of its own
+// (finish the running work, then end) and the second another (stop that
+// work now) sets 3.
+void SetStopSignalsThatKill(int count) noexcept;
 
 } // namespace marbek::os

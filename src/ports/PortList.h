@@ -1,15 +1,39 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace marbek {
 
-// The serial devices the system knows of, as the device paths a port opens
-// (on Linux "/dev/ttyUSB0", "/dev/ttyS0"), sorted by byte value and without
+// One serial device and what the system tells of it; empty texts where it
+// tells nothing (an onboard UART has no manufacturer or USB ids).
+struct SerialPortDetails {
+    std::string device;      // the path a port opens: "/dev/ttyUSB0"
+    std::string description; // "FT232R USB UART"
+    std::string manufacturer;
+    std::optional<std::uint16_t> vendorId; // USB ids, for a USB adapter only
+    std::optional<std::uint16_t> productId;
+    std::string serialNumber;
+
+    // True for a USB adapter: the system knows its vendor id.
+    [[nodiscard]] bool IsUsb() const noexcept { return vendorId.has_value(); }
+};
+
+// The serial devices the system knows of, sorted by device path and without
 // duplicates. Pseudo-terminals (orba-sim) are normally not listed; their path
 // is typed instead. Empty when the machine has none. Opens no device and needs
 // no QCoreApplication.
+[[nodiscard]] std::vector<SerialPortDetails> ListSerialPortDetails();
+
+// The device paths of ListSerialPortDetails (on Linux "/dev/ttyUSB0", "/dev/ttyS0").
 [[nodiscard]] std::vector<std::string> ListSerialPorts();
+
+// One line of `ports`: the device, then description, manufacturer,
+// vendor:product as four hex digits each, and serial number, tab-separated,
+// an empty field where the system tells nothing; tabs and line breaks inside
+// a field become blanks, so that the columns hold for `cut`.
+[[nodiscard]] std::string PortLine(const SerialPortDetails& port);
 
 } // namespace marbek

@@ -1,5 +1,7 @@
 #include "ports/QtComPort.h"
 
+#include "os/SerialLatency.h"
+
 #include <QtSerialPort/QSerialPort>
 
 #include <algorithm>
@@ -162,6 +164,10 @@ void QtComPort::Open() {
         port->close();
         throw PortError(FailureText("open", deviceName_, reason));
     }
+#if defined(__linux__)
+    // A USB adapter would otherwise hold each ACK for its latency timer.
+    savedSerialFlags_ = os::EnableLowLatency(static_cast<int>(port->handle()));
+#endif
     port_ = std::move(port);
 }
 
@@ -169,6 +175,12 @@ void QtComPort::Close() {
     if (!port_) {
         return;
     }
+#if defined(__linux__)
+    if (savedSerialFlags_) {
+        os::RestoreSerialFlags(static_cast<int>(port_->handle()), *savedSerialFlags_);
+        savedSerialFlags_.reset();
+    }
+#endif
     port_->close();
     port_.reset();
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -120,6 +121,7 @@ class QtComPort final : public ComPort {
     LineSettings line_;
     PortTimeouts timeouts_;
     std::unique_ptr<QSerialPort> port_; // present exactly while open
+    std::optional<int> savedSerialFlags_; // to restore at close after the low-latency flag
 };
 
 } // namespace marbek

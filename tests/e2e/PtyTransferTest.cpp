@@ -129,6 +129,37 @@ TEST_F(PtyTransfer, FailedFrameIsNamedOnStderr) {
     (void)StopBox();
 }
 
+// A stop signal during a paced send ends it at its next step: nothing more
+// reaches the box, the memo ends as a failed send does, and the exit status
+// is that of the signal.
+class PtySignals : public PtyTransfer, public testing::WithParamInterface<int> {};
+
+TEST_P(PtySignals, CancelTheSendAtItsNextStep) {
+    const int signal = GetParam();
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, test::RandomBytes(13, kHalf));
+    const std::string device = StartBox({"--pace", "--transcript-out", dir.File("wire.txt")});
+    test::ChildProcess sender({MARBEK_CLI, "send", "--port", device, file});
+    for (std::string line; line != "EPROM Type 27512 aktiv";) {
+        line = sender.ReadLine(10000); // the frames follow at once, for about 13 s
+    }
+    EXPECT_EQ(sender.Stop(signal, 10000), 128 + signal);
+    Strings rest;
+    for (std::string line; line != "End Data transfer";) {
+        line = sender.ReadLine(5000);
+        rest.push_back(line);
+    }
+    EXPECT_NE(std::find(rest.begin(), rest.end(), "Transfer cancelled"), rest.end());
+    (void)StopBox();
+    const std::string wire = test::ReadText(dir.File("wire.txt"));
+    EXPECT_LT(wire.size(), kHalf) << "the send ran to its end";
+    EXPECT_EQ(wire.find('&'), std::string::npos);
+    EXPECT_EQ(wire.find('J'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PtySignals, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::to_string(info.param); });
+
 TEST_F(PtyTransfer, ConnectionTestThroughTheDevice) {
     const std::string device = StartBox({"--status", "READY"});
     const auto run = test::RunCommand(ShellQuote(MARBEK_CLI) + " test --port " + ShellQuote(device));

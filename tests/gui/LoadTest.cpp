@@ -37,6 +37,7 @@ struct OpenCase {
     const char* offset;   // EditOffset
     std::uint32_t at;     // where the bytes land
     const char* resultLine;
+    const char* warning = nullptr; // a last memo line: the EPROM type is a 2716 until the settings say otherwise
 };
 
 void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name << ' ' << c.fileName; }
@@ -60,9 +61,12 @@ TEST_P(OpenGoodFile, LoadsTheSelectedImageOnly) {
 
     const int image = c.entry + 1;
     const int other = 3 - image;
-    EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: ") + QString::fromLatin1(c.fileName),
-                                        QString::fromLatin1(c.resultLine), CrcLine(bytes),
-                                        QStringLiteral("Bytes loaded: 5")}));
+    QStringList expected{QStringLiteral("Filename: ") + QString::fromLatin1(c.fileName),
+                         QString::fromLatin1(c.resultLine), CrcLine(bytes), QStringLiteral("Bytes loaded: 5")};
+    if (c.warning != nullptr) {
+        expected.append(QString::fromLatin1(c.warning));
+    }
+    EXPECT_EQ(MemoLines(), expected);
     EXPECT_EQ(form->EditFileName->text().toStdString(), path);
     EXPECT_EQ(Mem(image).FileName, path);
     EXPECT_EQ(Mem(image).ImageNo, static_cast<std::uint32_t>(image));
@@ -81,7 +85,8 @@ TEST_P(OpenGoodFile, LoadsTheSelectedImageOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, OpenGoodFile,
-    testing::Values(OpenCase{"HexIntoImage1", 0, "rom.hex", true, "0", 0x1230, "result 3"},
+    testing::Values(OpenCase{"HexIntoImage1", 0, "rom.hex", true, "0", 0x1230, "result 3",
+                             "Warning: data at 0x1230-0x1234 lies above the 2716's last address 0x07FF"},
                     OpenCase{"HexIntoImage2", 1, "rom.hex", true, "0", 0x0100, "result 3"},
                     OpenCase{"UpperCaseHex", 0, "ROM.HEX", true, "0", 0, "result 3"},
                     OpenCase{"MixedCaseIhx", 1, "rom.Ihx", true, "0", 0x20, "result 3"},
@@ -113,7 +118,9 @@ TEST_F(WindowTest, SrecFileThroughTheDialogsFourthFilter) {
     Open(path);
     const Bytes bytes{0x41, 0x42, 0x00, 0x80, 0x07};
     EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: rom.s19"), QStringLiteral("result 3"),
-                                        CrcLine(bytes), QStringLiteral("Bytes loaded: 5")}));
+                                        CrcLine(bytes), QStringLiteral("Bytes loaded: 5"),
+                                        QStringLiteral("Warning: data at 0x1230-0x1234 lies above the 2716's "
+                                                       "last address 0x07FF")}));
     EXPECT_EQ(Mem(2).FileName, path);
     EXPECT_EQ(Mem(2).StartAddress, 0x1230U);
     EXPECT_EQ(Byte(2, 0x1234), 0x07);

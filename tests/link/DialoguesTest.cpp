@@ -347,6 +347,43 @@ TEST(DownloadImage, FailureTextNamesTheFrame) {
     EXPECT_EQ(FailureText(dl.Run()), "frame 2 was not acknowledged (NAK)");
 }
 
+TEST(DownloadImage, StopRequestEndsTheRunAfterTheFrameThatIsRunning) {
+    Download dl;
+    dl.Image(test::Bytes(1000, 0x33));
+    bool stop = false;
+    dl.link.stopRequested = [&stop] { return stop; };
+    const TransferLog log{dl.Memo(), nullptr};
+    const DialogueResult result =
+        DownloadImage(dl.link, log, dl.record, ConstImageSpan(dl.buffer.data(), kImageSize), dl.options,
+                      [&stop](int percent) { stop = percent >= 25; });
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(FailureText(result), "cancelled");
+    // Two frames went out (25.6 %); no third, no CRC, no start.
+    const std::string wire = dl.box.Transcript();
+    EXPECT_EQ(wire.size(), std::string("D1QU#00000000M1E6S000003E8W").size() + 2 * 258);
+    EXPECT_EQ(Strings(dl.memo.end() - 3, dl.memo.end()),
+              (Strings{"Transfer cancelled", "256 Load Bytes ok",
+                       "CRC16: " + test::HexWord(Crc16Of(test::Bytes(256, 0x33))) + " ok"}));
+    EXPECT_FALSE(dl.port.IsOpen());
+}
+
+TEST(Dialogues, StopRequestedBeforehandSendsNothingAfterTheOpen) {
+    BoxLink box;
+    box.link.stopRequested = [] { return true; };
+    const DialogueResult test = TestConnection(box.link, box.Memo());
+    EXPECT_TRUE(test.cancelled);
+    EXPECT_EQ(box.memo, Strings{"Transfer cancelled"});
+    EXPECT_EQ(box.box.Transcript(), "");
+    sMemory record;
+    record.SwitchHalf = 2;
+    box.memo.clear();
+    EXPECT_TRUE(RunHalfSwitch(box.link, TransferLog{box.Memo(), nullptr}, record).cancelled);
+    EXPECT_EQ(box.memo, (Strings{"Transfer cancelled", " Switch ok"}));
+    EXPECT_EQ(box.box.Transcript(), "");
+    EXPECT_FALSE(box.port.IsOpen());
+}
+
 TEST(DownloadImage, FailedFrameCountsItsBytes) {
     // The 131st byte is inside the second frame: that frame's answer is a NAK.
     Download dl(BoxLink::WithFault({FaultKind::Nak, 13 + 9 + 9 + 2 + 2 + 9 + 1 + 258 + 4}));

@@ -154,10 +154,11 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Files, HexText,
     testing::Values(
-        // NUL bytes: inside a record they break it; after the checksum they are ignored text.
+        // NUL bytes break a record, inside it or after its checksum (where
+        // only blanks and Ctrl-Z may follow).
         HexTextCase{"NulInsideARecord", kA + "\n:04\0"s + "0004000506070808\n" + kEnd + "\n", HEX_BAD_RECORD, 2, 4},
         HexTextCase{"LineOfNuls", kA + "\n" + std::string(64, '\0') + "\n" + kB + "\n", HEX_BAD_RECORD, 2, 4},
-        HexTextCase{"NulAfterTheChecksum", kA + "\0\0junk"s + "\n" + kB + "\n" + kEnd + "\n", HEX_OK, 0, 8},
+        HexTextCase{"NulAfterTheChecksum", kA + "\0\0junk"s + "\n" + kB + "\n" + kEnd + "\n", HEX_BAD_RECORD, 1, 0},
         HexTextCase{"OnlyNuls", std::string(4096, '\0'), HEX_BAD_RECORD, 1, 0},
         HexTextCase{"NulBetweenLineEnds", kA + "\r\0\n"s + kB + "\n", HEX_BAD_RECORD, 2, 4},
         // Mixed line ends in one file; the line number counts each end.
