@@ -88,13 +88,13 @@ int RunResetCommand(const PortArgs& args) {
     return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()));
 }
 
-bool LoadAndSend(const SendArgs& args, Link& link) {
+SendOutcome LoadAndSend(const SendArgs& args, Link& link) {
     ImageSet images;
     const LoadReport report = LoadAndPrint(images, args.load);
     // Unattended, only a good load goes out: a file with no data or too
     // much for the EPROM is more likely a broken build than the image wanted.
     if (args.watch ? !report.Loaded() : StopsTheSend(report)) {
-        return false;
+        return SendOutcome::Failed;
     }
     SendControls controls;
     controls.download.reset = args.resetMs.has_value();
@@ -103,7 +103,7 @@ bool LoadAndSend(const SendArgs& args, Link& link) {
     controls.logging = args.log;
     const auto result =
         RunSend(args.load.image - 1, images, controls, link, StdoutMemo(), TerminalProgress());
-    return result && result->Succeeded();
+    return ReportSend(result);
 }
 
 int RunSendCommand(const SendArgs& args) {
@@ -111,7 +111,7 @@ int RunSendCommand(const SendArgs& args) {
         return RunWatchedSend(args);
     }
     LinkSession session(args.port);
-    return LoadAndSend(args, session.GetLink()) ? 0 : 1;
+    return LoadAndSend(args, session.GetLink()) == SendOutcome::Sent ? 0 : 1;
 }
 
 int RunSwitchCommand(const SwitchArgs& args) {
@@ -131,7 +131,7 @@ int RunSwitchCommand(const SwitchArgs& args) {
     LinkSession session(args.port);
     const int entry = args.half == 1 ? ENTRY_SWITCH1 : ENTRY_SWITCH2;
     const auto result = RunSend(entry, images, controls, session.GetLink(), StdoutMemo(), {});
-    return result && result->Succeeded() ? 0 : 1;
+    return ReportSend(result) == SendOutcome::Sent ? 0 : 1;
 }
 
 } // namespace marbek::cli

@@ -2,6 +2,7 @@
 
 #include "LinkSession.h"
 #include "LoadCommand.h"
+#include "SendOutcome.h"
 
 #include <CLI/CLI.hpp>
 
@@ -35,7 +36,8 @@ CLI::App* AddSendCommand(CLI::App& app, SendArgs& args);
 CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
 
 // Each prints the memo lines to stdout and returns the exit status:
-// 0 when every step succeeded, 1 when one failed.
+// 0 when every step succeeded, 1 when one failed (send and switch: or when
+// the log file asked for was not written or is incomplete).
 [[nodiscard]] int RunPortsCommand();
 [[nodiscard]] int RunTestCommand(const PortArgs& args);
 [[nodiscard]] int RunResetCommand(const PortArgs& args);
@@ -44,8 +46,9 @@ CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
 
 // One send of `send`: loads args.load.file into fresh images, printing the
 // load lines, and sends it over link unless the load left nothing worth
-// sending (with args.watch: unless it was a good load). True when the file
-// loaded and every step of the send succeeded.
-[[nodiscard]] bool LoadAndSend(const SendArgs& args, Link& link);
+// sending (with args.watch: unless it was a good load). Sent when the file
+// loaded, every step of the send succeeded and the log, when asked for, is
+// complete.
+[[nodiscard]] SendOutcome LoadAndSend(const SendArgs& args, Link& link);
 
 } // namespace marbek::cli
