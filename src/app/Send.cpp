@@ -1,27 +1,37 @@
 #include "Send.h"
 
-#include "core/InputFile.h"
 #include "link/HalfSwitch.h"
+#include "os/OutputFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace marbek {
 namespace {
 
+// The entry's log file when logging is ticked and it opens; the line that
+// said it did not, when it did not.
+struct EntryLog {
+    std::optional<LogFile> file;
+    std::string notWritten;
+};
+
 // Opens the entry's log file when logging is ticked; says so in the memo
-// when it does not open, and the send goes on without it.
-FilePtr OpenLogFile(int entry, bool logging, const MemoSink& memo) {
+// when it is refused or does not open, and the send goes on without it.
+EntryLog OpenLogFile(int entry, bool logging, const MemoSink& memo) {
     if (!logging) {
-        return nullptr;
+        return {};
     }
     const std::string name = LogFileNameForEntry(entry);
-    FilePtr file(std::fopen(name.c_str(), "w"));
-    if (!file && memo) {
-        memo("Logfile " + name + " not written: " + std::strerror(errno));
+    os::OutputFile opened = os::OpenOutputFile(name);
+    if (!opened.file) {
+        const std::string line = "Logfile " + name + " not written: " + opened.refusal;
+        if (memo) {
+            memo(line);
+        }
+        return {std::nullopt, line};
     }
-    return file;
+    return {LogFile(name, std::move(opened.file)), {}};
 }
 
 // Clears SwitchHalf when the switch ends, however it ends.
@@ -49,6 +59,17 @@ DialogueResult SendImage(ImageSlot slot, const SendControls& controls, Link& lin
     return result;
 }
 
+// The image download or the half switch of an entry that has a record.
+DialogueResult SendEntry(int entry, ImageSet& images, sMemory& record, const SendControls& controls, Link& link,
+                         const TransferLog& log, const ProgressSink& progress, const DateTimeText& dateTime) {
+    if (const auto slot = images.SlotForEntry(entry)) {
+        return SendImage(*slot, controls, link, log, progress, dateTime);
+    }
+    const SwitchHalfScope half(record, SwitchHalfForEntry(entry));
+    log.Line("Date emulation: " + dateTime());
+    return RunHalfSwitch(link, log, record);
+}
+
 } // namespace
 
 std::string LocalDateTimeText() {
@@ -59,21 +80,24 @@ std::string LocalDateTimeText() {
     return std::strftime(text, sizeof text, "%x %X", &local) > 0 ? text : "";
 }
 
-std::optional<DialogueResult> RunSend(int entry, ImageSet& images, const SendControls& controls, Link& link,
-                                      const MemoSink& memo, const ProgressSink& progress,
-                                      const DateTimeText& dateTime) {
+std::optional<SendResult> RunSend(int entry, ImageSet& images, const SendControls& controls, Link& link,
+                                  const MemoSink& memo, const ProgressSink& progress, const DateTimeText& dateTime) {
     sMemory* record = images.RecordForEntry(entry);
     if (record == nullptr) {
         return std::nullopt;
     }
-    const FilePtr file = OpenLogFile(entry, controls.logging, memo);
-    const TransferLog log{memo, file.get()};
-    if (const auto slot = images.SlotForEntry(entry)) {
-        return SendImage(*slot, controls, link, log, progress, dateTime);
+    EntryLog entryLog = OpenLogFile(entry, controls.logging, memo);
+    LogFile* file = entryLog.file ? &*entryLog.file : nullptr;
+    const TransferLog log{memo, file};
+    SendResult result{SendEntry(entry, images, *record, controls, link, log, progress, dateTime),
+                      std::move(entryLog.notWritten)};
+    if (file != nullptr) {
+        if (const auto fault = file->Close()) {
+            log.MemoLine(*fault);
+        }
+        result.logFault = file->Fault();
     }
-    const SwitchHalfScope half(*record, SwitchHalfForEntry(entry));
-    log.Line("Date emulation: " + dateTime());
-    return RunHalfSwitch(link, log, *record);
+    return result;
 }
 
 } // namespace marbek

@@ -39,6 +39,20 @@ int ExitStatus(const DialogueResult& result, std::string_view command) {
     return 1;
 }
 
+// The exit status of a send or switch: that of its dialogue, and 1 when the
+// log file asked for was not written or is incomplete, since the record the
+// user wanted is missing. That is said on stderr too.
+int SendExitStatus(const std::optional<SendResult>& result, std::string_view command) {
+    if (!result) {
+        return 1;
+    }
+    if (!result->LogComplete()) {
+        std::cerr << "marbek-cli: " << result->logFault << '\n';
+    }
+    const int status = ExitStatus(*result, command);
+    return status == 0 && !result->LogComplete() ? 1 : status;
+}
+
 // The reset time as the window's field takes it: 0 to 999, decimal digits
 // only. Checked before the port opens, so that nothing else can reach the
 // box in its place ("0x1000D" once went out as R1000D).
@@ -114,14 +128,14 @@ int RunResetCommand(const PortArgs& args) {
     return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()), "reset");
 }
 
-int SendFileOnce(const SendArgs& args, Link& link) {
+SendEnd SendFileOnce(const SendArgs& args, Link& link) {
     ImageSet images;
     const LoadReport report = LoadAndPrint(images, args.load);
     // Unattended, only a good load goes out: a file with no data or too
     // much for the EPROM is more likely a broken build than the image wanted.
     if (args.watch ? !report.Loaded() : !report.WorthSending()) {
         PrintLoadProblem(report, args.load.file, ": not sent");
-        return 1;
+        return {};
     }
     SendControls controls;
     controls.download.reset = args.resetMs.has_value();
@@ -130,7 +144,7 @@ int SendFileOnce(const SendArgs& args, Link& link) {
     controls.logging = args.log;
     const auto result =
         RunSend(args.load.image - 1, images, controls, link, StdoutMemo(), TerminalProgress());
-    return result ? ExitStatus(*result, "send") : 1;
+    return {SendExitStatus(result, "send"), result && result->Succeeded()};
 }
 
 int RunSendCommand(const SendArgs& args) {
@@ -138,7 +152,7 @@ int RunSendCommand(const SendArgs& args) {
         return RunWatchedSend(args);
     }
     LinkSession session(args.port);
-    return SendFileOnce(args, session.GetLink());
+    return SendFileOnce(args, session.GetLink()).exitStatus;
 }
 
 int RunSwitchCommand(const SwitchArgs& args) {
@@ -153,7 +167,7 @@ int RunSwitchCommand(const SwitchArgs& args) {
     LinkSession session(args.port);
     const int entry = args.half == 1 ? ENTRY_SWITCH1 : ENTRY_SWITCH2;
     const auto result = RunSend(entry, images, controls, session.GetLink(), StdoutMemo(), {});
-    return result ? ExitStatus(*result, "switch") : 1;
+    return SendExitStatus(result, "switch");
 }
 
 } // namespace marbek::cli

@@ -2,6 +2,7 @@
 
 #include "LinkSession.h"
 #include "LoadCommand.h"
+#include "app/Send.h"
 
 #include <CLI/CLI.hpp>
 
@@ -35,20 +36,24 @@ CLI::App* AddSendCommand(CLI::App& app, SendArgs& args);
 CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
 
 // Each prints the memo lines to stdout and returns the exit status:
-// 0 when every step succeeded, 1 when one failed, 128 + the signal when
-// SIGINT, SIGTERM or SIGHUP cancelled the dialogue ("Transfer cancelled").
+// 0 when every step succeeded, 1 when one failed (send and switch: also when
+// the log file asked for was not written or is incomplete), 128 + the signal
+// when SIGINT, SIGTERM or SIGHUP cancelled the dialogue ("Transfer cancelled").
 [[nodiscard]] int RunPortsCommand(bool plain);
 [[nodiscard]] int RunTestCommand(const PortArgs& args);
 [[nodiscard]] int RunResetCommand(const PortArgs& args);
 [[nodiscard]] int RunSendCommand(const SendArgs& args);
 [[nodiscard]] int RunSwitchCommand(const SwitchArgs& args);
 
+// How one send of `send` ended.
+struct SendEnd {
+    int exitStatus = 1; // 0, 1, or 128 + the signal that cancelled it
+    bool sent = false;  // every step of the dialogue succeeded, whatever became of the log
+};
+
 // One send of `send`: loads args.load.file into fresh images, printing the
 // load lines, and sends it over link unless the load left nothing worth
-// sending (with args.watch: unless it was a good load). Returns the exit
-// status: 0 when the file loaded and every step of the send succeeded, 1
-// when not (the last line on stderr says why), 128 + the signal when a stop
-// signal cancelled the send.
-[[nodiscard]] int SendFileOnce(const SendArgs& args, Link& link);
+// sending (with args.watch: unless it was a good load).
+[[nodiscard]] SendEnd SendFileOnce(const SendArgs& args, Link& link);
 
 } // namespace marbek::cli

@@ -20,7 +20,8 @@ std::string ClockTime() {
 }
 
 void SendAndReport(const SendArgs& args, Link& link) {
-    if (SendFileOnce(args, link) != 0) {
+    // A log that is missing or incomplete was said already; the image went out.
+    if (!SendFileOnce(args, link).sent) {
         std::cerr << "marbek-cli: " << FileNamePart(args.load.file)
                   << " was not sent; the box keeps the image it had\n";
     }

@@ -2,12 +2,16 @@
 
 namespace marbek {
 
-void LogLine(const MemoSink& memo, std::FILE* logFile, const std::string& text, std::uint16_t suppress) {
+void LogLine(const MemoSink& memo, LogFile* logFile, const std::string& text, std::uint16_t suppress) {
+    std::optional<std::string> fault;
     if (suppress == kLogToFile && logFile != nullptr) {
-        std::fprintf(logFile, "%s\n", text.c_str());
+        fault = logFile->Write(text);
     }
     if (memo) {
         memo(text);
+        if (fault) {
+            memo(*fault);
+        }
     }
 }
 

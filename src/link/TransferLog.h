@@ -1,7 +1,8 @@
 #pragma once
 
+#include "LogFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -14,16 +15,17 @@ using MemoSink = std::function<void(const std::string& line)>;
 inline constexpr std::uint16_t kLogToFile = 0;
 inline constexpr std::uint16_t kMemoOnly = 0x00FF;
 
-// Writes one line: to logFile (when given and suppress is 0) as the text and
-// a line end, then always to the memo. A text holding a NUL reaches the file
-// only up to it; the file line is never cut otherwise. The file is not opened,
-// flushed or closed here, and a write error on it is not reported.
-void LogLine(const MemoSink& memo, std::FILE* logFile, const std::string& text, std::uint16_t suppress);
+// Writes one line: to logFile (when given and suppress is 0) first, so that
+// the file never lags behind what the memo showed, then always to the memo.
+// When that write finds the log file incomplete (LogFile::Write), the memo's
+// next line says so; that happens once a file. The file is not opened or
+// closed here.
+void LogLine(const MemoSink& memo, LogFile* logFile, const std::string& text, std::uint16_t suppress);
 
 // The output of one transfer: the memo and the log file of the send, or none.
 struct TransferLog {
     MemoSink memo;
-    std::FILE* file = nullptr;
+    LogFile* file = nullptr;
 
     // A line for the memo and the log file.
     void Line(const std::string& text) const { LogLine(memo, file, text, kLogToFile); }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 namespace marbek {
 namespace {
@@ -29,7 +32,7 @@ class SendRun : public testing::Test {
     }
     ~SendRun() override { std::filesystem::current_path(previous_); }
 
-    std::optional<DialogueResult> Send(int entry) {
+    std::optional<SendResult> Send(int entry) {
         box.memo.clear();
         return RunSend(entry, images, controls, box.link, box.Memo(), {}, [] { return std::string("DATE TIME"); });
     }
@@ -69,6 +72,7 @@ TEST_F(SendRun, LogFileHoldsTheLastSendOnly) {
     (void)Send(ENTRY_IMAGE1);
     EXPECT_EQ(test::Lines(test::ReadText("EpromOrbaMem1.log")), box.memo);
     EXPECT_EQ(test::Lines(test::ReadText("EpromOrbaMem1.log"))[1], "Filename: /roms/again.hex");
+    EXPECT_TRUE(Send(ENTRY_IMAGE1)->LogComplete());
 }
 
 TEST_F(SendRun, SummaryLinesFollowAFailure) {
@@ -91,6 +95,73 @@ TEST_F(SendRun, LogFileThatDoesNotOpenIsSaidOnce) {
     EXPECT_EQ(box.memo[0].rfind("Logfile EpromOrbaMem2.log not written: ", 0), 0U) << box.memo[0];
     EXPECT_EQ(box.memo[1], "Date emulation: DATE TIME");
 }
+
+// Names in the log file's place that are not a regular file: each is
+// refused and left as it is, and the send goes on without a log.
+struct RefusedLogCase {
+    const char* name;
+    int entry;
+    std::function<void(const std::string& logName)> make;
+    std::string reason;
+};
+
+void PrintTo(const RefusedLogCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedLogs : public SendRun, public testing::WithParamInterface<RefusedLogCase> {
+  protected:
+    // The log name's node as lstat sees it, with a link's target and the target's text.
+    static std::string NodeText(const std::string& name) {
+        const auto status = std::filesystem::symlink_status(name);
+        std::string text = std::to_string(static_cast<int>(status.type()));
+        if (std::filesystem::is_symlink(status)) {
+            const auto target = std::filesystem::read_symlink(name);
+            text += " -> " + target.string();
+            text += std::filesystem::exists(target) ? " holding " + test::ReadText(target) : " (absent)";
+        }
+        return text;
+    }
+};
+
+TEST_P(RefusedLogs, AreSaidFirstAndTheSendGoesOn) {
+    const RefusedLogCase& c = GetParam();
+    const std::string logName = LogFileNameForEntry(c.entry);
+    c.make(logName);
+    const std::string before = NodeText(logName);
+    controls.logging = true;
+
+    const auto result = Send(c.entry);
+    ASSERT_TRUE(result && result->Succeeded());
+    const std::string line = "Logfile " + logName + " not written: " + c.reason;
+    EXPECT_EQ(result->logFault, line);
+    EXPECT_FALSE(result->LogComplete());
+    ASSERT_GE(box.memo.size(), 2U);
+    EXPECT_EQ(box.memo[0], line);
+    EXPECT_EQ(box.memo[1], "Date emulation: DATE TIME");
+    EXPECT_EQ(std::count_if(box.memo.begin(), box.memo.end(),
+                            [](const std::string& l) { return l.rfind("Logfile ", 0) == 0; }),
+              1);
+    EXPECT_EQ(NodeText(logName), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedLogs,
+    testing::Values(
+        RefusedLogCase{"Fifo", ENTRY_IMAGE1,
+                       [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, "Is a FIFO"},
+        RefusedLogCase{"FifoOfASwitch", ENTRY_SWITCH1,
+                       [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, "Is a FIFO"},
+        RefusedLogCase{"LinkToAFile", ENTRY_IMAGE1,
+                       [](const std::string& name) {
+                           test::WriteText("notes.txt", "keep me\n");
+                           std::filesystem::create_symlink("notes.txt", name);
+                       },
+                       "Is a symbolic link"},
+        RefusedLogCase{"LinkToNothing", ENTRY_IMAGE2,
+                       [](const std::string& name) { std::filesystem::create_symlink("created.txt", name); },
+                       "Is a symbolic link"},
+        RefusedLogCase{"Directory", ENTRY_SWITCH2,
+                       [](const std::string& name) { std::filesystem::create_directory(name); }, "Is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendRun, SwitchEntriesUseTheirOwnRecordAndLog) {
     controls.logging = true;

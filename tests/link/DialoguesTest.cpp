@@ -145,7 +145,7 @@ struct Download : BoxLink {
     sMemory record;
     DownloadOptions options;
     std::vector<int> progress;
-    std::FILE* file = nullptr;
+    LogFile* file = nullptr;
 };
 
 TEST(DownloadImage, CompleteRunLineByLine) {
@@ -257,11 +257,12 @@ TEST(DownloadImage, The2764LineStaysOutOfTheLogFile) {
     test::TempDir dir;
     const std::string path = dir.File("log");
     Download dl;
-    dl.file = std::fopen(path.c_str(), "w");
+    LogFile file("log", FilePtr(std::fopen(path.c_str(), "w")));
+    dl.file = &file;
     dl.record.EpromType = 3;
     dl.Image(test::Bytes(8193, 0));
     (void)dl.Run();
-    std::fclose(dl.file);
+    EXPECT_FALSE(file.Close().has_value());
     const Strings fileLines = test::Lines(test::ReadText(path));
     Strings expected = dl.memo;
     expected.erase(std::find(expected.begin(), expected.end(), "EPROM Type 2764 aktiv"));

@@ -11,36 +11,60 @@ using Strings = std::vector<std::string>;
 
 class LogLines : public testing::Test {
   protected:
-    std::string FileText() {
-        std::fflush(file);
-        const auto bytes = test::ReadBytes(path);
-        return {bytes.begin(), bytes.end()};
-    }
-    void TearDown() override { std::fclose(file); }
+    // What the file holds now, read beside the open log: no flush, no close.
+    std::string FileText() const { return test::ReadText(path); }
 
     test::TempDir dir;
     std::string path = dir.File("transfer.log");
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    LogFile file{"transfer.log", FilePtr(std::fopen(path.c_str(), "w"))};
     Strings memo;
     MemoSink sink = [this](const std::string& line) { memo.push_back(line); };
 };
 
 TEST_F(LogLines, FileLineOnlyWhenAFileIsGivenAndNotSuppressed) {
-    LogLine(sink, file, "first", kLogToFile);
-    LogLine(sink, file, "memo only", kMemoOnly);
+    LogLine(sink, &file, "first", kLogToFile);
+    LogLine(sink, &file, "memo only", kMemoOnly);
     LogLine(sink, nullptr, "no file", kLogToFile);
-    LogLine(sink, file, "", kLogToFile);
+    LogLine(sink, &file, "", kLogToFile);
     EXPECT_EQ(FileText(), "first\n\n");
     EXPECT_EQ(memo, (Strings{"first", "memo only", "no file", ""}));
 }
 
 TEST_F(LogLines, LongTextsReachTheFileWholeAndNulEndsIt) {
     const std::string exact(255, 'a'), longer(5000, 'b');
-    LogLine(sink, file, exact, kLogToFile);
-    LogLine(sink, file, longer, kLogToFile);
-    LogLine(sink, file, std::string("ab\0cd", 5), kLogToFile);
+    LogLine(sink, &file, exact, kLogToFile);
+    LogLine(sink, &file, longer, kLogToFile);
+    LogLine(sink, &file, std::string("ab\0cd", 5), kLogToFile);
     EXPECT_EQ(FileText(), exact + "\n" + longer + "\nab\n");
     EXPECT_EQ(memo[1], longer);
+}
+
+TEST_F(LogLines, EachLineIsInTheFileBeforeTheMemoShowsIt) {
+    MemoSink checking = [this](const std::string& line) { memo.push_back(line + " | " + FileText()); };
+    LogLine(checking, &file, "one", kLogToFile);
+    LogLine(checking, &file, "two", kLogToFile);
+    EXPECT_EQ(memo, (Strings{"one | one\n", "two | one\ntwo\n"}));
+    EXPECT_FALSE(file.Close().has_value());
+    EXPECT_EQ(file.Fault(), "");
+}
+
+// /dev/full takes no byte: every write fails with ENOSPC, as on a full disk.
+TEST(LogFileOnAFullDevice, SaysOnceAfterTheLineThatWasNotWritten) {
+    FilePtr full(std::fopen("/dev/full", "w"));
+    if (!full) {
+        GTEST_SKIP() << "/dev/full cannot be opened here";
+    }
+    LogFile file("EpromOrbaMem1.log", std::move(full));
+    Strings memo;
+    const TransferLog log{[&memo](const std::string& line) { memo.push_back(line); }, &file};
+    log.Line("Date emulation: D");
+    log.MemoLine("EPROM Type 2764 aktiv");
+    log.Line("End Data transfer");
+    const std::string fault = "Logfile EpromOrbaMem1.log incomplete: No space left on device";
+    EXPECT_EQ(memo, (Strings{"Date emulation: D", fault, "EPROM Type 2764 aktiv", "End Data transfer"}));
+    EXPECT_EQ(file.Fault(), fault);
+    EXPECT_FALSE(file.Close().has_value()) << "said once, not again at the close";
+    EXPECT_FALSE(file.Write("after the close").has_value());
 }
 
 struct FirmwareCase {
