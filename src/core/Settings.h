@@ -2,11 +2,13 @@
 
 #include "Memory.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace marbek {
 
-// The settings file: which selector entry was chosen and, for both image
+// The settings file's text: which selector entry was chosen and, for both image
 // records, the options of the image entry and of its switch entry and the
 // image's file name. An INI file in the format of the Windows profile
 // functions; sections and keys match without regard to case. Keys, in the
@@ -39,6 +41,12 @@ namespace marbek {
 // A key that appears more than once in a section, or a section that appears
 // more than once, does no harm: the first value in the file wins, as with
 // the profile functions.
+// Everything else in the file is kept by a write (see IniDocument): other
+// sections and keys, comments, and notes (lines that are neither a section,
+// a key=value line nor a comment) where they were.
+//
+// These functions work on text only; app/SettingsFile.h reads and writes the
+// file.
 
 // What the settings file holds besides the two records.
 struct SettingsValues {
@@ -50,46 +58,39 @@ struct SettingsValues {
 // FileNameBuf() is empty too). Other fields are left alone.
 void ApplyDefaultOptions(sMemory& record);
 
-// Reads the settings file at path into the selector index and both records'
-// options and file names (FileName; FileNameBuf() names the same string).
-// Fields that the file does not hold (CRC, counts, Magic, ...) are not
-// touched.
-// A missing file (also a path through a missing folder or through a regular
-// file), a missing key, an empty value or a value that is not a number gives
-// that key's default and is no error: returns true.
-// Returns false when the file exists but cannot be read or parsed as a whole:
-// a directory or other non-regular file, no read permission, an I/O error,
-// or content that is not text (a zero byte) or holds a section line without
-// its "]". Then both records get ApplyDefaultOptions and values.box is left
-// as it was.
-// Blocks for one read of the file; never for a pipe or a device.
-[[nodiscard]] bool ReadSettings(const std::string& path, SettingsValues& values, sMemory& mem1,
-                                sMemory& mem2);
+// Why a text is not a settings file of this program, to be read and
+// rewritten. Another program's file is left alone.
+enum class SettingsTextFault {
+    None,
+    ZeroByte,        // not text (IniTextFault)
+    UnclosedSection, // a section line without its "]" (IniTextFault)
+    // Lines other than blank lines and comments, and none of them is one of
+    // this program's sections ([System], [Memory1], [Mirror1], [Memory2],
+    // [Mirror2], without regard to case). An empty text, or one of blank
+    // lines and comments only, is this program's.
+    NoOwnSection,
+};
 
-// Writes the 19 keys from the selector index and both records, keeping every
-// other section, key and comment already in the file (lines that are neither
-// a section, a key nor a comment are not kept; line ends become "\n"). A file
-// name that contains a line break cannot be one line of the file and is
-// written as an empty name.
-// The file is replaced atomically: the new content goes to a temporary file
-// in the same folder, is flushed to disk and then renamed over the old file,
-// so a crash or a full disk leaves either the old or the new file, never a
-// part. An existing file keeps its permission bits; a symbolic link stays a
-// link and its target is replaced.
-// Returns false, and leaves the file as it was, when the file exists but
-// cannot be read or parsed (see ReadSettings: its content would be lost), is
-// read-only, or when its folder is missing or not writable; nothing is
-// reported (the window closes normally).
-[[nodiscard]] bool WriteSettings(const std::string& path, const SettingsValues& values,
-                                 const sMemory& mem1, const sMemory& mem2);
+[[nodiscard]] SettingsTextFault FindSettingsTextFault(std::string_view text);
 
-// Where the settings file lives: "<executable>.INI" beside the executable
-// (its extension, if any, replaced: /usr/bin/marbek gives /usr/bin/marbek.INI)
-// when this user may write to that folder, otherwise the same file name under
-// $XDG_CONFIG_HOME/marbek/ (a relative or empty $XDG_CONFIG_HOME is ignored;
-// default $HOME/.config/marbek/). That folder is created when missing; a
-// folder that cannot be made shows later as a write that returns false. With
-// neither variable set, the path beside the executable is returned.
-[[nodiscard]] std::string SettingsPathFor(const std::string& executablePath);
+// Reads the text of a settings file (empty: no file) into the selector index
+// and both records' options and file names (FileName; FileNameBuf() names
+// the same string). Fields that the file does not hold (CRC, counts,
+// Magic, ...) are not touched. A missing key, an empty value or a value that
+// is not a number gives that key's default and is no error: returns true.
+// Returns false when FindSettingsTextFault finds a fault: then both records
+// get ApplyDefaultOptions and values.box is left as it was.
+[[nodiscard]] bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& mem1,
+                                     sMemory& mem2);
+
+// The text with the 19 keys set from the selector index and both records,
+// everything else kept. A file name that contains a line break cannot be one
+// line of the file and is written as an empty name. Nothing when
+// FindSettingsTextFault finds a fault: the text is not this program's to
+// rewrite.
+[[nodiscard]] std::optional<std::string> UpdateSettingsText(std::string_view text,
+                                                            const SettingsValues& values,
+                                                            const sMemory& mem1,
+                                                            const sMemory& mem2);
 
 } // namespace marbek

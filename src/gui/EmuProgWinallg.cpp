@@ -3,9 +3,9 @@
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
 #include "app/Send.h"
+#include "app/SettingsFile.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
-#include "core/Settings.h"
 #include "gui/DialogueWorker.h"
 #include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
@@ -86,9 +86,17 @@ void TForm1::ReadSettingsIntoWindow() {
     SettingsValues values;
     values.box = MemoryRadioGroup->ItemIndex();
     try {
-        // A file that cannot be read leaves defaults in both records and the
-        // selector where it was; start-up goes on without a word.
-        (void)ReadSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
+        // A file that is not the window's to read leaves defaults in both
+        // records and the selector where it was; start-up goes on.
+        const SettingsReadResult result =
+            ReadSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
+        // Said here, once: when the close leaves the file alone, the memo
+        // can no longer be seen.
+        settingsLeftUnchanged_ = !result.leftUnchanged.empty();
+        if (settingsLeftUnchanged_) {
+            Memo1->appendPlainText(QStringLiteral("Settings file %1 left unchanged: %2")
+                                       .arg(FromLocal(services_.settingsPath), FromLocal(result.leftUnchanged)));
+        }
     } catch (const std::exception&) {
         ApplyDefaultOptions(images_.Mem(1));
         ApplyDefaultOptions(images_.Mem(2));
@@ -105,11 +113,15 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::FormClose() {
-    SettingsValues values;
-    values.box = MemoryRadioGroup->ItemIndex();
-    // A file or folder that cannot be written loses this run's options,
-    // silently: the window closes as usual.
-    (void)WriteSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
+    // A file found at start not to be the window's stays as it was, even if
+    // it has changed since: the run began from defaults, not from the file.
+    if (!settingsLeftUnchanged_) {
+        SettingsValues values;
+        values.box = MemoryRadioGroup->ItemIndex();
+        // A file or folder that cannot be written loses this run's options,
+        // silently: the window closes as usual.
+        (void)WriteSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
+    }
     // Ports live within one dialogue on the worker thread; none is open once
     // the dialogue has ended, which closeEvent waits for.
 }

@@ -186,6 +186,7 @@ class TForm1 final : public QWidget {
     Unlock unlock_ = Unlock::EnableAll;
     std::vector<std::pair<QWidget*, bool>> lockedStates_; // empty: not locked
     bool closePending_ = false;
+    bool settingsLeftUnchanged_ = false; // found at start: not written at close
 };
 
 } // namespace marbek::gui

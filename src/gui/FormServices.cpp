@@ -1,6 +1,6 @@
 #include "gui/FormServices.h"
 
-#include "core/Settings.h"
+#include "app/SettingsFile.h"
 #include "gui/SerialPortFactory.h"
 #include "gui/SimulatorPortFactory.h"
 

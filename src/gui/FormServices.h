@@ -17,7 +17,8 @@ namespace marbek::gui {
 // window of its own together: where the settings file is, how a file is
 // chosen, how an error is shown, and where the device dialogues talk to.
 struct FormServices {
-    // The settings file, read at creation and written at close.
+    // The settings file, read at creation and written at close when it is
+    // the window's own (app/SettingsFile.h).
     std::string settingsPath;
     // Shows the window's file dialog (OpenHexFile, its filter already set)
     // and returns the chosen path, or an empty text when cancelled.

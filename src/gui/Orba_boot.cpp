@@ -14,6 +14,7 @@
 #include "gui/FormServices.h"
 #include "gui/MarbekApplication.h"
 #include "gui/Screenshot.h"
+#include "gui/StopSignalClose.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QFile>
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
             return RunFirstFrame(std::move(services));
         }
         marbek::gui::TForm1 form(std::move(services));
+        // SIGTERM, SIGHUP and SIGINT close the window as its close button
+        // does, so that its settings are kept.
+        const marbek::gui::StopSignalClose stopSignals(form);
         form.show();
         (void)QApplication::exec();
     } catch (const std::exception& e) {

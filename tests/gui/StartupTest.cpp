@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -373,10 +372,8 @@ TEST_P(UnwritableSettings, CloseLosesTheRunSilently) {
     if (GetParam().readOnlyFile) {
         before = "[System]\nBox=2\n";
         WriteSettings(before);
+        // No write permission for anyone: left alone by root as well.
         ASSERT_EQ(::chmod(settingsPath.c_str(), 0444), 0);
-        if (::access(settingsPath.c_str(), W_OK) == 0) {
-            GTEST_SKIP() << "this user may write a read-only file (root)";
-        }
     } else {
         WriteText(dir.File("plain"), "");
         settingsPath = dir.File("plain") + "/marbek.INI";

@@ -6,7 +6,7 @@
 // the file's content is refused. And a file the fuzzer found that each write
 // made longer.
 #include "Unprivileged.h"
-#include "core/Settings.h"
+#include "app/SettingsFile.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ class SettingsHostile : public testing::Test {
     // Reads path on another thread so that a read that blocks fails the test
     // instead of hanging it; the FIFO's other end is opened to free it.
     bool ReadWithin5s(const std::string& path) {
-        auto read = std::async(std::launch::async, [&] { return ReadSettings(path, values, mem1, mem2); });
+        auto read = std::async(std::launch::async, [&] { return ReadSettings(path, values, mem1, mem2).read; });
         if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             ADD_FAILURE() << "reading " << path << " blocked";
             ::close(::open(path.c_str(), O_WRONLY));
@@ -87,7 +87,7 @@ TEST_F(SettingsHostile, DeviceFailsAtOnce) {
 TEST_F(SettingsHostile, SymbolicLinkLoopFails) {
     fs::create_symlink(dir.File("b.INI"), path);
     fs::create_symlink(path, dir.File("b.INI"));
-    EXPECT_FALSE(ReadSettings(path, values, mem1, mem2));
+    EXPECT_FALSE(ReadSettings(path, values, mem1, mem2).read);
     EXPECT_TRUE(FailedWithDefaults(values, mem1, mem2));
     EXPECT_FALSE(WriteSettings(path, values, mem1, mem2));
     EXPECT_TRUE(fs::is_symlink(path));
@@ -103,7 +103,7 @@ TEST_F(SettingsHostile, FileWithoutReadPermissionFailsAndIsKept) {
 
     // 1: the read failed with the defaults; 2: and the write was refused too.
     const auto outcome = test::RunUnprivileged([&] {
-        if (ReadSettings(path, values, mem1, mem2) || !FailedWithDefaults(values, mem1, mem2)) {
+        if (ReadSettings(path, values, mem1, mem2).read || !FailedWithDefaults(values, mem1, mem2)) {
             return 0;
         }
         return WriteSettings(path, values, mem1, mem2) ? 1 : 2;

@@ -19,6 +19,9 @@ class ChildProcess {
     // comes within timeoutMs.
     [[nodiscard]] std::string ReadLine(int timeoutMs = 5000);
 
+    // The process id, until Stop has reaped it.
+    [[nodiscard]] pid_t Pid() const noexcept { return pid_; }
+
     // Sends a signal and waits for the end; returns the exit status, or
     // 128 + the signal number when a signal ended it. Throws on a hang.
     int Stop(int signal, int timeoutMs = 5000);

@@ -1,10 +1,11 @@
-#include "core/Settings.h"
+#include "app/SettingsFile.h"
 
 #include "support/TestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ std::vector<std::string> Entries(const std::string& text) {
 
 class Settings : public testing::Test {
   protected:
-    [[nodiscard]] bool Read() { return ReadSettings(path, values, mem1, mem2); }
+    [[nodiscard]] bool Read() { return ReadSettings(path, values, mem1, mem2).read; }
     [[nodiscard]] bool ReadText(std::string_view text) {
         test::WriteText(path, text);
         return Read();
@@ -278,13 +279,23 @@ TEST_F(Settings, BinaryWithZeroBytesIsNotASettingsFile) {
     EXPECT_EQ(test::ReadBytes(path), blob);
 }
 
+// Bytes without a zero byte or a section line: as a file of their own,
+// another program's file, left alone; behind one of the window's sections,
+// lines of notes and keys that a write keeps, and what it wrote reads back.
 TEST_F(Settings, BinaryWithoutZeroBytesDoesNoHarm) {
     test::Bytes blob = test::RandomBytes(7, 8192);
     for (auto& b : blob) {
-        b = b == 0 ? 1 : b;
+        b = b == 0 || b == '[' ? 1 : b;
     }
     test::WriteBytes(path, blob);
-    (void)Read(); // whatever it finds: no crash, no read out of bounds
+    EXPECT_FALSE(Read());
+    EXPECT_FALSE(Write());
+    EXPECT_EQ(test::ReadBytes(path), blob);
+
+    const std::string section = "[System]\n";
+    blob.insert(blob.begin(), section.begin(), section.end());
+    test::WriteBytes(path, blob);
+    ASSERT_TRUE(Read()); // whatever it finds: no crash, no read out of bounds
     values.box = 2;
     ASSERT_TRUE(Write());
     ASSERT_TRUE(Read());
@@ -566,6 +577,167 @@ TEST_F(Settings, ReadOnlyFileOrFolderFailsAndChangesNothing) {
     const auto read = AsUnprivilegedUser([this] { return Read() && values.box == 0; });
     ASSERT_TRUE(read.has_value());
     EXPECT_TRUE(*read);
+}
+
+// ---- files that are not the window's to rewrite ----------------------------------
+
+constexpr const char* kNotOurs = "not a MARBEK settings file (no [System], [Memory1], [Mirror1], "
+                                 "[Memory2] or [Mirror2] section)";
+
+// The failure path: defaults, the selector as it was.
+void ExpectFailurePath(const SettingsReadResult& result, const SettingsValues& values,
+                       const sMemory& mem1) {
+    EXPECT_FALSE(result.read);
+    EXPECT_EQ(values.box, 2);
+    ExpectDefaults(mem1);
+}
+
+TEST_F(Settings, LinkToAnotherProgramsFileLeavesBothAlone) {
+    const std::string passwd = dir.File("passwd");
+    fs::copy_file("/etc/passwd", passwd);
+    const test::Bytes before = test::ReadBytes(passwd);
+    fs::create_symlink(passwd, path);
+
+    const SettingsReadResult result = ReadSettings(path, values, mem1, mem2);
+    ExpectFailurePath(result, values, mem1);
+    EXPECT_EQ(result.leftUnchanged, kNotOurs);
+    EXPECT_FALSE(Write());
+    EXPECT_EQ(test::ReadBytes(passwd), before);
+    EXPECT_TRUE(fs::is_symlink(path));
+}
+
+// As a dotfile manager links it: through two links into a folder of its own.
+TEST_F(Settings, LinkToOwnFileIsFollowedIntoItsFolder) {
+    fs::create_directories(dir.Path() / "dotfiles" / "marbek");
+    const std::string real = dir.File("dotfiles/marbek/marbek.INI");
+    test::WriteText(real, "[System]\nBox=0\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    fs::create_symlink("marbek/marbek.INI", dir.File("dotfiles/current.INI"));
+    fs::create_symlink("dotfiles/current.INI", path);
+
+    const SettingsReadResult result = ReadSettings(path, values, mem1, mem2);
+    EXPECT_TRUE(result.read);
+    EXPECT_EQ(result.leftUnchanged, "");
+    values.box = 3;
+    ASSERT_TRUE(Write());
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_TRUE(fs::is_symlink(dir.File("dotfiles/current.INI")));
+    EXPECT_NE(test::ReadText(real).find("Box=3\n"), std::string::npos);
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    // The temporary file was made, and is gone, beside the file it replaced.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "dotfiles" / "marbek"),
+                            fs::directory_iterator()),
+              1);
+}
+
+// Root may write any file; the window still leaves one alone that no
+// permission bit lets anyone write. Runs as whoever runs the tests.
+TEST_F(Settings, FileWithoutWriteBitsIsReadAndLeftAlone) {
+    const std::string original = "[System]\nBox=1\n";
+    test::WriteText(path, original);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+
+    const SettingsReadResult result = ReadSettings(path, values, mem1, mem2);
+    EXPECT_TRUE(result.read);
+    EXPECT_EQ(values.box, 1) << "its values are used";
+    EXPECT_EQ(result.leftUnchanged, "no write permission");
+    values.box = 3;
+    EXPECT_FALSE(Write());
+    EXPECT_EQ(test::ReadText(path), original);
+}
+
+TEST_F(Settings, RootKeepsTheOwnerGroupAndModeOfAUsersFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    test::WriteText(path, "[System]\nBox=0\n");
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+    ASSERT_TRUE(Write());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, kNogroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+    EXPECT_NE(test::ReadText(path).find("Box=2\n"), std::string::npos);
+}
+
+// A user may write another user's file that grants them write permission,
+// but cannot give the new file that owner: the file stays as it is.
+TEST_F(Settings, UserLeavesAnotherUsersFileAlone) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file of another user";
+    }
+    const std::string original = "[System]\nBox=1\n";
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    test::WriteText(path, original);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+
+    const auto refused = AsUnprivilegedUser([this] {
+        return ReadSettings(path, values, mem1, mem2).leftUnchanged ==
+                   "owned by another user or group, which a rewritten file would not keep" &&
+               values.box == 1 && !Write();
+    });
+    ASSERT_TRUE(refused.has_value()) << "cannot switch to an unprivileged user";
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(test::ReadText(path), original);
+}
+
+// Files beyond the limit are not read at all: a sparse file of zero bytes
+// that was read would be refused for its zero bytes instead.
+struct SizeCase {
+    const char* name;
+    std::uintmax_t size;
+    bool read;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsFileSize : public Settings, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SettingsFileSize, LargerThanTheLimitIsNotRead) {
+    const SizeCase& c = GetParam();
+    const std::string start = "[System]\nBox=3\n;";
+    test::WriteText(path, start + std::string(std::min<std::uintmax_t>(c.size, kSettingsFileLimit) -
+                                                  start.size(),
+                                              'x'));
+    fs::resize_file(path, c.size); // beyond the limit: a hole, which reads as zero bytes
+    const SettingsReadResult result = ReadSettings(path, values, mem1, mem2);
+    if (c.read) {
+        EXPECT_TRUE(result.read);
+        EXPECT_EQ(values.box, 3);
+        EXPECT_EQ(result.leftUnchanged, "");
+        return;
+    }
+    ExpectFailurePath(result, values, mem1);
+    EXPECT_EQ(result.leftUnchanged, "larger than 1 MB");
+    EXPECT_FALSE(Write());
+    EXPECT_EQ(fs::file_size(path), c.size);
+    std::string head(start.size(), '\0');
+    std::ifstream(path, std::ios::binary)
+        .read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, start) << "left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SettingsFileSize,
+                         testing::Values(SizeCase{"AtTheLimit", kSettingsFileLimit, true},
+                                         SizeCase{"OneByteMore", kSettingsFileLimit + 1, false},
+                                         SizeCase{"EightyThreeMegabytes", 83U << 20U, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Settings, NotesStayInTheFile) {
+    test::WriteText(path, "[System]\nBox=0\nthe bench box is entry 2\n[Memory1]\nMem1Verify=1\n");
+    ASSERT_TRUE(Write());
+    const std::string text = test::ReadText(path);
+    // Before the section that followed it, after the blank lines that SimpleIni puts between
+    // sections.
+    EXPECT_NE(text.find("Box=2\n\n\nthe bench box is entry 2\n[Memory1]\n"), std::string::npos)
+        << text;
 }
 
 // ---- where the file lives -------------------------------------------------------

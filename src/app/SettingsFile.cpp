@@ -1,0 +1,112 @@
+#include "SettingsFile.h"
+
+#include "os/AtomicFile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace marbek {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TextFaultReason(SettingsTextFault fault) {
+    switch (fault) {
+    case SettingsTextFault::ZeroByte:
+        return "not a text file (it holds a zero byte)";
+    case SettingsTextFault::UnclosedSection:
+        return "a section line lacks its \"]\"";
+    case SettingsTextFault::NoOwnSection:
+        return "not a MARBEK settings file (no [System], [Memory1], [Mirror1], [Memory2] or "
+               "[Mirror2] section)";
+    case SettingsTextFault::None:
+        break;
+    }
+    return {};
+}
+
+// Why the file that path names is not this program's to read; empty when it
+// is (or is missing).
+std::string ReadReason(const os::FileRead& file) {
+    switch (file.outcome) {
+    case os::ReadOutcome::NotRegular:
+        return "not a regular file";
+    case os::ReadOutcome::TooLarge:
+        return "larger than 1 MB";
+    case os::ReadOutcome::Failed:
+        return std::string("cannot be read (") + std::strerror(file.error) + ")";
+    case os::ReadOutcome::Read:
+        return TextFaultReason(FindSettingsTextFault(file.content));
+    case os::ReadOutcome::Missing:
+        break;
+    }
+    return {};
+}
+
+std::string AccessReason(os::ReplaceAccess access) {
+    switch (access) {
+    case os::ReplaceAccess::NoWritePermission:
+        return "no write permission";
+    case os::ReplaceAccess::OtherOwner:
+        return "owned by another user or group, which a rewritten file would not keep";
+    case os::ReplaceAccess::Allowed:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+SettingsReadResult ReadSettings(const std::string& path, SettingsValues& values, sMemory& mem1,
+                                sMemory& mem2) {
+    const os::FileRead file = os::ReadRegularFile(path, kSettingsFileLimit);
+    SettingsReadResult result;
+    result.leftUnchanged = ReadReason(file);
+    if (!result.leftUnchanged.empty()) {
+        ApplyDefaultOptions(mem1);
+        ApplyDefaultOptions(mem2);
+        return result;
+    }
+    result.read = ParseSettingsText(file.content, values, mem1, mem2);
+    result.leftUnchanged = AccessReason(file.access);
+    return result;
+}
+
+bool WriteSettings(const std::string& path, const SettingsValues& values, const sMemory& mem1,
+                   const sMemory& mem2) {
+    const os::FileRead file = os::ReadRegularFile(path, kSettingsFileLimit);
+    if (file.outcome != os::ReadOutcome::Read && file.outcome != os::ReadOutcome::Missing) {
+        return false;
+    }
+    const auto text = UpdateSettingsText(file.content, values, mem1, mem2);
+    return text && os::ReplaceFile(path, *text);
+}
+
+std::string SettingsPathFor(const std::string& executablePath) {
+    fs::path beside(executablePath);
+    beside.replace_extension(".INI");
+    const fs::path folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
+    if (os::MayCreateFilesIn(folder.string())) {
+        return beside.string();
+    }
+
+    // The XDG base directory rules: a relative path in the variable is invalid.
+    fs::path configHome;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        xdg != nullptr && fs::path(xdg).is_absolute()) {
+        configHome = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        configHome = fs::path(home) / ".config";
+    } else {
+        return beside.string();
+    }
+    const fs::path folderInConfig = configHome / "marbek";
+    // A folder that cannot be made shows later as a failed write.
+    std::error_code error;
+    fs::create_directories(folderInConfig, error);
+    return (folderInConfig / beside.filename()).string();
+}
+
+} // namespace marbek

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/Settings.h"
+
+#include <cstddef>
+#include <string>
+
+namespace marbek {
+
+// The settings file on disk (its text: core/Settings.h). The window reads it
+// at start and writes it at close, and writes only over a file that is
+// recognisably its own:
+//   - missing, or a regular file of text that FindSettingsTextFault accepts
+//     (empty, or holding one of this program's sections, no zero byte, no
+//     section line without its "]"), no larger than kSettingsFileLimit;
+//   - that this process may replace (os::ReplaceAccess): the permission
+//     bits are honoured for every user, root included, and the new file gets
+//     the old one's owner, group and bits.
+// A symbolic link is followed: a link to such a file stays a link and the
+// file it names is rewritten; a link to anything else is left alone, as is
+// the file it names. Any other file is left exactly as it is.
+
+// Files larger than this are not read at all (1 MB): a settings file holds
+// a few hundred bytes.
+inline constexpr std::size_t kSettingsFileLimit = std::size_t{1} << 20U;
+
+struct SettingsReadResult {
+    // True when the values came from the file or the file is missing (the
+    // defaults). False: the failure path, both records at their defaults
+    // and the selector index as it was.
+    bool read = false;
+    // Why WriteSettings will leave the file as it is, for the user ("larger
+    // than 1 MB"); empty when the file may be written or made.
+    std::string leftUnchanged;
+};
+
+// Reads the settings file at path into the selector index and both records
+// (see ParseSettingsText). A missing file (also a path through a missing
+// folder or through a regular file) gives the defaults. The failure path is
+// taken for a file that is not this program's to read: not a regular file,
+// not readable, larger than kSettingsFileLimit (nothing is read), or with a
+// SettingsTextFault. A file that reads but may not be replaced is read, and
+// leftUnchanged says why it will not be written. Blocks for one read of the
+// file; never for a pipe or a device. Throws only std::bad_alloc.
+[[nodiscard]] SettingsReadResult ReadSettings(const std::string& path, SettingsValues& values,
+                                              sMemory& mem1, sMemory& mem2);
+
+// Writes the 19 keys from the selector index and both records into the
+// settings file at path, keeping everything else in it (see
+// UpdateSettingsText), through an atomic replace (os::ReplaceFile): a crash
+// or a full disk leaves either the old or the new file. The file is checked
+// again as ReadSettings does; returns false and leaves it as it was when it
+// is not this program's to rewrite, when its folder is missing or not
+// writable, or when the replace fails. Nothing is reported (the window
+// closes normally).
+[[nodiscard]] bool WriteSettings(const std::string& path, const SettingsValues& values,
+                                 const sMemory& mem1, const sMemory& mem2);
+
+// Where the settings file lives: "<executable>.INI" beside the executable
+// (its extension, if any, replaced: /usr/bin/marbek gives /usr/bin/marbek.INI)
+// when this user may write to that folder, otherwise the same file name under
+// $XDG_CONFIG_HOME/marbek/ (a relative or empty $XDG_CONFIG_HOME is ignored;
+// default $HOME/.config/marbek/). That folder is created when missing; a
+// folder that cannot be made shows later as a write that returns false. With
+// neither variable set, the path beside the executable is returned.
+[[nodiscard]] std::string SettingsPathFor(const std::string& executablePath);
+
+} // namespace marbek

@@ -1,0 +1,149 @@
+// The settings file's text, apart from the disk: whose text it is, and the
+// notes a user typed into it, kept where they are by a write. The file's
+// keys and values are tested through real files in tests/app/
+// SettingsFileTest.cpp.
+#include "core/Settings.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace marbek {
+namespace {
+
+struct FaultCase {
+    const char* name;
+    std::string text;
+    SettingsTextFault fault;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsTextOwner : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(SettingsTextOwner, FindsWhoseTextItIs) {
+    EXPECT_EQ(FindSettingsTextFault(GetParam().text), GetParam().fault);
+}
+
+constexpr auto kOwn = SettingsTextFault::None;
+constexpr auto kForeign = SettingsTextFault::NoOwnSection;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SettingsTextOwner,
+    testing::Values(
+        FaultCase{"Empty", "", kOwn}, FaultCase{"BlankLines", "\n  \r\n\t\n", kOwn},
+        FaultCase{"CommentsOnly", "; mine\n# also mine\n", kOwn},
+        FaultCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", kOwn},
+        FaultCase{"System", "[System]\nBox=1\n", kOwn},
+        FaultCase{"EachSectionAlone", "[Mirror2]\n", kOwn},
+        FaultCase{"CaseAndBlanksOfTheName", "[ mEMORY1 ]\n", kOwn},
+        FaultCase{"OwnSectionAfterOthers", "[Window]\nLeft=1\n[Memory2]\n", kOwn},
+        FaultCase{"ByteOrderMarkThenSection", "\xEF\xBB\xBF[System]\r\n", kOwn},
+        FaultCase{"SectionAfterNotes", "a note\n[System]\n", kOwn},
+        FaultCase{"PasswordFile",
+                  "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/bin/sh\n", kForeign},
+        FaultCase{"OtherProgramsIni", "[Window]\nLeft=10\n", kForeign},
+        FaultCase{"SimilarName", "[Systems]\n[Memory3]\n[Memory 1]\n", kForeign},
+        FaultCase{"KeysWithoutSection", "Box=1\nMem1Verify=1\n", kForeign},
+        FaultCase{"ShellScript", "#!/bin/sh\nexec rm -rf \"$1\"\n", kForeign},
+        FaultCase{"ZeroByte", std::string("[System]\nBox=1\0\n", 16), SettingsTextFault::ZeroByte},
+        FaultCase{"SectionWithoutItsBracket", "[System]\n[Window\n",
+                  SettingsTextFault::UnclosedSection}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsText, AnotherProgramsTextTakesTheFailurePath) {
+    SettingsValues values{2};
+    sMemory mem1;
+    mem1.EpromType = 6;
+    sMemory mem2;
+    EXPECT_FALSE(ParseSettingsText("[Window]\nBox=3\n", values, mem1, mem2));
+    EXPECT_EQ(values.box, 2);
+    EXPECT_EQ(mem1.EpromType, 1U);
+    EXPECT_EQ(UpdateSettingsText("[Window]\nBox=3\n", values, mem1, mem2), std::nullopt);
+}
+
+// Notes: the lines a write used to drop. Each text is written with the
+// selector at 1 and the records at their defaults; where the 19 keys land is
+// not the point, so the expected text shows only its start.
+struct NoteCase {
+    const char* name;
+    std::string text;
+    std::string writtenStart;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsTextNotes : public testing::TestWithParam<NoteCase> {
+  protected:
+    [[nodiscard]] std::optional<std::string> Update(std::string_view text) const {
+        return UpdateSettingsText(text, SettingsValues{1}, record, record);
+    }
+
+    sMemory record = [] {
+        sMemory r;
+        ApplyDefaultOptions(r);
+        return r;
+    }();
+};
+
+TEST_P(SettingsTextNotes, StayWhereTheyAre) {
+    const std::optional<std::string> written = Update(GetParam().text);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->substr(0, GetParam().writtenStart.size()), GetParam().writtenStart)
+        << *written;
+    // A second write changes nothing more.
+    EXPECT_EQ(Update(*written), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SettingsTextNotes,
+    testing::Values(
+        // Kept as comments are: a blank line before them, where SimpleIni puts one.
+        NoteCase{"BetweenKeys", "[System]\nTheme=dark\nbench box: use entry 2\nBox=0\n",
+                 "[System]\nTheme=dark\n\nbench box: use entry 2\nBox=1\n"},
+        NoteCase{"BeforeTheFirstSection", "my settings, do not share\n[System]\nBox=0\n",
+                 "my settings, do not share\n\n\n[System]\nBox=1\n"},
+        NoteCase{"AfterTheLastKey", "[Window]\nLeft=1\n[System]\nBox=0\nsee the wiki\n",
+                 "[Window]\nLeft=1\n\n\n[System]\nBox=1\n"},
+        NoteCase{"IndentedAndTrailingBlanks", "[System]\n   two lines \n\tof notes\nBox=0\n",
+                 "[System]\n\n   two lines \n\tof notes\nBox=1\n"},
+        NoteCase{"WithoutAKeyBeforeTheEquals", "[System]\n= 5 is too much\nBox=0\n",
+                 "[System]\n\n= 5 is too much\nBox=1\n"},
+        NoteCase{"NamedLikeAKey", "[System]\nBox\nBox=0\n", "[System]\n\nBox\nBox=1\n"},
+        NoteCase{"WindowsLineEnds", "[System]\r\nnote\r\nBox=0\r\n", "[System]\n\nnote\nBox=1\n"},
+        // A comment that starts as a carried note does inside: it comes back as it was.
+        NoteCase{"CommentLikeTheCarriedNote",
+                 "[System]\n;\x1F"
+                 "mine\nBox=0\n",
+                 "[System]\n\n;\x1F"
+                 "mine\nBox=1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Like a comment there: new sections go before it.
+TEST(SettingsText, NoteAfterTheLastKeyStaysLast) {
+    SettingsValues values{1};
+    sMemory record;
+    ApplyDefaultOptions(record);
+    const auto written = UpdateSettingsText("[System]\nBox=0\n[Mirror2]\nMir2Log=0\nsee the wiki\n",
+                                            values, record, record);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(written->ends_with("\nsee the wiki\n")) << *written;
+    EXPECT_LT(written->find("Mir2Log=0\n"), written->find("see the wiki")) << *written;
+}
+
+TEST(SettingsText, NoteNamedLikeAKeyIsNotItsValue) {
+    SettingsValues values;
+    sMemory mem1;
+    sMemory mem2;
+    ASSERT_TRUE(
+        ParseSettingsText("[System]\nBox\nBox=3\n[Memory1]\nMem1ResetTime\n", values, mem1, mem2));
+    EXPECT_EQ(values.box, 3);
+    EXPECT_EQ(mem1.ResetTime, 50);
+}
+
+} // namespace
+} // namespace marbek

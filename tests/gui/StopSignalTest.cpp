@@ -1,0 +1,125 @@
+// SIGTERM, SIGHUP and SIGINT close the window as its close button does: the
+// real program under the offscreen platform, and a window in this process
+// with a device dialogue running or a dialog open over it.
+#include "WindowFixture.h"
+#include "gui/StopSignalClose.h"
+#include "support/ChildProcess.h"
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QPushButton>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+namespace marbek::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Readiness { Starting, CatchesTheSignal, Ended };
+
+// Whether process pid has its handler for signal in place yet, from
+// /proc/PID/status: SigCgt is the mask of caught signals, bit signal - 1.
+Readiness ReadinessFor(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("State:") && line.find('Z') != std::string::npos) {
+            return Readiness::Ended;
+        }
+        if (line.starts_with("SigCgt:")) {
+            const std::uint64_t caught = std::stoull(line.substr(7), nullptr, 16);
+            return ((caught >> (signal - 1)) & 1U) != 0 ? Readiness::CatchesTheSignal
+                                                        : Readiness::Starting;
+        }
+    }
+    return Readiness::Ended;
+}
+
+TEST(StopSignal, TermClosesTheProgramsWindowWhichWritesItsSettings) {
+    // The program keeps its settings beside itself: a link of its own in a
+    // scratch folder gives it a settings file there.
+    const TempDir dir;
+    const std::string program = dir.File("marbek");
+    std::error_code error;
+    fs::create_hard_link(MARBEK_GUI, program, error);
+    if (error) {
+        fs::copy_file(MARBEK_GUI, program);
+    }
+    const std::string settings = dir.File("marbek.INI");
+    WriteText(settings, "[System]\nBox=2\n");
+
+    ChildProcess window({program});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Readiness readiness = Readiness::Starting;
+    while ((readiness = ReadinessFor(window.Pid(), SIGTERM)) == Readiness::Starting &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(readiness, Readiness::CatchesTheSignal) << "the window did not come up";
+
+    EXPECT_EQ(window.Stop(SIGTERM, 30000), 0);
+    const std::string text = ReadText(settings);
+    EXPECT_NE(text.find("Box=2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Mir2Log=0\n"), std::string::npos) << "the close wrote the 19 keys:\n"
+                                                           << text;
+}
+
+// The stop signal handlers are set up once per process, and a second signal
+// ends it: each of these tests needs a process of its own, as ctest gives it.
+bool StopSignalsUnusedInThisProcess() {
+    static bool used = false;
+    return !std::exchange(used, true);
+}
+
+TEST_F(WindowTest, StopSignalWaitsForTheRunningDialogueThenCloses) {
+    if (!StopSignalsUnusedInThisProcess()) {
+        GTEST_SKIP() << "stop signals were used in this process already; run this test alone";
+    }
+    WriteSettings("[System]\nBox=1\n");
+    Start();
+    const gui::StopSignalClose stopSignals(*form);
+    ports->openGate.Close();
+    Click(form->ConnectButton);
+    ASSERT_TRUE(form->DialogueRunning());
+
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    QTest::qWait(200); // lets the notifier see the signal
+    EXPECT_TRUE(form->isVisible()) << "closed while the dialogue ran";
+    EXPECT_EQ(SettingsText(), "[System]\nBox=1\n");
+
+    ports->openGate.Open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000))
+        << "did not close after the dialogue";
+    EXPECT_FALSE(form->DialogueRunning());
+    EXPECT_NE(SettingsText().find("Mir2Log=0\n"), std::string::npos) << SettingsText();
+}
+
+TEST_F(WindowTest, StopSignalClosesADialogOverTheWindowFirst) {
+    if (!StopSignalsUnusedInThisProcess()) {
+        GTEST_SKIP() << "stop signals were used in this process already; run this test alone";
+    }
+    Start();
+    const gui::StopSignalClose stopSignals(*form);
+    // A modal dialog over the window, as the file chooser and the error box
+    // are; only the stop signal closes it, or the test's bound.
+    QDialog dialog(form.get());
+    bool bounded = false;
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(10000, &dialog, [&] {
+        bounded = true;
+        dialog.reject();
+    });
+    (void)dialog.exec();
+    EXPECT_FALSE(bounded) << "the dialog stayed open";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 5000));
+    EXPECT_NE(SettingsText().find("Mir2Log=0\n"), std::string::npos) << SettingsText();
+}
+
+} // namespace
+} // namespace marbek::test
