@@ -88,12 +88,15 @@ int RunResetCommand(const PortArgs& args) {
     return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()));
 }
 
-bool LoadAndSend(const SendArgs& args, Link& link) {
+bool LoadAndSend(const SendArgs& args, Link& link, LoadReport* loaded) {
     ImageSet images;
     const LoadReport report = LoadAndPrint(images, args.load);
+    if (loaded != nullptr) {
+        *loaded = report;
+    }
     // Unattended, only a good load goes out: a file with no data or too
     // much for the EPROM is more likely a broken build than the image wanted.
-    if (args.watch ? !report.Loaded() : StopsTheSend(report)) {
+    if (args.watch ? !SendsWhenWatched(report) : StopsTheSend(report)) {
         return false;
     }
     SendControls controls;

@@ -44,8 +44,9 @@ CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
 
 // One send of `send`: loads args.load.file into fresh images, printing the
 // load lines, and sends it over link unless the load left nothing worth
-// sending (with args.watch: unless it was a good load). True when the file
-// loaded and every step of the send succeeded.
-[[nodiscard]] bool LoadAndSend(const SendArgs& args, Link& link);
+// sending (with args.watch: unless SendsWhenWatched). True when the file
+// loaded and every step of the send succeeded. When loaded is given, it
+// receives what the load reported.
+[[nodiscard]] bool LoadAndSend(const SendArgs& args, Link& link, LoadReport* loaded = nullptr);
 
 } // namespace marbek::cli
