@@ -1,6 +1,6 @@
 // `marbek-cli send --watch` against orba-sim on a real pseudo-terminal: the
-// file is rewritten the ways build tools and editors do it, and the box's
-// SRAM shows which images arrived.
+// file is rewritten the ways build tools and editors do it (also behind
+// symbolic links), and the box's SRAM shows which images arrived.
 #include "core/Crc16.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
@@ -269,6 +269,83 @@ TEST_F(Watch, SendsNoEmptyBinaryFile) {
     ExpectInSram(StopAll(), second);
     EXPECT_EQ(unreadErrors.find("not sent"), std::string::npos) << unreadErrors;
 }
+
+// FILE reached through a symbolic link (paths in the test's folder; the
+// link's target is relative to the link, as `ln -s` writes it).
+enum class LinkChange {
+    RewriteTarget, // the file the link leads to is written anew
+    Repoint,       // `ln -sfn` points the link into build2/
+    RemakeFolder,  // build1/ is removed and made again, as a clean build does
+};
+
+struct LinkCase {
+    const char* name;
+    const char* file;   // FILE
+    const char* link;   // the link on the way
+    const char* target; // where it leads at first: into build1/
+    LinkChange change;
+    const char* repointedTo = nullptr; // for LinkChange::Repoint: into build2/
+};
+
+void PrintTo(const LinkCase& link, std::ostream* out) { *out << link.name; }
+
+class WatchLink : public Watch, public testing::WithParamInterface<LinkCase> {
+  protected:
+    // Makes the change with image as its new content; returns the file
+    // that FILE leads to then.
+    std::string Change(const LinkCase& link, const Image& image) {
+        if (link.change == LinkChange::Repoint) {
+            test::WriteText(dir.File("build2/image.hex"), HexText(image));
+            const auto run = test::RunCommand("ln -sfn " + ShellQuote(link.repointedTo) + " " +
+                                              ShellQuote(dir.File(link.link)));
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            return dir.File("build2/image.hex");
+        }
+        if (link.change == LinkChange::RemakeFolder) {
+            std::filesystem::remove_all(dir.File("build1"));
+            std::filesystem::create_directory(dir.File("build1"));
+        }
+        test::WriteText(dir.File("build1/image.hex"), HexText(image));
+        return dir.File("build1/image.hex");
+    }
+};
+
+TEST_P(WatchLink, SendsWhatTheLinkLeadsTo) {
+    const LinkCase& link = GetParam();
+    for (const char* folder : {"project", "build1", "build2"}) {
+        std::filesystem::create_directory(dir.File(folder));
+    }
+    const Image first = MakeImage(14, 0x0000);
+    const Image second = MakeImage(15, 0x1000);
+    const Image third = MakeImage(16, 0x2000);
+    test::WriteText(dir.File("build1/image.hex"), HexText(first));
+    std::filesystem::create_symlink(link.target, dir.File(link.link));
+    file = dir.File(link.file);
+    StartWatching();
+    ExpectSent(first);
+
+    const std::string lastFile = Change(link, second);
+    ExpectChangeAndSent(second);
+    // The watch has followed: a change of the file FILE now leads to counts.
+    test::WriteText(lastFile, HexText(third));
+    ExpectChangeAndSent(third);
+
+    const Bytes sram = StopAll();
+    ExpectInSram(sram, second);
+    ExpectInSram(sram, third);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, WatchLink,
+    testing::Values(LinkCase{"TargetRewritten", "project/image.hex", "project/image.hex",
+                             "../build1/image.hex", LinkChange::RewriteTarget},
+                    LinkCase{"LinkRepointed", "project/image.hex", "project/image.hex",
+                             "../build1/image.hex", LinkChange::Repoint, "../build2/image.hex"},
+                    LinkCase{"FolderLinkRepointed", "project/build/image.hex", "project/build",
+                             "../build1", LinkChange::Repoint, "../build2"},
+                    LinkCase{"TargetFolderRemade", "project/image.hex", "project/image.hex",
+                             "../build1/image.hex", LinkChange::RemakeFolder}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace marbek
