@@ -128,13 +128,18 @@ int RunResetCommand(const PortArgs& args) {
     return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()), "reset");
 }
 
-SendEnd SendFileOnce(const SendArgs& args, Link& link) {
+SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     ImageSet images;
     const LoadReport report = LoadAndPrint(images, args.load);
+    if (loaded != nullptr) {
+        *loaded = report;
+    }
     // Unattended, only a good load goes out: a file with no data or too
     // much for the EPROM is more likely a broken build than the image wanted.
-    if (args.watch ? !report.Loaded() : !report.WorthSending()) {
-        PrintLoadProblem(report, args.load.file, ": not sent");
+    if (args.watch ? !SendsWhenWatched(report) : !report.WorthSending()) {
+        if (!args.watch) { // the watch says why in a line of its own
+            PrintLoadProblem(report, args.load.file, ": not sent");
+        }
         return {};
     }
     SendControls controls;

@@ -53,7 +53,8 @@ struct SendEnd {
 
 // One send of `send`: loads args.load.file into fresh images, printing the
 // load lines, and sends it over link unless the load left nothing worth
-// sending (with args.watch: unless it was a good load).
-[[nodiscard]] SendEnd SendFileOnce(const SendArgs& args, Link& link);
+// sending (with args.watch: unless SendsWhenWatched). When loaded is given,
+// it receives what the load reported.
+[[nodiscard]] SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded = nullptr);
 
 } // namespace marbek::cli

@@ -19,15 +19,33 @@ std::string ClockTime() {
     return std::strftime(text, sizeof text, "%H:%M:%S", &local) > 0 ? text : "";
 }
 
+// The file's name as a line may show it.
+std::string ShownFileName(const std::string& path) { return ShownName(FileNamePart(path)); }
+
+// Why a load was not sent. A file that is not whole yet is most likely still
+// being written: the next change sends it.
+std::string NotSentReason(const LoadReport& report) {
+    if (report.Loaded() && !report.complete) {
+        return ReadsRecords(report.reader) ? " has no end record yet: not sent"
+                                           : " is empty: not sent";
+    }
+    return " was not sent; the box keeps the image it had";
+}
+
 void SendAndReport(const SendArgs& args, Link& link) {
+    LoadReport report;
     // A log that is missing or incomplete was said already; the image went out.
-    if (!SendFileOnce(args, link).sent) {
-        std::cerr << "marbek-cli: " << FileNamePart(args.load.file)
-                  << " was not sent; the box keeps the image it had\n";
+    if (!SendFileOnce(args, link, &report).sent) {
+        std::cerr << "marbek-cli: " << ShownFileName(args.load.file) << NotSentReason(report)
+                  << '\n';
     }
 }
 
 } // namespace
+
+bool SendsWhenWatched(const LoadReport& report) noexcept {
+    return report.Loaded() && report.complete;
+}
 
 int RunWatchedSend(const SendArgs& args) {
     const std::string& path = args.load.file;
@@ -41,9 +59,9 @@ int RunWatchedSend(const SendArgs& args) {
         os::SetStopSignalsThatKill(3);
         LinkSession session(args.port, 2);
         SendAndReport(args, session.GetLink());
-        std::cerr << "marbek-cli: watching " << path << " (Ctrl-C ends)\n";
+        std::cerr << "marbek-cli: watching " << ShownName(path) << " (Ctrl-C ends)\n";
         while (os::WaitForSettledChange(watch, path, stopFd) == os::WatchWake::Settled) {
-            std::cout << ClockTime() << " " << FileNamePart(path) << " changed: sending"
+            std::cout << ClockTime() << " " << ShownFileName(path) << " changed: sending"
                       << std::endl;
             SendAndReport(args, session.GetLink());
         }

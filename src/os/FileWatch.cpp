@@ -11,14 +11,36 @@
 namespace marbek::os {
 namespace {
 
-// Everything that can leave the file with other contents, or make it appear
-// or vanish under its name.
+// Everything that can leave the file with other contents, or make it (or a
+// link on the way to it) appear or vanish under its name.
 constexpr std::uint32_t kFileEvents =
     IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-constexpr std::uint32_t kDirectoryGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+// How often the way is walked when a folder on it vanishes before it is
+// watched: each vanishing is a change that the next walk takes in.
+constexpr int kWalkTries = 3;
 
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path file(path);
+    return file.has_parent_path() ? file.parent_path().string() : std::string(".");
+}
+
+// False with errno set when path is not a folder, links followed.
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -33,18 +55,19 @@ FileState StatFile(const std::string& path) {
             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-FileWatch::FileWatch(const std::string& path) {
-    const std::filesystem::path file(path);
-    name_ = file.filename().string();
-    directory_ = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+FileWatch::FileWatch(const std::string& path) : path_(path), folder_(FolderOf(path)) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
         throw SystemError("cannot watch files");
     }
-    if (::inotify_add_watch(fd_, directory_.c_str(), kFileEvents | IN_ONLYDIR) < 0) {
-        const auto error = SystemError("cannot watch " + directory_);
+    try {
+        if (!IsFolder(folder_)) {
+            throw SystemError("cannot watch " + folder_);
+        }
+        Follow();
+    } catch (...) {
         ::close(fd_);
-        throw error;
+        throw;
     }
 }
 
@@ -52,31 +75,77 @@ FileWatch::~FileWatch() {
     ::close(fd_);
 }
 
-bool FileWatch::TakeEvents() {
-    alignas(inotify_event) char buffer[8192];
-    bool concernsFile = false;
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN) {
-                return concernsFile;
-            }
-            throw SystemError("cannot read the changes of " + directory_);
-        }
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if ((event->mask & kDirectoryGone) != 0) {
-                throw std::runtime_error(directory_ + " is no longer there to be watched");
-            }
-            // An overflowed queue dropped events: one of them may have been ours.
-            concernsFile = concernsFile || (event->mask & IN_Q_OVERFLOW) != 0 ||
-                           (event->len > 0 && name_ == event->name);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+void FileWatch::Follow() {
+    Names names;
+    int walk = 1;
+    while (!WatchAll(WatchPointsOf(path_), names, walk == kWalkTries)) {
+        ++walk;
+    }
+    for (const auto& [watch, unused] : names_) {
+        if (names.count(watch) == 0) {
+            // Fails harmlessly for a folder that went away: its watch is gone already.
+            (void)::inotify_rm_watch(fd_, watch);
         }
     }
+    names_ = std::move(names);
+}
+
+bool FileWatch::WatchAll(const std::vector<WatchPoint>& points, Names& names, bool lastTry) {
+    for (const WatchPoint& point : points) {
+        const int watch = ::inotify_add_watch(fd_, point.folder.c_str(), kFileEvents | IN_ONLYDIR);
+        if (watch >= 0) {
+            names[watch].insert(point.name);
+        } else if ((errno == ENOENT || errno == ENOTDIR) && !lastTry) {
+            return false;
+        } else {
+            throw SystemError("cannot watch " + point.folder);
+        }
+    }
+    return true;
+}
+
+bool FileWatch::TakeEvents() {
+    bool concernsFile = false;
+    bool folderGone = false;
+    while (ReadEvents(concernsFile, folderGone)) {
+    }
+    if (!concernsFile) {
+        return false;
+    }
+    if (folderGone && !IsFolder(folder_)) {
+        throw std::runtime_error(folder_ + " is no longer there to be watched");
+    }
+    Follow();
+    return true;
+}
+
+bool FileWatch::ReadEvents(bool& concernsFile, bool& folderGone) {
+    alignas(inotify_event) char buffer[8192];
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got < 0) {
+        if (errno == EINTR) {
+            return true;
+        }
+        if (errno == EAGAIN) {
+            return false;
+        }
+        throw SystemError("cannot read the changes of " + folder_);
+    }
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const auto watched = names_.find(event->wd);
+        if ((event->mask & IN_Q_OVERFLOW) != 0) {
+            concernsFile = true; // events were dropped: one of them may have been ours
+        } else if (watched == names_.end()) {
+            // A folder no longer on the way (its watch was just dropped).
+        } else if ((event->mask & kFolderGone) != 0) {
+            concernsFile = folderGone = true;
+        } else if (event->len > 0 && watched->second.count(std::string_view(event->name)) > 0) {
+            concernsFile = true;
+        }
+    }
+    return true;
 }
 
 } // namespace marbek::os

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "PathWatchPoints.h"
+
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace marbek::os {
 
@@ -17,15 +22,24 @@ struct FileState {
     friend bool operator==(const FileState&, const FileState&) = default;
 };
 
+// The state of the file that path names now, links followed; a link to
+// another file is another file.
 [[nodiscard]] FileState StatFile(const std::string& path);
 
 // Reports changes to one file through the kernel's file change notification.
-// It watches the file's directory, not the file itself: editors and linkers
+// It watches the file's folder, not the file itself: editors and linkers
 // often write a new file and rename it over the old one (or delete and
 // create it), and a watch on the old file would see none of that.
+//
+// The path may lead through symbolic links (a link to the file, a folder
+// link on the way): then the folder of each link is watched for the link
+// and the folder of the file it ends at for that file (see WatchPointsOf),
+// and after each change the path is followed anew, so that a link pointed
+// elsewhere moves the watch to the new file.
 class FileWatch {
   public:
-    // Throws std::runtime_error when the directory cannot be watched.
+    // Throws std::runtime_error when the file's folder (path without its
+    // last part, links followed) is not there or cannot be watched.
     explicit FileWatch(const std::string& path);
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
@@ -35,14 +49,30 @@ class FileWatch {
     [[nodiscard]] int Fd() const noexcept { return fd_; }
 
     // Reads the pending events without waiting; true when one of them
-    // concerned the file. Throws std::runtime_error when the directory
-    // itself went away, since nothing in it can be watched any more.
+    // concerned the file or the way to it, which is then followed anew.
+    // Throws std::runtime_error when the file's folder went away, since
+    // nothing in it can be watched any more, or when the new way cannot be
+    // watched.
     [[nodiscard]] bool TakeEvents();
 
   private:
+    using Names = std::map<int, std::set<std::string, std::less<>>>;
+
+    // Watches the folders of the path's watch points and drops the watches
+    // of folders no longer on the way.
+    void Follow();
+    // Adds the watches of points to names. False when a folder vanished
+    // after the walk passed it (the walk is then out of date), unless this
+    // is the last try, which throws then as for any other failure.
+    [[nodiscard]] bool WatchAll(const std::vector<WatchPoint>& points, Names& names, bool lastTry);
+    // Reads one batch of events; false when none was pending.
+    [[nodiscard]] bool ReadEvents(bool& concernsFile, bool& folderGone);
+
     int fd_ = -1;
-    std::string directory_;
-    std::string name_;
+    std::string path_;
+    std::string folder_; // the file's folder as the path names it
+    // For each watch, the entries of its folder that matter.
+    Names names_;
 };
 
 } // namespace marbek::os

@@ -20,7 +20,7 @@ enum class WatchWake {
 // Blocks (no polling while nothing happens) until the watched file has
 // changed and settled, or until stopFd becomes readable. A file that is
 // deleted and stays away does not count as a change; a file replaced by
-// another one (rename, delete and create) does.
+// another one (rename, delete and create, a link pointed elsewhere) does.
 [[nodiscard]] WatchWake WaitForSettledChange(FileWatch& watch, const std::string& path, int stopFd,
                                              std::chrono::milliseconds settle = kSettleTime);
 

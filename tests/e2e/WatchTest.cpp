@@ -1,6 +1,6 @@
 // `marbek-cli send --watch` against orba-sim on a real pseudo-terminal: the
-// file is rewritten the ways build tools and editors do it, and the box's
-// SRAM shows which images arrived.
+// file is rewritten the ways build tools and editors do it (also behind
+// symbolic links), and the box's SRAM shows which images arrived.
 #include "core/Crc16.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <thread>
 
 namespace marbek {
@@ -37,20 +38,26 @@ Image MakeImage(std::uint32_t seed, std::uint32_t start) {
 class Watch : public testing::Test {
   protected:
     void SetUp() override {
-        box = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{MARBEK_ORBA_SIM, "--sram-out", dir.File("sram.bin")});
+        // No verify delay: the watcher verifies every send, and the box's
+        // wait for it would only slow the test.
+        box = std::make_unique<test::ChildProcess>(std::vector<std::string>{
+            MARBEK_ORBA_SIM, "--verify-delay", "0", "--sram-out", dir.File("sram.bin")});
         device = box->ReadLine();
     }
 
-    // The Intel HEX text of an image, as srec_cat writes it.
-    std::string HexText(const Image& image) {
-        test::WriteBytes(dir.File("image.bin"), image.bytes);
-        const auto run =
-            test::RunCommand("srec_cat " + ShellQuote(dir.File("image.bin")) + " -binary -offset " +
-                             std::to_string(image.start) + " -o - -intel");
+    // The record text of an image as srec_cat writes it in format
+    // ("-intel", "-motorola").
+    std::string RecordText(const Image& image, const std::string& format) {
+        test::WriteBytes(dir.File("srec_cat-input.bin"), image.bytes);
+        const auto run = test::RunCommand("srec_cat " + ShellQuote(dir.File("srec_cat-input.bin")) +
+                                          " -binary -offset " + std::to_string(image.start) +
+                                          " -o - " + format);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return run.out;
     }
+
+    // The Intel HEX text of an image.
+    std::string HexText(const Image& image) { return RecordText(image, "-intel"); }
 
     void WriteInPlace(const std::string& text) { test::WriteText(file, text); }
 
@@ -61,17 +68,35 @@ class Watch : public testing::Test {
     }
 
     void StartWatching() {
-        watcher = std::make_unique<test::ChildProcess>(std::vector<std::string>{
-            MARBEK_CLI, "send", "--verify", "--port", device, "--watch", file});
+        watcher = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{MARBEK_CLI, "send", "--verify", "--port", device, "--watch",
+                                     file},
+            test::ErrorOutput::Capture);
     }
 
-    // Reads the watcher's lines up to one that `until` accepts; returns them all.
-    std::vector<std::string> ReadThrough(const std::string& until) {
+    // Reads the watcher's lines up to `until` (or, with `start`, one that
+    // begins with it); returns them all.
+    std::vector<std::string> ReadThrough(const std::string& until, bool start = false) {
         std::vector<std::string> lines;
         do {
             lines.push_back(watcher->ReadLine(20000));
-        } while (lines.back() != until);
+        } while (start ? !lines.back().starts_with(until) : lines.back() != until);
         return lines;
+    }
+
+    // Reads the lines of a load that is not sent: what the watcher printed
+    // on stdout before it said so on stderr.
+    std::vector<std::string> ReadUnsentLoad(const std::string& reason) {
+        std::string said;
+        do {
+            said = watcher->ReadErrorLine(20000);
+        } while (said.find("not sent") == std::string::npos);
+        EXPECT_EQ(said, "marbek-cli: " + FileName() + reason);
+        return ReadThrough("Bytes loaded: ", true);
+    }
+
+    [[nodiscard]] std::string FileName() const {
+        return std::filesystem::path(file).filename().string();
     }
 
     // Reads one whole send and checks that the box took this image.
@@ -81,16 +106,19 @@ class Watch : public testing::Test {
             << "the send that followed was not of the image at " << image.start;
     }
 
-    // The next send must announce the change first.
+    // The next send must announce the change first: a load that went out
+    // before it would stand in between.
     void ExpectChangeAndSent(const Image& image) {
         const std::string announced = watcher->ReadLine(20000);
-        EXPECT_NE(announced.find("image.hex changed: sending"), std::string::npos) << announced;
+        EXPECT_NE(announced.find(FileName() + " changed: sending"), std::string::npos) << announced;
         ExpectSent(image);
     }
 
     // Ends the watcher with Ctrl-C, then the box; returns half 1 of its SRAM.
+    // What the watcher says on stderr from here on goes to unreadErrors.
     Bytes StopAll() {
         EXPECT_EQ(watcher->Stop(SIGINT), 0) << "Ctrl-C must end watching with status 0";
+        unreadErrors = watcher->ReadErrorsToEnd();
         EXPECT_EQ(box->Stop(SIGTERM), 0);
         return test::ReadBytes(dir.File("sram.bin"));
     }
@@ -106,6 +134,7 @@ class Watch : public testing::Test {
     std::string device;
     std::unique_ptr<test::ChildProcess> box;
     std::unique_ptr<test::ChildProcess> watcher;
+    std::string unreadErrors;
 };
 
 TEST_F(Watch, SendsEachRewriteInPlaceOrByRename) {
@@ -174,6 +203,149 @@ TEST_F(Watch, ReportsACorruptFileAndTheBoxKeepsTheLastGoodImage) {
 
     ExpectInSram(StopAll(), good);
 }
+
+// A record file whose writer pauses for longer than the settle time before
+// its end record: the first part loads well, and still must not go out.
+struct RecordFormat {
+    const char* name;
+    const char* extension;
+    const char* srecCatFormat;
+};
+
+void PrintTo(const RecordFormat& format, std::ostream* out) { *out << format.name; }
+
+class WatchRecordFile : public Watch, public testing::WithParamInterface<RecordFormat> {};
+
+TEST_P(WatchRecordFile, SendsNothingBeforeTheEndRecord) {
+    file = dir.File(std::string("image") + GetParam().extension);
+    const Image first = MakeImage(10, 0x0000);
+    const Image paused = MakeImage(11, 0x6000);
+    WriteInPlace(RecordText(first, GetParam().srecCatFormat));
+    StartWatching();
+    ExpectSent(first);
+
+    const std::string text = RecordText(paused, GetParam().srecCatFormat);
+    const std::size_t cut = text.find('\n', text.size() / 2) + 1;
+    WriteInPlace(text.substr(0, cut));
+    const auto lines = ReadUnsentLoad(" has no end record yet: not sent");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "result 3"), lines.end())
+        << "the first part alone must load well";
+    {
+        std::ofstream out(file, std::ios::app | std::ios::binary);
+        out << text.substr(cut);
+    }
+    ExpectChangeAndSent(paused);
+
+    ExpectInSram(StopAll(), paused);
+    EXPECT_EQ(unreadErrors.find("not sent"), std::string::npos)
+        << "said more than once per change: " << unreadErrors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WatchRecordFile,
+                         testing::Values(RecordFormat{"IntelHex", ".hex", "-intel"},
+                                         // srec_cat writes the S9 record only
+                                         // when it knows a start address.
+                                         RecordFormat{"Srecord", ".s19",
+                                                      "-motorola -execution-start-address 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An empty binary file, at the start or emptied later, would start the
+// emulation on whatever the SRAM held.
+TEST_F(Watch, SendsNoEmptyBinaryFile) {
+    file = dir.File("image.bin");
+    const Image first = MakeImage(12, 0x0000);
+    const Image second = MakeImage(13, 0x0000);
+    test::WriteBytes(file, {});
+    StartWatching();
+    ReadUnsentLoad(" is empty: not sent");
+
+    test::WriteBytes(file, first.bytes);
+    ExpectChangeAndSent(first);
+    test::WriteBytes(file, {});
+    ReadUnsentLoad(" is empty: not sent");
+    test::WriteBytes(file, second.bytes);
+    ExpectChangeAndSent(second);
+
+    ExpectInSram(StopAll(), second);
+    EXPECT_EQ(unreadErrors.find("not sent"), std::string::npos) << unreadErrors;
+}
+
+// FILE reached through a symbolic link (paths in the test's folder; the
+// link's target is relative to the link, as `ln -s` writes it).
+enum class LinkChange {
+    RewriteTarget, // the file the link leads to is written anew
+    Repoint,       // `ln -sfn` points the link into build2/
+    RemakeFolder,  // build1/ is removed and made again, as a clean build does
+};
+
+struct LinkCase {
+    const char* name;
+    const char* file;   // FILE
+    const char* link;   // the link on the way
+    const char* target; // where it leads at first: into build1/
+    LinkChange change;
+    const char* repointedTo = nullptr; // for LinkChange::Repoint: into build2/
+};
+
+void PrintTo(const LinkCase& link, std::ostream* out) { *out << link.name; }
+
+class WatchLink : public Watch, public testing::WithParamInterface<LinkCase> {
+  protected:
+    // Makes the change with image as its new content; returns the file
+    // that FILE leads to then.
+    std::string Change(const LinkCase& link, const Image& image) {
+        if (link.change == LinkChange::Repoint) {
+            test::WriteText(dir.File("build2/image.hex"), HexText(image));
+            const auto run = test::RunCommand("ln -sfn " + ShellQuote(link.repointedTo) + " " +
+                                              ShellQuote(dir.File(link.link)));
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            return dir.File("build2/image.hex");
+        }
+        if (link.change == LinkChange::RemakeFolder) {
+            std::filesystem::remove_all(dir.File("build1"));
+            std::filesystem::create_directory(dir.File("build1"));
+        }
+        test::WriteText(dir.File("build1/image.hex"), HexText(image));
+        return dir.File("build1/image.hex");
+    }
+};
+
+TEST_P(WatchLink, SendsWhatTheLinkLeadsTo) {
+    const LinkCase& link = GetParam();
+    for (const char* folder : {"project", "build1", "build2"}) {
+        std::filesystem::create_directory(dir.File(folder));
+    }
+    const Image first = MakeImage(14, 0x0000);
+    const Image second = MakeImage(15, 0x1000);
+    const Image third = MakeImage(16, 0x2000);
+    test::WriteText(dir.File("build1/image.hex"), HexText(first));
+    std::filesystem::create_symlink(link.target, dir.File(link.link));
+    file = dir.File(link.file);
+    StartWatching();
+    ExpectSent(first);
+
+    const std::string lastFile = Change(link, second);
+    ExpectChangeAndSent(second);
+    // The watch has followed: a change of the file FILE now leads to counts.
+    test::WriteText(lastFile, HexText(third));
+    ExpectChangeAndSent(third);
+
+    const Bytes sram = StopAll();
+    ExpectInSram(sram, second);
+    ExpectInSram(sram, third);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, WatchLink,
+    testing::Values(LinkCase{"TargetRewritten", "project/image.hex", "project/image.hex",
+                             "../build1/image.hex", LinkChange::RewriteTarget},
+                    LinkCase{"LinkRepointed", "project/image.hex", "project/image.hex",
+                             "../build1/image.hex", LinkChange::Repoint, "../build2/image.hex"},
+                    LinkCase{"FolderLinkRepointed", "project/build/image.hex", "project/build",
+                             "../build1", LinkChange::Repoint, "../build2"},
+                    LinkCase{"TargetFolderRemade", "project/image.hex", "project/image.hex",
+                             "../build1/image.hex", LinkChange::RemakeFolder}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace marbek
