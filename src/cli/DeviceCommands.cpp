@@ -14,9 +14,6 @@
 namespace marbek::cli {
 namespace {
 
-// A command ended by a signal exits as shells report one: 128 + its number.
-constexpr int kSignalExitBase = 128;
-
 // The exit status of a dialogue; a failure also gets its last line on
 // stderr, saying what failed and why.
 int ExitStatus(const DialogueResult& result, std::string_view command) {

@@ -45,6 +45,9 @@ CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args);
 [[nodiscard]] int RunSendCommand(const SendArgs& args);
 [[nodiscard]] int RunSwitchCommand(const SwitchArgs& args);
 
+// A command ended by a signal exits as shells report one: 128 + its number.
+inline constexpr int kSignalExitBase = 128;
+
 // How one send of `send` ended.
 struct SendEnd {
     int exitStatus = 1; // 0, 1, or 128 + the signal that cancelled it

@@ -32,13 +32,19 @@ std::string NotSentReason(const LoadReport& report) {
     return " was not sent; the box keeps the image it had";
 }
 
-void SendAndReport(const SendArgs& args, Link& link) {
+// One send of the watch; true when a second stop signal cancelled it.
+bool SendAndReport(const SendArgs& args, Link& link) {
     LoadReport report;
+    const SendEnd end = SendFileOnce(args, link, &report);
+    if (end.exitStatus >= kSignalExitBase) {
+        return true; // said already: "send cancelled"
+    }
     // A log that is missing or incomplete was said already; the image went out.
-    if (!SendFileOnce(args, link, &report).sent) {
+    if (!end.sent) {
         std::cerr << "marbek-cli: " << ShownFileName(args.load.file) << NotSentReason(report)
                   << '\n';
     }
+    return false;
 }
 
 } // namespace
@@ -58,12 +64,16 @@ int RunWatchedSend(const SendArgs& args) {
         // second cancels that send; a third ends the process at once.
         os::SetStopSignalsThatKill(3);
         LinkSession session(args.port, 2);
-        SendAndReport(args, session.GetLink());
+        if (SendAndReport(args, session.GetLink())) {
+            return kSignalExitBase + os::FirstStopSignal();
+        }
         std::cerr << "marbek-cli: watching " << ShownName(path) << " (Ctrl-C ends)\n";
         while (os::WaitForSettledChange(watch, path, stopFd) == os::WatchWake::Settled) {
             std::cout << ClockTime() << " " << ShownFileName(path) << " changed: sending"
                       << std::endl;
-            SendAndReport(args, session.GetLink());
+            if (SendAndReport(args, session.GetLink())) {
+                return kSignalExitBase + os::FirstStopSignal();
+            }
         }
         return 0;
     } catch (const std::exception& e) {

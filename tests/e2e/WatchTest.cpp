@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <ostream>
 #include <thread>
 
@@ -346,6 +348,32 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"TargetFolderRemade", "project/image.hex", "project/image.hex",
                              "../build1/image.hex", LinkChange::RemakeFolder}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The first Ctrl-C lets the running send finish; a second one cancels it
+// at its next step, as it would a plain send.
+TEST(WatchSignals, SecondCtrlCCancelsTheRunningSend) {
+    test::TempDir dir;
+    test::ChildProcess box({MARBEK_ORBA_SIM, "--pace", "--transcript-out", dir.File("wire.txt")});
+    const std::string device = box.ReadLine();
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, test::RandomBytes(21, 65536));
+    test::ChildProcess watcher({MARBEK_CLI, "send", "--port", device, "--watch", file});
+    for (std::string line; line != "EPROM Type 27512 aktiv";) {
+        line = watcher.ReadLine(10000); // the frames follow, for about 13 s
+    }
+    ::kill(watcher.Pid(), SIGINT);
+    ::usleep(100000);
+    ::kill(watcher.Pid(), SIGINT);
+    EXPECT_EQ(watcher.Stop(0, 10000), 128 + SIGINT);
+    std::vector<std::string> rest;
+    for (std::string line; line != "End Data transfer";) {
+        line = watcher.ReadLine(5000);
+        rest.push_back(line);
+    }
+    EXPECT_NE(std::find(rest.begin(), rest.end(), "Transfer cancelled"), rest.end());
+    EXPECT_EQ(box.Stop(SIGTERM), 0);
+    EXPECT_EQ(test::ReadText(dir.File("wire.txt")).find('J'), std::string::npos);
+}
 
 } // namespace
 } // namespace marbek
