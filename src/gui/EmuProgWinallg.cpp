@@ -133,7 +133,13 @@ void TForm1::FormDestroy() {
 }
 
 bool TForm1::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
+    // The first showing does the first activation's work: without a window
+    // manager, or with focus-stealing prevention, the window may be shown and
+    // never activated, and the dump and the option controls must still show
+    // what the settings file holds before anything is sent.
+    const bool firstShowing = event->type() == QEvent::Show && !shownOnce_;
+    if (firstShowing || event->type() == QEvent::WindowActivate) {
+        shownOnce_ = true;
         Guarded([this] { FormActivate(); });
     }
     return QWidget::event(event);

@@ -103,6 +103,8 @@ class TForm1 final : public QWidget {
 
     // Start-up and end.
     void FormCreate();
+    // Runs at the first showing, whether or not the window is ever
+    // activated, and at each activation.
     void FormActivate();
     void FormClose();
     void FormDestroy();
@@ -186,6 +188,7 @@ class TForm1 final : public QWidget {
     Unlock unlock_ = Unlock::EnableAll;
     std::vector<std::pair<QWidget*, bool>> lockedStates_; // empty: not locked
     bool closePending_ = false;
+    bool shownOnce_ = false; // the first showing has done FormActivate's work
     bool settingsLeftUnchanged_ = false; // found at start: not written at close
 };
 
