@@ -53,7 +53,7 @@ struct SettingsValues {
     int box = 0; // selector index as stored; the selector clamps it to -1..3
     // The port box's device as stored ([System] Port); empty when none is
     // stored, and then a write leaves the key as it was.
-    std::string port;
+    std::string port{};
 };
 
 // Defaults of every stored option of a record: EpromType 1, ResetTime 50,
