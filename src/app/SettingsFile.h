@@ -45,7 +45,7 @@ struct SettingsReadResult {
 [[nodiscard]] SettingsReadResult ReadSettings(const std::string& path, SettingsValues& values,
                                               sMemory& mem1, sMemory& mem2);
 
-// Writes the 19 keys from the selector index and both records into the
+// Writes the 19 keys (20 with the port) from the selector index and both records into the
 // settings file at path, keeping everything else in it (see
 // UpdateSettingsText), through an atomic replace (os::ReplaceFile): a crash
 // or a full disk leaves either the old or the new file. The file is checked

@@ -186,6 +186,7 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
         return false;
     }
     values.box = ParseSigned(ini.Value("System", "Box").value_or("")).value_or(0);
+    values.port = std::string(ini.Value("System", "Port").value_or(""));
     int recordNo = 1;
     for (sMemory* record : {&mem1, &mem2}) {
         ApplyDefaultOptions(*record);
@@ -220,6 +221,11 @@ std::optional<std::string> UpdateSettingsText(std::string_view text, const Setti
                                               const sMemory& mem1, const sMemory& mem2) {
     IniDocument ini;
     if (!LoadOwnText(text, ini) || !ini.Set("System", "Box", FormatSigned(values.box))) {
+        return std::nullopt;
+    }
+    // A new key goes to the end of [System]: after Box in the file's own
+    // order of keys.
+    if (!values.port.empty() && !ini.Set("System", "Port", values.port)) {
         return std::nullopt;
     }
     int recordNo = 1;

@@ -51,6 +51,9 @@ namespace marbek {
 // What the settings file holds besides the two records.
 struct SettingsValues {
     int box = 0; // selector index as stored; the selector clamps it to -1..3
+    // The port box's device as stored ([System] Port); empty when none is
+    // stored, and then a write leaves the key as it was.
+    std::string port{};
 };
 
 // Defaults of every stored option of a record: EpromType 1, ResetTime 50,
@@ -83,7 +86,8 @@ enum class SettingsTextFault {
 [[nodiscard]] bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& mem1,
                                      sMemory& mem2);
 
-// The text with the 19 keys set from the selector index and both records,
+// The text with the 19 keys set from the selector index and both records
+// (and Port in [System] when values.port is not empty),
 // everything else kept. A file name that contains a line break cannot be one
 // line of the file and is written as an empty name. Nothing when
 // FindSettingsTextFault finds a fault: the text is not this program's to

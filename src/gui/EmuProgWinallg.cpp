@@ -10,6 +10,7 @@
 #include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
+#include "gui/TransferLook.h"
 #include "link/TestConnection.h"
 
 #include <QtCore/QFile>
@@ -25,6 +26,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 
@@ -102,6 +104,7 @@ void TForm1::ReadSettingsIntoWindow() {
         ApplyDefaultOptions(images_.Mem(2));
     }
     MemoryRadioGroup->SetItemIndex(values.box);
+    SelectStoredPort(values.port);
 }
 
 void TForm1::FormActivate() {
@@ -118,6 +121,10 @@ void TForm1::FormClose() {
     if (!settingsLeftUnchanged_) {
         SettingsValues values;
         values.box = MemoryRadioGroup->ItemIndex();
+        // No interface is no choice: the port stored before stays.
+        if (const PortChoice port = CurrentPortChoice(); port.itemIndex >= 0) {
+            values.port = port.text;
+        }
         // A file or folder that cannot be written loses this run's options,
         // silently: the window closes as usual.
         (void)WriteSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
@@ -127,13 +134,21 @@ void TForm1::FormClose() {
 }
 
 void TForm1::FormDestroy() {
-    // Waits for a running dialogue; its lines are dropped with the window.
+    // Stops a running dialogue and waits for it; its lines are dropped with
+    // the window.
+    RequestStop();
     delete worker_;
     worker_ = nullptr;
 }
 
 bool TForm1::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
+    // The first showing does the first activation's work: without a window
+    // manager, or with focus-stealing prevention, the window may be shown and
+    // never activated, and the dump and the option controls must still show
+    // what the settings file holds before anything is sent.
+    const bool firstShowing = event->type() == QEvent::Show && !shownOnce_;
+    if (firstShowing || event->type() == QEvent::WindowActivate) {
+        shownOnce_ = true;
         Guarded([this] { FormActivate(); });
     }
     return QWidget::event(event);
@@ -141,7 +156,9 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (DialogueRunning()) {
-        // Close once the dialogue has ended (DialogueFinished).
+        // The dialogue is stopped at its next step; the window closes once
+        // it has ended (DialogueFinished), its settings written then.
+        RequestStop();
         closePending_ = true;
         event->ignore();
         return;
@@ -175,12 +192,37 @@ void TForm1::FileOpenButtonClick() {
     if (path.isEmpty()) {
         return;
     }
+    OpenPath(path);
+}
+
+void TForm1::EditFileNameReturnPressed() {
+    Memo1->clear();
+    const QString path = EditFileName->text();
+    if (path.isEmpty()) {
+        return;
+    }
+    OpenPath(path);
+}
+
+void TForm1::OpenAtStart(const QString& path) {
+    // Image 1, with its own options in the controls, as if the user had
+    // picked its entry before opening.
+    MemoryRadioGroup->SetItemIndex(0);
+    ApplyImageOptions();
+    Memo1->clear();
+    OpenPath(path);
+}
+
+void TForm1::OpenPath(const QString& path) {
     if (!QFileInfo::exists(path)) {
         ShowError(QStringLiteral("File does not exist."));
         return;
     }
-    EditFileName->setText(path);
-    LoadIntoSelectedImage(PathToLocal(path));
+    // Stored whole, so that a reload or the next run finds the same file
+    // wherever the program is started from.
+    const QString whole = QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path;
+    EditFileName->setText(whole);
+    LoadIntoSelectedImage(PathToLocal(whole));
 }
 
 void TForm1::ButtonReloadFileClick() {
@@ -219,7 +261,31 @@ std::vector<QWidget*> TForm1::LockedControls() const {
 }
 
 PortChoice TForm1::CurrentPortChoice() const {
-    return PortChoiceFromBox(ComboPortBox->currentIndex(), PathToLocal(ComboPortBox->currentText()));
+    return PortChoiceFromBox(ComboPortBox->currentIndex(), PathToLocal(CurrentPortDevice()));
+}
+
+QString TForm1::CurrentPortDevice() const {
+    const int item = ComboPortBox->currentIndex();
+    const QString text = ComboPortBox->currentText();
+    // A listed item as it stands names its device; any other text is a
+    // device typed by hand.
+    if (item >= 0 && text == ComboPortBox->itemText(item)) {
+        return ComboPortBox->itemData(item).toString();
+    }
+    return text;
+}
+
+void TForm1::SelectStoredPort(const std::string& port) {
+    if (port.empty()) {
+        return; // none stored: the first entry, as always
+    }
+    const QString device = QFile::decodeName(QByteArray::fromStdString(port));
+    if (const int item = ComboPortBox->findData(device); item >= 0) {
+        ComboPortBox->setCurrentIndex(item);
+        return;
+    }
+    ComboPortBox->setCurrentIndex(-1);
+    ComboPortBox->setEditText(device);
 }
 
 void TForm1::LockControls(Unlock unlock) {
@@ -232,10 +298,22 @@ void TForm1::LockControls(Unlock unlock) {
 }
 
 void TForm1::UnlockControls() {
+    SendButton->setText(QString::fromLatin1(kSendCaption));
     for (const auto& [control, wasEnabled] : lockedStates_) {
         control->setEnabled(unlock_ == Unlock::EnableAll || wasEnabled);
     }
     lockedStates_.clear();
+}
+
+void TForm1::OfferStop() {
+    SendButton->setText(QString::fromLatin1(kStopCaption));
+    SendButton->setEnabled(true);
+}
+
+void TForm1::RequestStop() {
+    if (stopRequested_) {
+        stopRequested_->store(true);
+    }
 }
 
 void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
@@ -245,21 +323,33 @@ void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
     const PortChoice choice = CurrentPortChoice();
     const LinkTiming timing = timing_;
     const std::shared_ptr<PortFactory> ports = services_.ports;
-    const bool started = worker_->Start([ports, choice, timing, job = std::move(job)](
+    // A flag of each dialogue's own: a stop asked for one never reaches the
+    // next.
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    const bool started = worker_->Start([ports, choice, timing, stop, job = std::move(job)](
                                             const MemoSink& memo, const ProgressSink& progress) {
         if (!ports) {
             throw std::logic_error("no port factory");
         }
         std::unique_ptr<ComPort> port = ports->MakePort(choice);
-        Link link{port.get(), choice, timing, &ports->DialogueClock(), {}};
+        Link link{port.get(), choice, timing, &ports->DialogueClock(), [stop] { return stop->load(); }};
         job(link, memo, progress);
     });
     if (!started) {
         UnlockControls();
+        return;
     }
+    stopRequested_ = stop;
+    OfferStop();
 }
 
 void TForm1::DialogueFinished() {
+    stopRequested_.reset();
+    if (sendSucceeded_) {
+        // The bar stays where the failed send left it, in red.
+        SetBarLook(*ProgressBar1, sendSucceeded_->load() ? BarLook::Running : BarLook::Failed);
+        sendSucceeded_.reset();
+    }
     UnlockControls();
     emit DialogueEnded();
     if (closePending_) {
@@ -270,6 +360,8 @@ void TForm1::DialogueFinished() {
 
 void TForm1::SendButtonClick() {
     if (DialogueRunning()) {
+        // The button is "Stop" while a dialogue runs.
+        RequestStop();
         return;
     }
     const int entry = MemoryRadioGroup->ItemIndex();
@@ -287,11 +379,20 @@ void TForm1::SendButtonClick() {
     // The worker sends a copy: the window's records and buffers stay its own
     // while the transfer runs.
     const auto images = std::make_shared<ImageSet>(images_);
-    StartDialogue(Unlock::EnableAll,
-                  [entry, images, controls](Link& link, const MemoSink& memo, const ProgressSink& progress) {
-                      // The dialogue's lines tell how it went.
-                      (void)RunSend(entry, *images, controls, link, memo, progress);
-                  });
+    // Set on the worker, read once the dialogue has ended: an exception
+    // leaves it false, a failed send.
+    const auto succeeded = std::make_shared<std::atomic<bool>>(false);
+    ProgressBar1->setValue(0);
+    SetBarLook(*ProgressBar1, BarLook::Running);
+    StartDialogue(Unlock::EnableAll, [entry, images, controls, succeeded](Link& link, const MemoSink& memo,
+                                                                          const ProgressSink& progress) {
+        // The dialogue's lines tell how it went.
+        const auto result = RunSend(entry, *images, controls, link, memo, progress);
+        succeeded->store(result && result->Succeeded());
+    });
+    if (DialogueRunning()) {
+        sendSucceeded_ = succeeded;
+    }
 }
 
 void TForm1::ConnectButtonClick() {
@@ -319,8 +420,14 @@ void TForm1::FillPortList() {
     if (!services_.ports) {
         return;
     }
-    for (const std::string& name : services_.ports->PortNames()) {
-        ComboPortBox->addItem(QFile::decodeName(QByteArray::fromStdString(name)));
+    // The item shows the device and its description; the link gets the
+    // device alone (CurrentPortDevice).
+    for (const PortEntry& entry : services_.ports->PortEntries()) {
+        const QString device = QFile::decodeName(QByteArray::fromStdString(entry.device));
+        const QString text = entry.description.empty()
+                                 ? device
+                                 : device + QStringLiteral(" \u2014 ") + QString::fromStdString(entry.description);
+        ComboPortBox->addItem(text, device);
     }
     if (ComboPortBox->count() > 0) {
         ComboPortBox->setCurrentIndex(0);
@@ -452,6 +559,7 @@ void TForm1::ConnectHandlers() {
     auto guard = [this](void (TForm1::*handler)()) { return [this, handler] { Guarded([&] { (this->*handler)(); }); }; };
     connect(FileOpenButton, &QPushButton::clicked, this, guard(&TForm1::FileOpenButtonClick));
     connect(ButtonReloadFile, &QPushButton::clicked, this, guard(&TForm1::ButtonReloadFileClick));
+    connect(EditFileName, &QLineEdit::returnPressed, this, guard(&TForm1::EditFileNameReturnPressed));
     connect(SendButton, &QPushButton::clicked, this, guard(&TForm1::SendButtonClick));
     connect(ConnectButton, &QPushButton::clicked, this, guard(&TForm1::ConnectButtonClick));
     connect(ButtonReset, &QPushButton::clicked, this, guard(&TForm1::ButtonResetClick));
@@ -464,7 +572,7 @@ void TForm1::ConnectHandlers() {
     connect(EditResetTime, &QLineEdit::textChanged, this, guard(&TForm1::EditResetTimeChange));
     connect(ComboBoxEprom, &EpromComboBox::ClosedUp, this, guard(&TForm1::ComboBoxEpromCloseUp));
 
-    connect(worker_, &DialogueWorker::Line, Memo1, &QPlainTextEdit::appendPlainText);
+    connect(worker_, &DialogueWorker::Line, this, [this](const QString& line) { AppendDialogueLine(*Memo1, line); });
     connect(worker_, &DialogueWorker::Progress, ProgressBar1, &QProgressBar::setValue);
     connect(worker_, &DialogueWorker::Failed, this, &TForm1::ShowError);
     connect(worker_, &DialogueWorker::Finished, this, &TForm1::DialogueFinished);

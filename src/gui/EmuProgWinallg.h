@@ -8,8 +8,10 @@
 
 #include <QtWidgets/QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -50,8 +52,10 @@ class RadioGroup;
 //
 // Device dialogues (test, reset, send) run on one worker thread. While one
 // runs, the controls that could start another or change what it reads are
-// disabled (LockedControls); its lines reach Memo1 in order; closing the
-// window waits for it to end and then closes.
+// disabled (LockedControls), all but SendButton, which reads "Stop" and
+// stops the dialogue at its next step ("Transfer cancelled"); its lines
+// reach Memo1 in order. Closing the window stops it the same way, waits for
+// it to end and then closes.
 class TForm1 final : public QWidget {
     Q_OBJECT
 
@@ -67,6 +71,8 @@ class TForm1 final : public QWidget {
 
     static constexpr std::size_t kFirmwareSize = 32768;
     static constexpr int kNoEntryApplied = 4;
+    static constexpr const char* kSendCaption = "Send ORBA";
+    static constexpr const char* kStopCaption = "Stop";
 
     // Controls, named as their object names.
     QTabWidget* PageControl1 = nullptr;
@@ -103,12 +109,18 @@ class TForm1 final : public QWidget {
 
     // Start-up and end.
     void FormCreate();
+    // Runs at the first showing, whether or not the window is ever
+    // activated, and at each activation.
     void FormActivate();
     void FormClose();
     void FormDestroy();
 
-    // Open and reload.
+    // Open and reload. Return in EditFileName opens the path typed there as
+    // Open File opens a chosen one; OpenAtStart opens a file named on the
+    // command line into image 1 (its entry selected).
     void FileOpenButtonClick();
+    void EditFileNameReturnPressed();
+    void OpenAtStart(const QString& path);
     void ButtonReloadFileClick();
 
     // Device dialogues; each returns at once and runs on the worker thread.
@@ -138,10 +150,14 @@ class TForm1 final : public QWidget {
     [[nodiscard]] const std::string& SettingsPath() const noexcept { return services_.settingsPath; }
     // True from the start of a device dialogue until its controls are unlocked.
     [[nodiscard]] bool DialogueRunning() const noexcept;
-    // What a dialogue disables while it runs, in the order it disables them.
+    // What a dialogue disables while it runs, in the order it disables them;
+    // SendButton is enabled again at once, as the dialogue's Stop.
     [[nodiscard]] std::vector<QWidget*> LockedControls() const;
     // The port box as the link will see it at the next dialogue.
     [[nodiscard]] PortChoice CurrentPortChoice() const;
+    // The device the port box names: a listed item's device (its text also
+    // shows the description), or the text typed in the box.
+    [[nodiscard]] QString CurrentPortDevice() const;
 
   signals:
     // A device dialogue has ended and the controls are unlocked again.
@@ -170,10 +186,18 @@ class TForm1 final : public QWidget {
 
     void ReadSettingsIntoWindow();
     void FillPortList();
+    // The port stored in the settings file: its item when listed, else typed.
+    void SelectStoredPort(const std::string& port);
+    // Open File's work once a path is known: a missing file is an error.
+    void OpenPath(const QString& path);
     void LoadIntoSelectedImage(const std::string& path);
     void LockControls(Unlock unlock);
     void UnlockControls();
     void StartDialogue(Unlock unlock, DialogueJob job);
+    // SendButton becomes the running dialogue's Stop.
+    void OfferStop();
+    // Asks the running dialogue, if any, to stop at its next step.
+    void RequestStop();
     void DialogueFinished();
 
     FormServices services_;
@@ -186,6 +210,9 @@ class TForm1 final : public QWidget {
     Unlock unlock_ = Unlock::EnableAll;
     std::vector<std::pair<QWidget*, bool>> lockedStates_; // empty: not locked
     bool closePending_ = false;
+    std::shared_ptr<std::atomic<bool>> stopRequested_; // the running dialogue's; null between dialogues
+    std::shared_ptr<std::atomic<bool>> sendSucceeded_; // the running send's outcome; null for other dialogues
+    bool shownOnce_ = false; // the first showing has done FormActivate's work
     bool settingsLeftUnchanged_ = false; // found at start: not written at close
 };
 

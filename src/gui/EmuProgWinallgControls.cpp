@@ -8,6 +8,7 @@
 #include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
+#include "gui/TransferLook.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QRegularExpressionValidator>
@@ -30,7 +31,6 @@ constexpr int kClientWidth = 843;
 constexpr int kClientHeight = 574;
 const QColor kNavy(0, 0, 128);
 const QColor kSkyBlue(166, 202, 240);
-const QColor kLime(0, 255, 0);
 
 template <typename Control>
 Control* Place(Control* control, const char* objectName, int x, int y, int width, int height) {
@@ -207,10 +207,8 @@ void TForm1::CreatePanel() {
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    QPalette bar = ProgressBar1->palette();
-    bar.setColor(QPalette::Highlight, kLime);
-    ProgressBar1->setPalette(bar);
-    SendButton = Place(new QPushButton(QStringLiteral("Send ORBA"), panel), "SendButton", 694, 118, 110, 30);
+    SetBarLook(*ProgressBar1, BarLook::Running);
+    SendButton = Place(new QPushButton(QString::fromLatin1(kSendCaption), panel), "SendButton", 694, 118, 110, 30);
     SendButton->setToolTip(QStringLiteral("Send Data to ORBA ( Image1 or Image2 )"));
 }
 

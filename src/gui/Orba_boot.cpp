@@ -1,8 +1,10 @@
 // The entry point of marbek, the window.
 //
-//   marbek [--simulator]
+//   marbek [--simulator] [FILE]
 //
-// --simulator adds the simulated box to the port list as "ORBA simulator",
+// FILE is opened into image 1 at start, as Open File opens it. --help and
+// --version answer without a display; an unknown option or a second file
+// is an error (exit 2). --simulator adds the simulated box to the port list as "ORBA simulator",
 // selected at start. A hidden option, --screenshot OUT.png FILE, shows the
 // window with FILE opened, saves it as OUT.png and ends (scripts/screenshot);
 // it reads and writes no settings file of the user's. Another,
@@ -22,6 +24,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -51,48 +54,108 @@ int RunScreenshot(FormServices services, const QString& outPath, const QString& 
     return marbek::gui::SaveScreenshot(form, outPath);
 }
 
-} // namespace
+// The program's options. Parsed twice: once before the application object
+// exists, so that --help and --version need no display, and once after it
+// has taken its own (Qt's -platform and the like) out of the arguments.
+struct StartOptions {
+    QCommandLineParser parser;
+    QCommandLineOption simulator{QStringLiteral("simulator"),
+                                 QStringLiteral("Offer the built-in simulated box as \"ORBA simulator\".")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"), QString(), QStringLiteral("OUT.png")};
+    QCommandLineOption firstFrame{QStringLiteral("first-frame"), QString()};
+    QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption version = parser.addVersionOption();
 
-int main(int argc, char** argv) {
-    marbek::gui::MarbekApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("marbek"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MARBEK_VERSION));
-    try {
-        QCommandLineParser parser;
+    StartOptions() {
         parser.setApplicationDescription(QStringLiteral("MARBEK: load EPROM images and send them to the ORBA"));
-        parser.addHelpOption();
-        parser.addVersionOption();
-        const QCommandLineOption simulator(QStringLiteral("simulator"),
-                                           QStringLiteral("Offer the built-in simulated box as \"ORBA simulator\"."));
-        QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("OUT.png"));
+        parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Open FILE into image 1 at start."),
+                                     QStringLiteral("[FILE]"));
         screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
-        QCommandLineOption firstFrame(QStringLiteral("first-frame"), QString());
         firstFrame.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(simulator);
         parser.addOption(screenshot);
         parser.addOption(firstFrame);
-        parser.process(app);
+    }
+};
 
-        // Only the screenshot takes a file (undocumented, like the option).
-        const QStringList files = parser.positionalArguments();
-        if (files.size() != (parser.isSet(screenshot) ? 1 : 0)) {
-            std::fprintf(stderr, "marbek: %s\n",
-                         parser.isSet(screenshot) ? "--screenshot needs one file to open" : "no arguments expected");
-            return 1;
+constexpr int kUsageError = 2;
+
+int UsageError(const QString& message) {
+    std::fprintf(stderr, "marbek: %s\nTry 'marbek --help' for more information.\n", message.toLocal8Bit().constData());
+    return kUsageError;
+}
+
+// Prints what --help or --version asks for; nothing when neither was.
+std::optional<int> AnswerHelpOrVersion(const StartOptions& options) {
+    if (options.parser.isSet(options.help)) {
+        std::fputs(options.parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.parser.isSet(options.version)) {
+        std::printf("marbek %s\n", MARBEK_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// --help and --version, answered before there is an application object,
+// so without a display; nothing when the arguments hold Qt's own options,
+// which only the application object understands.
+std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    StartOptions options;
+    if (!options.parser.parse(arguments)) {
+        return std::nullopt;
+    }
+    return AnswerHelpOrVersion(options);
+}
+
+int RunWindow(FormServices services, const QStringList& files) {
+    marbek::gui::TForm1 form(std::move(services));
+    if (!files.isEmpty()) {
+        form.OpenAtStart(files.front());
+    }
+    // SIGTERM, SIGHUP and SIGINT close the window as its close button
+    // does, so that its settings are kept.
+    const marbek::gui::StopSignalClose stopSignals(form);
+    form.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("marbek"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MARBEK_VERSION));
+    if (const auto answered = AnswerWithoutDisplay(argc, argv)) {
+        return *answered;
+    }
+    marbek::gui::MarbekApplication app(argc, argv);
+    try {
+        StartOptions options;
+        if (!options.parser.parse(QCoreApplication::arguments())) {
+            return UsageError(options.parser.errorText());
         }
-        FormServices services = marbek::gui::DefaultFormServices(parser.isSet(simulator));
-        if (parser.isSet(screenshot)) {
-            return RunScreenshot(std::move(services), parser.value(screenshot), files.front());
+        if (const auto answered = AnswerHelpOrVersion(options)) {
+            return *answered;
         }
-        if (parser.isSet(firstFrame)) {
+        const QStringList files = options.parser.positionalArguments();
+        const bool screenshot = options.parser.isSet(options.screenshot);
+        if (files.size() > 1 || (screenshot && files.size() != 1)) {
+            return UsageError(screenshot ? QStringLiteral("--screenshot needs one file to open")
+                                         : QStringLiteral("one file at most"));
+        }
+        FormServices services = marbek::gui::DefaultFormServices(options.parser.isSet(options.simulator));
+        if (screenshot) {
+            return RunScreenshot(std::move(services), options.parser.value(options.screenshot), files.front());
+        }
+        if (options.parser.isSet(options.firstFrame)) {
             return RunFirstFrame(std::move(services));
         }
-        marbek::gui::TForm1 form(std::move(services));
-        // SIGTERM, SIGHUP and SIGINT close the window as its close button
-        // does, so that its settings are kept.
-        const marbek::gui::StopSignalClose stopSignals(form);
-        form.show();
-        (void)QApplication::exec();
+        (void)RunWindow(std::move(services), files);
     } catch (const std::exception& e) {
         marbek::gui::ShowErrorBox(nullptr, QString::fromLocal8Bit(e.what()));
     } catch (...) {

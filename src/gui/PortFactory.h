@@ -17,12 +17,27 @@ namespace marbek::gui {
 // worker thread of the dialogue, which then uses and destroys the port there
 // (a QtComPort creates its QSerialPort on the thread that opens it). The
 // clock is used on the worker thread only. Dialogues never overlap.
+// One entry of the port list: the device the link opens, and what the
+// system says it is ("FT232R USB UART"; empty when it says nothing).
+struct PortEntry {
+    std::string device;
+    std::string description;
+};
+
 class PortFactory {
   public:
     virtual ~PortFactory() = default;
 
     // The port list's entries, in the order shown; the window selects the first.
     [[nodiscard]] virtual std::vector<std::string> PortNames() = 0;
+    // The same entries with their descriptions; by default none.
+    [[nodiscard]] virtual std::vector<PortEntry> PortEntries() {
+        std::vector<PortEntry> entries;
+        for (std::string& name : PortNames()) {
+            entries.push_back({std::move(name), {}});
+        }
+        return entries;
+    }
 
     // A closed port for one dialogue with the port box's choice; the dialogue
     // sets its device name and opens it. May throw: the dialogue then does

@@ -9,6 +9,7 @@ namespace marbek::gui {
 class SerialPortFactory final : public PortFactory {
   public:
     [[nodiscard]] std::vector<std::string> PortNames() override;
+    [[nodiscard]] std::vector<PortEntry> PortEntries() override;
     [[nodiscard]] std::unique_ptr<ComPort> MakePort(const PortChoice& choice) override;
     [[nodiscard]] Clock& DialogueClock() override { return clock_; }
 

@@ -15,6 +15,14 @@ std::vector<std::string> SimulatorPortFactory::PortNames() {
     return names;
 }
 
+std::vector<PortEntry> SimulatorPortFactory::PortEntries() {
+    std::vector<PortEntry> entries{{kSimulatorPortName, {}}};
+    for (PortEntry& entry : inner_->PortEntries()) {
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 std::unique_ptr<ComPort> SimulatorPortFactory::MakePort(const PortChoice& choice) {
     if (choice.text == kSimulatorPortName) {
         return std::make_unique<sim::InMemoryPort>(box_, inner_->DialogueClock());

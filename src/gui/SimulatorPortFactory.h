@@ -22,6 +22,7 @@ class SimulatorPortFactory final : public PortFactory {
     explicit SimulatorPortFactory(std::unique_ptr<PortFactory> inner, sim::BoxOptions options = {});
 
     [[nodiscard]] std::vector<std::string> PortNames() override;
+    [[nodiscard]] std::vector<PortEntry> PortEntries() override;
     [[nodiscard]] std::unique_ptr<ComPort> MakePort(const PortChoice& choice) override;
     [[nodiscard]] Clock& DialogueClock() override { return inner_->DialogueClock(); }
 

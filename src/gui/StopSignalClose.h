@@ -10,7 +10,7 @@ namespace marbek::gui {
 // Closes a window as its close button does when SIGTERM, SIGHUP or SIGINT
 // arrives (a session that ends, a terminal that hangs up, Ctrl-C), so that
 // its settings are written: a dialog open over it is closed first, and the
-// window's own close waits for a running device dialogue to end. A second
+// window's own close stops a running device dialogue and waits for it to end. A second
 // stop signal before the program has ended ends it at once, without its
 // settings (os/StopSignals.h).
 class StopSignalClose final : public QObject {

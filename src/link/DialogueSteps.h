@@ -31,6 +31,12 @@ void RunGuarded(const LineFn& line, DialogueResult& result, Steps&& steps) {
 // The line a dialogue ends with when it was stopped on request.
 inline constexpr const char* kTransferCancelled = "Transfer cancelled";
 
+// True for the line that says why a dialogue failed or that it was stopped:
+// a failure status or port error line, or "Transfer cancelled".
+[[nodiscard]] inline bool IsFailureLine(std::string_view line) noexcept {
+    return line.starts_with(kLinkErrorPrefix) || line.starts_with(kSystemErrorPrefix) || line == kTransferCancelled;
+}
+
 // The check after each step of a dialogue: a step that fails writes its
 // status line, and the result keeps its status and what the step did. A
 // stop request ends the dialogue after the step that is running: the line

@@ -101,11 +101,11 @@ std::string ResultLine(Status code, bool showCode) {
     if (text.empty()) {
         text = Bracketed(code, link) + std::string(kNoText);
     }
-    return (link ? "Error COMPORT: " : "Error WIN: ") + Trim(std::move(text));
+    return std::string(link ? kLinkErrorPrefix : kSystemErrorPrefix) + Trim(std::move(text));
 }
 
 std::string PortErrorLine(const std::string& portErrorText) {
-    return "Error COMPORT: " + Trim(portErrorText);
+    return std::string(kLinkErrorPrefix) + Trim(portErrorText);
 }
 
 } // namespace marbek

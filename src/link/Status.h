@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace marbek {
 
@@ -41,5 +42,9 @@ inline constexpr Status STATUS_BAD_PARAMETER = 0x60200220; // a value needs more
 // The line for a failure of the port itself: "Error COMPORT: " and the
 // port's own error text.
 [[nodiscard]] std::string PortErrorLine(const std::string& portErrorText);
+
+// How the failure lines above begin: a link or port failure, a system error.
+inline constexpr std::string_view kLinkErrorPrefix = "Error COMPORT: ";
+inline constexpr std::string_view kSystemErrorPrefix = "Error WIN: ";
 
 } // namespace marbek

@@ -145,5 +145,27 @@ TEST(SettingsText, NoteNamedLikeAKeyIsNotItsValue) {
     EXPECT_EQ(mem1.ResetTime, 50);
 }
 
+// The port in [System]: read as stored, written after Box in a file of the
+// window's own, and left as it was when the window has none to store.
+TEST(SettingsText, PortIsReadAndWrittenAfterBox) {
+    sMemory mem1;
+    sMemory mem2;
+    SettingsValues read;
+    ASSERT_TRUE(ParseSettingsText("[System]\nBox=1\nPort= /dev/ttyUSB0 \n", read, mem1, mem2));
+    EXPECT_EQ(read.port, "/dev/ttyUSB0");
+    ASSERT_TRUE(ParseSettingsText("[System]\nBox=1\n", read, mem1, mem2));
+    EXPECT_EQ(read.port, "") << "an older file has none";
+
+    SettingsValues values{.box = 1, .port = "/dev/ttyACM0"};
+    const auto written = UpdateSettingsText("[System]\nBox=0\n[Memory1]\nMem1Verify=1\n", values, mem1, mem2);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->starts_with("[System]\nBox=1\nPort=/dev/ttyACM0\n")) << *written;
+
+    values.port.clear();
+    const auto kept = UpdateSettingsText("[System]\nBox=0\nPort=/dev/ttyS1\n", values, mem1, mem2);
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("Port=/dev/ttyS1\n"), std::string::npos) << *kept;
+}
+
 } // namespace
 } // namespace marbek

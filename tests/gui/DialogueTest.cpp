@@ -8,6 +8,7 @@
 #include "gui/SimulatorPortFactory.h"
 #include "ports/QtComPort.h"
 
+#include <QtGui/QTextBlock>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -46,11 +47,14 @@ class Dialogue : public WindowTest {
             EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
         }
     }
+    // All locked but the send button, which is the dialogue's Stop.
     void ExpectAllLocked() const {
         for (QWidget* control : form->LockedControls()) {
-            EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+            EXPECT_EQ(control->isEnabled(), control == form->SendButton) << control->objectName().toStdString();
         }
+        EXPECT_EQ(form->SendButton->text(), QStringLiteral("Stop"));
     }
+    void ExpectSendCaption() const { EXPECT_EQ(form->SendButton->text(), QStringLiteral("Send ORBA")); }
 
     std::string rom;
 };
@@ -111,7 +115,6 @@ TEST_F(Dialogue, ControlsStayLockedWhileTheDialogueRuns) {
     ExpectAllLocked();
     // Nothing starts a second dialogue: the buttons are off, and the
     // handlers refuse while one runs.
-    Click(form->SendButton);
     Click(form->ConnectButton);
     form->ConnectButtonClick();
     form->ButtonResetClick();
@@ -120,6 +123,7 @@ TEST_F(Dialogue, ControlsStayLockedWhileTheDialogueRuns) {
     ports->openGate.Open();
     ASSERT_TRUE(WaitForDialogue());
     ExpectAllEnabled();
+    ExpectSendCaption();
     EXPECT_EQ(ports->portsMade.load(), 1);
     EXPECT_EQ(MemoLines().back(), QStringLiteral("End Data transfer"));
 }
@@ -137,6 +141,54 @@ TEST_F(Dialogue, FailedDialogueEndsWithItsLinesAndUnlocks) {
     EXPECT_EQ(ToQt(Lines(ReadText(dir.File("EpromOrbaMem1.log")))), memo);
     ExpectAllEnabled();
     EXPECT_TRUE(errors.empty());
+}
+
+// The colour of the memo's line lineNo (from 0), as it is drawn.
+QColor LineColour(const QPlainTextEdit& memo, int lineNo) {
+    const QTextBlock block = memo.document()->findBlockByNumber(lineNo);
+    return block.begin().fragment().charFormat().foreground().color();
+}
+
+QColor BarColour(const QProgressBar& bar) { return bar.palette().color(QPalette::Highlight); }
+
+TEST_F(Dialogue, FailedSendShowsRedAndANewSendStartsNeutral) {
+    // The box refuses a data frame: the send fails part way.
+    ports = std::make_shared<TestPorts>(
+        sim::BoxOptions{.faults = {sim::BoxFault{.kind = sim::FaultKind::Nak, .atByte = 30}}});
+    StartWithImage1();
+    Click(form->SendButton);
+    ASSERT_TRUE(WaitForDialogue());
+    const QStringList memo = MemoLines();
+    const qsizetype failing = memo.indexOf(QStringLiteral("Error COMPORT: [0x60200211] - Receive NACK."));
+    ASSERT_GE(failing, 0) << memo.join('|').toStdString();
+    // The lines are as they were; only the failing one is red.
+    for (int lineNo = 0; lineNo < memo.size(); ++lineNo) {
+        EXPECT_EQ(LineColour(*form->Memo1, lineNo) == QColor(Qt::red), lineNo == failing) << lineNo;
+    }
+    EXPECT_EQ(BarColour(*form->ProgressBar1), QColor(Qt::red));
+
+    // The next send starts from an empty lime bar (the box refuses only the
+    // one frame: this send goes through).
+    ports->openGate.Close();
+    Click(form->SendButton);
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_EQ(BarColour(*form->ProgressBar1), QColor(0, 255, 0));
+    ports->openGate.Open();
+    ASSERT_TRUE(WaitForDialogue());
+    EXPECT_EQ(MemoLines().back(), QStringLiteral("End Data transfer"));
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    EXPECT_EQ(BarColour(*form->ProgressBar1), QColor(0, 255, 0));
+}
+
+TEST_F(Dialogue, GoodSendFillsTheBarLimeAndNoLineIsRed) {
+    StartWithImage1();
+    Click(form->SendButton);
+    ASSERT_TRUE(WaitForDialogue());
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    EXPECT_EQ(BarColour(*form->ProgressBar1), QColor(0, 255, 0));
+    for (int lineNo = 0; lineNo < form->Memo1->blockCount(); ++lineNo) {
+        EXPECT_NE(LineColour(*form->Memo1, lineNo), QColor(Qt::red)) << lineNo;
+    }
 }
 
 TEST_F(Dialogue, ExceptionInTheDialogueIsShownAndUnlocks) {
@@ -224,7 +276,7 @@ TEST_F(Dialogue, TestAndResetRestoreWhatWasOff) {
     EXPECT_TRUE(form->ConnectButton->isEnabled());
 }
 
-TEST_F(Dialogue, ClosingWaitsForTheDialogue) {
+TEST_F(Dialogue, ClosingStopsTheDialogueThenCloses) {
     StartWithImage1();
     ports->openGate.Close();
     Click(form->SendButton);
@@ -234,8 +286,56 @@ TEST_F(Dialogue, ClosingWaitsForTheDialogue) {
     ports->openGate.Open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000));
     EXPECT_TRUE(std::filesystem::exists(settingsPath));
+    EXPECT_TRUE(MemoLines().contains(QStringLiteral("Transfer cancelled"))) << MemoLines().join('|').toStdString();
+    EXPECT_EQ(ports->box.Half(1)[0x10], 0xFF) << "nothing was sent after the stop";
+}
+
+// Stop, clicked while a dialogue waits at its port: the dialogue ends at its
+// next step and the window is as before it.
+struct StopCase {
+    const char* name;
+    QPushButton* gui::TForm1::*start;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class StopButton : public Dialogue, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopButton, EndsTheDialogueAtItsNextStep) {
+    StartWithImage1();
+    Click(form->CheckBox3);
+    ports->openGate.Close();
+    Click((*form).*GetParam().start);
+    ASSERT_TRUE(form->DialogueRunning());
+    ExpectAllLocked();
+    Click(form->SendButton);
+    EXPECT_TRUE(form->DialogueRunning()) << "the dialogue ends on its own thread";
+    ports->openGate.Open();
+    ASSERT_TRUE(WaitForDialogue());
+
+    const QStringList memo = MemoLines();
+    const qsizetype cancelled = memo.indexOf(QStringLiteral("Transfer cancelled"));
+    ASSERT_GE(cancelled, 0) << memo.join('|').toStdString();
+    EXPECT_EQ(LineColour(*form->Memo1, static_cast<int>(cancelled)), QColor(Qt::red));
+    EXPECT_EQ(ports->box.Half(1)[0x10], 0xFF) << "nothing was sent after the stop";
+    EXPECT_FALSE(ports->box.EmulationRunning());
+    ExpectSendCaption();
+    EXPECT_TRUE(form->SendButton->isEnabled());
+    EXPECT_TRUE(form->ConnectButton->isEnabled());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ports->portsMade.load(), 1);
+
+    // The stop was that dialogue's: the next one runs to its end.
+    Click(form->SendButton);
+    ASSERT_TRUE(WaitForDialogue());
+    EXPECT_EQ(ports->box.Half(1)[0x10], 0xDE);
     EXPECT_EQ(MemoLines().back(), QStringLiteral("End Data transfer"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, StopButton,
+                         testing::Values(StopCase{"Send", &gui::TForm1::SendButton},
+                                         StopCase{"ConnectionTest", &gui::TForm1::ConnectButton}),
+                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // The port box's text as the link sees it.
 struct PortTextCase {

@@ -56,7 +56,7 @@ IniKeys KeysOf(const std::string& text) {
 }
 
 const std::vector<std::string> kAllKeys{
-    "Box",          "Mem1ResetTime", "Mem1Reset",     "Mem1EpromType", "Mem1LogFile",
+    "Box",          "Port",          "Mem1ResetTime", "Mem1Reset",     "Mem1EpromType", "Mem1LogFile",
     "Mem1Verify",   "Mem1Filename",  "Mir1Reset",     "Mir1ResetTime", "Mir1Log",
     "Mem2ResetTime", "Mem2Reset",    "Mem2EpromType", "Mem2LogFile",   "Mem2Verify",
     "Mem2Filename", "Mir2Reset",     "Mir2ResetTime", "Mir2Log"};
@@ -277,6 +277,39 @@ TEST_F(WindowTest, NoEntryLeavesTheControlsAndShowsImage2) {
     EXPECT_EQ(form->StringGrid1->Cell(1, 1).left(3), QStringLiteral("41 "));
 }
 
+// Eats every activation of the window it watches, as a desktop without a
+// window manager, or with focus-stealing prevention, never activates it.
+class NoActivation final : public QObject {
+  public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        return event->type() == QEvent::WindowActivate;
+    }
+};
+
+TEST_F(WindowTest, FirstShowingWithoutActivationShowsTheStoredOptions) {
+    WriteSettings("[System]\nBox=1\n[Memory2]\nMem2Verify=1\nMem2LogFile=1\nMem2ResetTime=120\nMem2Reset=1\n"
+                  "Mem2EpromType=3\n");
+    Create();
+    form->Images().Buffer(2)[0] = 0x42;
+    NoActivation filter;
+    form->installEventFilter(&filter);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(form->LastImageIndex(), 1);
+    EXPECT_TRUE(form->CheckBoxVerify->isChecked());
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+    EXPECT_TRUE(form->CheckBoxReset->isChecked());
+    EXPECT_EQ(form->EditResetTime->text(), QStringLiteral("120"));
+    EXPECT_EQ(form->ComboBoxEprom->currentIndex(), 2);
+    EXPECT_EQ(form->StringGrid1->Cell(1, 1).left(3), QStringLiteral("42 "));
+    // A later showing is not a first one: the dump stays as the user left it.
+    form->hide();
+    form->Images().Buffer(2)[0] = 0x43;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(form->StringGrid1->Cell(1, 1).left(3), QStringLiteral("42 "));
+}
+
 TEST_F(WindowTest, StoredFileNameIsOfferedNotLoaded) {
     const std::string rom = dir.File("rom.hex");
     WriteText(rom, HexRecord(0, {0x12, 0x34}) + kHexEnd);
@@ -305,7 +338,7 @@ TEST_F(WindowTest, ReactivationWithASwitchEntryShowsItsImage) {
     EXPECT_EQ(form->StringGrid1->Cell(1, 1).left(2), QStringLiteral("22"));
 }
 
-TEST_F(WindowTest, CloseWritesTheNineteenKeysInOrder) {
+TEST_F(WindowTest, CloseWritesItsKeysInOrder) {
     Start();
     Click(form->MemoryRadioGroup->Button(1));
     Click(form->CheckBoxVerify);
@@ -314,6 +347,7 @@ TEST_F(WindowTest, CloseWritesTheNineteenKeysInOrder) {
     const IniKeys keys = KeysOf(SettingsText());
     EXPECT_EQ(keys.order, kAllKeys);
     EXPECT_EQ(keys.values.at("Box"), "1");
+    EXPECT_EQ(keys.values.at("Port"), "ORBA simulator");
     EXPECT_EQ(keys.values.at("Mem2Verify"), "1");
     EXPECT_EQ(keys.values.at("Mem2ResetTime"), "321");
     EXPECT_EQ(keys.values.at("Mem1Verify"), "0");

@@ -85,6 +85,14 @@ void Gate::Pass() {
 
 TestPorts::TestPorts(sim::BoxOptions options) : box(Quick(std::move(options))) {}
 
+std::vector<gui::PortEntry> TestPorts::PortEntries() {
+    std::vector<gui::PortEntry> entries;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        entries.push_back({names[i], i < descriptions.size() ? descriptions[i] : std::string()});
+    }
+    return entries;
+}
+
 std::unique_ptr<ComPort> TestPorts::MakePort(const PortChoice& /*choice*/) {
     ++portsMade;
     return std::make_unique<HookedPort>(std::make_unique<sim::InMemoryPort>(box, clock), *this);

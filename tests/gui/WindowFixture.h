@@ -43,10 +43,12 @@ class TestPorts final : public gui::PortFactory {
     explicit TestPorts(sim::BoxOptions options = {});
 
     [[nodiscard]] std::vector<std::string> PortNames() override { return names; }
+    [[nodiscard]] std::vector<gui::PortEntry> PortEntries() override;
     [[nodiscard]] std::unique_ptr<ComPort> MakePort(const PortChoice& choice) override;
     [[nodiscard]] Clock& DialogueClock() override { return clock; }
 
     std::vector<std::string> names{"ORBA simulator"};
+    std::vector<std::string> descriptions; // of names, by place; missing ones empty
     sim::SimClock clock;
     sim::BoxEngine box;
     Gate openGate;
