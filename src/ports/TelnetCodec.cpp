@@ -26,22 +26,21 @@ TelnetCodec::TelnetCodec(std::initializer_list<std::uint8_t> localOptions,
 }
 
 std::string TelnetCodec::RequestLocal(std::uint8_t option) {
-    if (local_[option] == OptionState::On || local_[option] == OptionState::Requested) {
-        return {};
-    }
-    local_[option] = OptionState::Requested;
-    std::string out;
-    AppendCommand(out, kWill, option);
-    return out;
+    return Request(local_, kWill, option);
 }
 
 std::string TelnetCodec::RequestRemote(std::uint8_t option) {
-    if (remote_[option] == OptionState::On || remote_[option] == OptionState::Requested) {
+    return Request(remote_, kDo, option);
+}
+
+std::string TelnetCodec::Request(std::array<OptionState, 256>& states, std::uint8_t verb,
+                                 std::uint8_t option) {
+    if (states[option] == OptionState::On || states[option] == OptionState::Requested) {
         return {};
     }
-    remote_[option] = OptionState::Requested;
+    states[option] = OptionState::Requested;
     std::string out;
-    AppendCommand(out, kDo, option);
+    AppendCommand(out, verb, option);
     return out;
 }
 

@@ -82,6 +82,9 @@ class TelnetCodec {
     void Command(std::uint8_t byte, std::string& data);
     void KeepSubByte(std::uint8_t byte);
     void Negotiate(std::uint8_t verb, std::uint8_t option, std::string& replies);
+    // Asks for an option of one side's table (verb WILL or DO).
+    [[nodiscard]] static std::string Request(std::array<OptionState, 256>& states,
+                                             std::uint8_t verb, std::uint8_t option);
     // One side of the negotiation: the peer offers (WILL, DO) or withdraws
     // (WONT, DONT) an option of that side's table.
     static void Offered(std::array<OptionState, 256>& states,

@@ -1,28 +1,20 @@
 // The network ports against a loopback server of the test's own, where
 // single bytes on the wire can be seen and steered.
 #include "FakeNetServer.h"
+#include "PortTestHelpers.h"
 #include "ports/RawSocketPort.h"
 #include "ports/Rfc2217Port.h"
+#include "support/Loopback.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace marbek {
 namespace {
 
 using test::FakeNetServer;
+using test::PortErrorOf;
+using test::Wire;
 using namespace telnet;
-
-std::string Wire(std::initializer_list<int> bytes) {
-    std::string out;
-    for (const int b : bytes) {
-        out.push_back(static_cast<char>(b));
-    }
-    return out;
-}
 
 // A COM-PORT command as the client sends it.
 std::string ComPortCommand(std::initializer_list<int> payload) {
@@ -31,33 +23,11 @@ std::string ComPortCommand(std::initializer_list<int> payload) {
     return wire + Wire({kIac, kSe});
 }
 
-// A loopback port on which nothing listens.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // The server's default answers, with one change.
 template <typename Change> FakeNetServer::Answers AnswersWith(Change change) {
     FakeNetServer::Answers answers;
     change(answers);
     return answers;
-}
-
-template <typename Fn> std::string PortErrorOf(Fn&& fn) {
-    try {
-        fn();
-    } catch (const PortError& e) {
-        return e.what();
-    }
-    return "no PortError";
 }
 
 class Rfc2217 : public testing::Test {
@@ -232,7 +202,7 @@ TEST(NetPort, ClosedConnectionIsAPortErrorAndSilenceATimeout) {
 }
 
 TEST(NetPort, OpenFailuresNameTheAddress) {
-    const std::string hostPort = "127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string hostPort = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
     for (const std::string scheme : {"rfc2217://", "socket://"}) {
         RawSocketPort raw;
         Rfc2217Port rfc;

@@ -2,6 +2,8 @@
 // and the answers to the peer's negotiation.
 #include "ports/TelnetCodec.h"
 
+#include "PortTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace marbek {
@@ -9,14 +11,7 @@ namespace {
 
 using namespace telnet;
 using State = TelnetCodec::OptionState;
-
-std::string Wire(std::initializer_list<int> bytes) {
-    std::string out;
-    for (const int b : bytes) {
-        out.push_back(static_cast<char>(b));
-    }
-    return out;
-}
+using test::Wire;
 
 TelnetCodec ClientCodec() {
     return TelnetCodec({kBinary, kSuppressGoAhead, kComPort}, {kBinary, kSuppressGoAhead});
