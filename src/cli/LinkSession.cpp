@@ -1,5 +1,8 @@
 #include "LinkSession.h"
 
+#include "core/PrintableText.h"
+#include "ports/NetAddress.h"
+#include "ports/NetPortFactory.h"
 #include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
 
@@ -8,6 +11,7 @@
 #include "ports/QtComPort.h"
 #endif
 
+#include <iostream>
 #include <stdexcept>
 
 namespace marbek::cli {
@@ -16,12 +20,34 @@ namespace {
 
 constexpr const char* kSimulatorName = "ORBA simulator";
 
-std::unique_ptr<ComPort> MakeSerialPort() {
+// A network port's warnings (a setting the server did not confirm) go to
+// stderr, apart from the dialogue's lines.
+void PrintPortWarning(const std::string& line) {
+    std::cerr << "marbek-cli: warning: " << line << '\n';
+}
+
+// The port for a device text: a network port, or a serial device.
+std::unique_ptr<ComPort> MakeDevicePort(const std::string& device) {
+    if (std::unique_ptr<ComPort> port = MakeNetworkPort(device, PrintPortWarning)) {
+        return port;
+    }
 #if MARBEK_SERIAL_IN_PROCESS
     return std::make_unique<QtComPort>();
 #else
     throw std::logic_error("no serial port support in this program");
 #endif
+}
+
+// Empty when --port's text can name a port, else why not.
+std::string DeviceProblem(const std::string& device) {
+    if (device.empty()) {
+        return "no device named";
+    }
+    std::string problem;
+    if (IsNetworkPortText(device) && !ParseNetAddress(device, &problem)) {
+        return "'" + PrintableText(device) + "' is " + problem;
+    }
+    return {};
 }
 
 } // namespace
@@ -45,14 +71,18 @@ struct LinkSession::Parts {
     std::unique_ptr<ComPort> port;
 };
 
+bool NeedsSerialSupport(const PortArgs& args) {
+    return !args.simulator && !IsNetworkPortText(args.device);
+}
+
 void AddPortOptions(CLI::App& command, PortArgs& args) {
     auto* port = command
                      .add_option("--port", args.device,
-                                 "serial device of the box (default: the first serial port found)")
+                                 "serial device of the box, or rfc2217://HOST:PORT or socket://HOST:PORT "
+                                 "(default: the first serial port found)")
                      ->type_name("DEVICE")
-                     ->check(CLI::Validator(
-                         [](const std::string& device) { return device.empty() ? "no device named" : ""; },
-                         "DEVICE"));
+                     ->check(CLI::Validator([](const std::string& device) { return DeviceProblem(device); },
+                                            "DEVICE"));
     auto* simulator = command.add_flag("--simulator", args.simulator, "talk to the built-in simulated box");
     port->excludes(simulator);
 }
@@ -64,8 +94,8 @@ LinkSession::LinkSession(const PortArgs& args) : parts_(std::make_unique<Parts>(
         parts_->port = std::make_unique<sim::InMemoryPort>(*parts_->box, parts_->clock);
         link_.choice = {0, kSimulatorName};
     } else {
-        parts_->port = MakeSerialPort();
         const std::string device = args.device.empty() ? FirstSerialPort() : args.device;
+        parts_->port = MakeDevicePort(device);
         // No device at all is "no interface chosen", as an empty port list is in the window.
         link_.choice = {device.empty() ? -1 : 0, device};
     }
