@@ -162,21 +162,29 @@ TEST_P(Ser2netTransfer, ResetWithoutDtrFailsWithAClearLine) {
               "marbek-cli: reset failed: port failure: " + server->Url() + ": " + why);
 }
 
-// ser2net itself goes away while the box is slow to answer a frame: the
-// send fails with the closed connection, well before its own waits end.
+// ser2net itself goes away while the box is slow to answer: the send fails
+// with the closed connection, well before its own waits end.
 TEST_P(Ser2netTransfer, ServerGoingAwayMidwayEndsTheSendCleanly) {
     const std::string file = ImageFile(23, kHalf);
-    StartBox({"--delay-at", "20000:1000"});
+    // A second's pause in every 20,000 bytes: the send lasts six seconds at
+    // least, so the kill below lands inside it however busy the machine.
+    Strings slow;
+    for (int at = 20'000; at <= 120'000; at += 20'000) {
+        slow.insert(slow.end(), {"--delay-at", std::to_string(at) + ":1000"});
+    }
+    StartBox(slow);
     auto send = std::async(std::launch::async, [this, &file] { return Send(file); });
     ASSERT_TRUE(test::AwaitConnected(server->Port(), 10'000));
-    // The box holds its answer for a second at byte 20000; at 5 ms or less
-    // a frame, the send is inside that second or before it by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     server->Kill();
     const auto run = send.get();
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_EQ(LastLine(run.err), "marbek-cli: send failed: port failure: the connection to " +
-                                     server->HostPort() + " was closed");
+    // Normally "send failed: port failure: ..."; on a machine slow enough to
+    // be still opening the port, the opening fails with the same reason.
+    const std::string last = LastLine(run.err);
+    EXPECT_TRUE(last.starts_with("marbek-cli: ")) << last;
+    EXPECT_TRUE(last.ends_with(": the connection to " + server->HostPort() + " was closed"))
+        << last;
 }
 
 std::string AccepterName(const testing::TestParamInfo<Ser2net::Accepter>& info) {
