@@ -92,6 +92,13 @@ bool AnyValue(std::string_view /*value*/) {
     return true;
 }
 
+// The server's answer to a purge of its receive buffer.
+bool IsReceivePurgeAnswer(const std::string& subnegotiation) {
+    return subnegotiation.size() == 3 && static_cast<std::uint8_t>(subnegotiation[0]) == kComPort &&
+           static_cast<std::uint8_t>(subnegotiation[1]) == kServerCodeOffset + kPurgeData &&
+           subnegotiation[2] == kPurgeReceiveBuffer;
+}
+
 // An answer about DTR, not a late one about flow control.
 bool IsDtrState(std::string_view value) {
     return value.size() == 1 && (value[0] == kDtrOn || value[0] == kDtrOff);
@@ -106,7 +113,8 @@ void Rfc2217Port::StartSession() {
     telnet_ = FreshCodec();
     replies_.clear();
     comPort_ = false;
-    purgeAnswered_ = false;
+    purgeAnswers_ = false;
+    pendingPurges_ = 0;
     SendWire(telnet_.RequestLocal(kComPort) + telnet_.RequestLocal(kBinary) +
              telnet_.RequestRemote(kBinary) + telnet_.RequestLocal(kSuppressGoAhead) +
              telnet_.RequestRemote(kSuppressGoAhead));
@@ -141,7 +149,7 @@ void Rfc2217Port::ApplyLine() {
             unconfirmed += (unconfirmed.empty() ? "" : ", ") + setting.name;
         }
     }
-    purgeAnswered_ = AwaitReply(kPurgeData, AnyValue, deadline).has_value();
+    purgeAnswers_ = AwaitReply(kPurgeData, AnyValue, deadline).has_value();
     if (!unconfirmed.empty()) {
         Warn(DeviceName() + ": the server did not confirm " + unconfirmed +
              "; the line may not match the box");
@@ -149,14 +157,42 @@ void Rfc2217Port::ApplyLine() {
 }
 
 void Rfc2217Port::Decode(const std::uint8_t* bytes, std::size_t count, std::string& data) {
+    std::string decoded;
     std::string replies;
-    telnet_.Receive(bytes, count, data, replies);
+    telnet_.Receive(bytes, count, decoded, replies);
+    // While a purge is unanswered, the data that comes left the server
+    // before the purge: it is stale, and so dropped.
+    std::size_t keepFrom = pendingPurges_ > 0 ? decoded.size() : 0;
+    bool purgeAnswered = false;
+    for (const TelnetCodec::ReceivedSubnegotiation& subnegotiation :
+         telnet_.TakeSubnegotiations()) {
+        if (pendingPurges_ > 0 && IsReceivePurgeAnswer(subnegotiation.bytes)) {
+            --pendingPurges_;
+            keepFrom = pendingPurges_ > 0 ? decoded.size() : subnegotiation.dataBefore;
+            purgeAnswered = true;
+        } else {
+            KeepReply(subnegotiation.bytes);
+        }
+    }
+    if (pendingPurges_ > 0 && TcpConnection::Deadline::clock::now() >= purgeDeadline_) {
+        // The server stopped answering purges: keep what comes, and expect
+        // no answer from now on.
+        pendingPurges_ = 0;
+        purgeAnswers_ = false;
+        keepFrom = 0;
+    }
+    if (purgeAnswered) {
+        // The server holds the box's answer back until we acknowledge its
+        // purge answer (Nagle's rule: one small segment in flight), and our
+        // system would delay that acknowledgement by up to 40 ms (longer
+        // elsewhere): a NOP carries it at once.
+        replies.push_back(static_cast<char>(kIac));
+        replies.push_back(static_cast<char>(kNop));
+    }
     if (!replies.empty()) {
         SendWire(replies);
     }
-    for (const std::string& subnegotiation : telnet_.TakeSubnegotiations()) {
-        KeepReply(subnegotiation);
-    }
+    data.append(decoded, keepFrom);
 }
 
 std::string Rfc2217Port::Encode(std::string_view data) {
@@ -167,16 +203,11 @@ void Rfc2217Port::RequestPurge() {
     if (!comPort_) {
         return;
     }
-    const std::string buffer(1, kPurgeReceiveBuffer);
-    SendCommand(kPurgeData, buffer);
-    // What arrives before the answer left the server before the purge: it is
-    // stale too, and the caller drops it with the rest. Waiting also keeps
-    // the answer from holding up the box's next byte (the server's TCP
-    // would wait for our acknowledgement of it). A server that did not
-    // answer once is not waited for again.
-    if (purgeAnswered_) {
-        const auto same = [&buffer](std::string_view value) { return value == buffer; };
-        purgeAnswered_ = AwaitReply(kPurgeData, same, DeadlineAfter(kServerAnswerMs)).has_value();
+    SendCommand(kPurgeData, std::string(1, kPurgeReceiveBuffer));
+    // Not waited for here: Decode drops the data until the answer comes.
+    if (purgeAnswers_) {
+        ++pendingPurges_;
+        purgeDeadline_ = DeadlineAfter(kServerAnswerMs);
     }
 }
 

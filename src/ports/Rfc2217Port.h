@@ -31,11 +31,13 @@ using PortWarningSink = std::function<void(const std::string& line)>;
 // telnet commands among the received bytes never reach the reads. Options
 // the server offers beyond the three are refused.
 //
-// DiscardInput also asks the server to purge its receive buffer, waits up to
-// kServerAnswerMs for the answer and drops what came before it: anything
-// the box sent before what is written next is dropped, on the way as well
-// as at the server. A server that leaves a purge unanswered (no answer to
-// the one at Open, or one that times out) is not waited for again.
+// DiscardInput also asks the server to purge its receive buffer, without
+// waiting: the data that arrives before the server's answer left the server
+// before the purge, and is dropped as it comes. So anything the box sent
+// before what is written next is dropped, on the way as well as at the
+// server, and the purge costs no round trip. A server that did not answer
+// the purge at Open is not expected to answer; one whose answer does not
+// come within kServerAnswerMs is not expected to from then on.
 //
 // DTR: SET-CONTROL, and a wait of kServerAnswerMs for the server's answer.
 // Throws PortError when the server takes no COM-PORT commands, does not
@@ -75,8 +77,10 @@ class Rfc2217Port final : public NetPort {
     PortWarningSink warn_;
     bool warned_ = false;
     TelnetCodec telnet_;
-    bool comPort_ = false;       // the server took the COM-PORT option
-    bool purgeAnswered_ = false; // the server answered every purge so far
+    bool comPort_ = false;      // the server took the COM-PORT option
+    bool purgeAnswers_ = false; // the server answers purges (it answered the one at Open)
+    int pendingPurges_ = 0;     // purges sent and not answered yet
+    TcpConnection::Deadline purgeDeadline_{};
     std::deque<Reply> replies_;
 };
 

@@ -180,11 +180,11 @@ std::size_t TcpConnection::Receive(std::uint8_t* buffer, std::size_t capacity, D
 
 void TcpConnection::ThrowClosed(int error) const {
     const std::string connection = "the connection to " + label_;
-    if (error == 0) {
+    // An orderly end, a reset and a write after the end all mean the same
+    // to the user: the server (or the box behind it) went away. Which one
+    // comes depends only on who sent last.
+    if (error == 0 || error == ECONNRESET || error == EPIPE) {
         throw PortError(connection + " was closed");
-    }
-    if (error == ECONNRESET || error == EPIPE) {
-        throw PortError(connection + " was closed (" + std::strerror(error) + ")");
     }
     throw PortError(connection + " failed: " + std::strerror(error));
 }

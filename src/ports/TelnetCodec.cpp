@@ -46,6 +46,7 @@ std::string TelnetCodec::Request(std::array<OptionState, 256>& states, std::uint
 
 void TelnetCodec::Receive(const std::uint8_t* bytes, std::size_t count, std::string& data,
                           std::string& replies) {
+    const std::size_t dataAtStart = data.size();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t byte = bytes[i];
         switch (parse_) {
@@ -76,7 +77,7 @@ void TelnetCodec::Receive(const std::uint8_t* bytes, std::size_t count, std::str
                 KeepSubByte(byte);
             } else if (byte == kSe) {
                 if (!subTooLong_ && !sub_.empty()) {
-                    subnegotiations_.push_back(sub_);
+                    subnegotiations_.push_back({sub_, data.size() - dataAtStart});
                 }
                 parse_ = Parse::Data;
             } else {
@@ -154,7 +155,7 @@ void TelnetCodec::Withdrawn(std::array<OptionState, 256>& states, std::uint8_t o
     }
 }
 
-std::vector<std::string> TelnetCodec::TakeSubnegotiations() {
+std::vector<TelnetCodec::ReceivedSubnegotiation> TelnetCodec::TakeSubnegotiations() {
     return std::exchange(subnegotiations_, {});
 }
 

@@ -13,6 +13,7 @@ namespace marbek {
 // Telnet's command bytes and the options an RFC 2217 client deals with.
 namespace telnet {
 inline constexpr std::uint8_t kSe = 240;
+inline constexpr std::uint8_t kNop = 241;
 inline constexpr std::uint8_t kSb = 250;
 inline constexpr std::uint8_t kWill = 251;
 inline constexpr std::uint8_t kWont = 252;
@@ -63,10 +64,16 @@ class TelnetCodec {
     void Receive(const std::uint8_t* bytes, std::size_t count, std::string& data,
                  std::string& replies);
 
-    // The subnegotiations completed since the last call, each its option
-    // byte followed by its unescaped payload. One longer than
-    // kMaxSubnegotiation bytes is dropped.
-    [[nodiscard]] std::vector<std::string> TakeSubnegotiations();
+    // A subnegotiation as received: its option byte followed by its
+    // unescaped payload, and where it stood among the data: the number of
+    // data bytes the Receive call that completed it had appended before it.
+    struct ReceivedSubnegotiation {
+        std::string bytes;
+        std::size_t dataBefore = 0;
+    };
+    // The subnegotiations completed since the last call, in the order they
+    // came. One longer than kMaxSubnegotiation bytes is dropped.
+    [[nodiscard]] std::vector<ReceivedSubnegotiation> TakeSubnegotiations();
 
     static constexpr std::size_t kMaxSubnegotiation = 64;
 
@@ -101,7 +108,7 @@ class TelnetCodec {
     std::uint8_t verb_ = 0;
     std::string sub_;
     bool subTooLong_ = false;
-    std::vector<std::string> subnegotiations_;
+    std::vector<ReceivedSubnegotiation> subnegotiations_;
 };
 
 } // namespace marbek

@@ -187,6 +187,28 @@ TEST_P(Ser2netTransfer, ServerGoingAwayMidwayEndsTheSendCleanly) {
         << last;
 }
 
+// A box that answers every ACK twice: the spare ACK may still be on its way
+// when the next character goes out. RFC 2217's purge drops it wherever it
+// is, so the image lands, and a NAK is not hidden behind a stale ACK.
+class Ser2netStaleAcks : public Ser2netTransfer {};
+
+TEST_P(Ser2netStaleAcks, AreDroppedOnTheWayToo) {
+    test::Bytes image;
+    const std::string file = ImageFile(24, kHalf, &image);
+    StartBox({"--double-ack"});
+    const auto good = Send(file);
+    EXPECT_EQ(good.exitCode, 0) << good.out << good.err;
+    const test::Bytes sram = StopBox();
+    ASSERT_EQ(sram.size(), 2 * kHalf);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), sram.begin()));
+
+    StartBox({"--double-ack", "--nak-on", "J"});
+    const auto refused = Send(file);
+    EXPECT_EQ(refused.exitCode, 1) << refused.out;
+    EXPECT_EQ(LastLine(refused.err),
+              "marbek-cli: send failed: command 'J' was not acknowledged (NAK)");
+}
+
 std::string AccepterName(const testing::TestParamInfo<Ser2net::Accepter>& info) {
     return info.param == Ser2net::Accepter::Rfc2217 ? "Rfc2217" : "RawSocket";
 }
@@ -194,6 +216,8 @@ std::string AccepterName(const testing::TestParamInfo<Ser2net::Accepter>& info) 
 const auto kBothKinds = testing::Values(Ser2net::Accepter::Rfc2217, Ser2net::Accepter::Raw);
 INSTANTIATE_TEST_SUITE_P(NetworkPort, LoneCli, kBothKinds, AccepterName);
 INSTANTIATE_TEST_SUITE_P(Ser2net, Ser2netTransfer, kBothKinds, AccepterName);
+INSTANTIATE_TEST_SUITE_P(Ser2net, Ser2netStaleAcks, testing::Values(Ser2net::Accepter::Rfc2217),
+                         AccepterName);
 
 } // namespace
 } // namespace marbek

@@ -146,8 +146,9 @@ void FakeNetServer::Answer(std::string_view bytes) {
     telnet_.Receive(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), data,
                     replies);
     SendAllTo(clientFd_, replies);
-    for (const std::string& subnegotiation : telnet_.TakeSubnegotiations()) {
-        AnswerComPort(subnegotiation);
+    for (const TelnetCodec::ReceivedSubnegotiation& subnegotiation :
+         telnet_.TakeSubnegotiations()) {
+        AnswerComPort(subnegotiation.bytes);
     }
 }
 
@@ -161,13 +162,16 @@ void FakeNetServer::AnswerComPort(const std::string& subnegotiation) {
     if (dtr) {
         answer = answers_.dtr;
     } else if (command == kPurgeData) {
-        answer = answers_.purge;
+        answer = answers_.purge && (purges_++ == 0 || answers_.laterPurges);
         SendAllTo(clientFd_, answers_.beforePurgeAnswer);
     }
     if (answer) {
         std::string reply = subnegotiation.substr(1);
         reply[0] = static_cast<char>(command + 100);
         SendAllTo(clientFd_, TelnetCodec::Subnegotiation(kComPort, reply));
+    }
+    if (command == kPurgeData) {
+        SendAllTo(clientFd_, answers_.afterPurgeAnswer);
     }
 }
 

@@ -18,11 +18,13 @@ class FakeNetServer {
   public:
     enum class Kind { Raw, Rfc2217 };
     struct Answers {
-        bool comPort = true;  // DO COM-PORT-OPTION, else DONT
-        bool settings = true; // confirm baud rate, data size, parity, stop size, flow control
-        bool dtr = true;      // confirm a DTR change
-        bool purge = true;    // answer PURGE-DATA
+        bool comPort = true;     // DO COM-PORT-OPTION, else DONT
+        bool settings = true;    // confirm baud rate, data size, parity, stop size, flow control
+        bool dtr = true;         // confirm a DTR change
+        bool purge = true;       // answer PURGE-DATA
+        bool laterPurges = true; // answer PURGE-DATA after the first
         std::string beforePurgeAnswer; // sent just before each purge answer
+        std::string afterPurgeAnswer;  // and just after it
     };
 
     explicit FakeNetServer(Kind kind);
@@ -56,6 +58,7 @@ class FakeNetServer {
     Kind kind_;
     Answers answers_;
     TelnetCodec telnet_; // used on the server's thread only
+    int purges_ = 0;     // likewise
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};
     int port_ = 0;

@@ -6,7 +6,9 @@
 #include "ports/Rfc2217Port.h"
 #include "support/Loopback.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace marbek {
 namespace {
@@ -135,23 +137,46 @@ TEST_F(Rfc2217, DtrChangesAreSentAndAwaited) {
 // The box's stale bytes are dropped wherever they are: here, and on the way
 // from the server until it answers the purge.
 TEST_F(Rfc2217, DiscardInputPurgesTheServerAndWhatCameBeforeItsAnswer) {
-    FakeNetServer server(FakeNetServer::Kind::Rfc2217,
-                         AnswersWith([](auto& a) { a.beforePurgeAnswer = "late"; }));
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217, AnswersWith([](auto& a) {
+                             a.beforePurgeAnswer = "late";
+                             a.afterPurgeAnswer = "N";
+                         }));
     const auto port = Open(server);
     server.SendRaw("stale");
     port->DiscardInput();
     EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1})));
-    server.SendRaw("N");
     EXPECT_EQ(port->ReadChar(), 'N');
     EXPECT_EQ(port->InputCount(), 0U);
+    // The answer is acknowledged at once, so that the server sends on.
+    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1}) + Wire({kIac, kNop})));
 }
 
-TEST_F(Rfc2217, UnansweredPurgeIsNotWaitedForAgain) {
+// A server that stops answering purges: what it sends is dropped only
+// until the answer is overdue, not for ever.
+TEST_F(Rfc2217, OverduePurgeAnswerStopsTheDropping) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217,
+                         AnswersWith([](auto& a) { a.laterPurges = false; }));
+    const auto port = Open(server);
+    port->DiscardInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(Rfc2217Port::kServerAnswerMs + 100));
+    server.SendRaw("y");
+    EXPECT_EQ(port->ReadChar(), 'y');
+    port->DiscardInput();
+    server.SendRaw("z");
+    EXPECT_EQ(port->ReadChar(), 'z');
+}
+
+// A server that does not answer purges: what is here is dropped, and
+// nothing that comes later waits for an answer that never comes.
+TEST_F(Rfc2217, ServerWithoutPurgeAnswersLosesNoLaterData) {
     FakeNetServer server(FakeNetServer::Kind::Rfc2217,
                          AnswersWith([](auto& a) { a.purge = false; }));
     const auto port = Open(server);
     server.SendRaw("old");
-    ASSERT_TRUE(server.AwaitReceived(ComPortCommand({12, 3})));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (port->InputCount() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     port->DiscardInput();
     EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1})));
     server.SendRaw("A");

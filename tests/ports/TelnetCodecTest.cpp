@@ -21,6 +21,7 @@ struct Decoded {
     std::string data;
     std::string replies;
     std::vector<std::string> subnegotiations;
+    std::vector<std::size_t> subnegotiationsAt; // data bytes before each
 };
 
 // Feeds the bytes in pieces of `step` bytes.
@@ -28,10 +29,12 @@ Decoded Feed(TelnetCodec& codec, std::string_view bytes, std::size_t step) {
     Decoded out;
     for (std::size_t at = 0; at < bytes.size(); at += step) {
         const std::string_view piece = bytes.substr(at, step);
+        const std::size_t dataBefore = out.data.size();
         codec.Receive(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), out.data,
                       out.replies);
-        for (std::string& sub : codec.TakeSubnegotiations()) {
-            out.subnegotiations.push_back(std::move(sub));
+        for (TelnetCodec::ReceivedSubnegotiation& sub : codec.TakeSubnegotiations()) {
+            out.subnegotiations.push_back(std::move(sub.bytes));
+            out.subnegotiationsAt.push_back(dataBefore + sub.dataBefore);
         }
     }
     return out;
@@ -42,7 +45,7 @@ TEST(TelnetCodec, DecodesTheSameWhereverTheBytesAreSplit) {
     // escaped 0xFF, a NOP and a data mark.
     const std::string wire = "a" + Wire({kIac, kIac}) + "b" +
                              Wire({kIac, kSb, kComPort, 101, 0, kIac, kIac, 0, 0, kIac, kSe}) +
-                             "c" + Wire({kIac, 241}) + "d" + Wire({kIac, 242});
+                             "c" + Wire({kIac, kNop}) + "d" + Wire({kIac, 242});
     for (std::size_t step = 1; step <= wire.size(); ++step) {
         TelnetCodec codec = ClientCodec();
         const Decoded out = Feed(codec, wire, step);
@@ -53,6 +56,7 @@ TEST(TelnetCodec, DecodesTheSameWhereverTheBytesAreSplit) {
         EXPECT_EQ(out.subnegotiations,
                   std::vector<std::string>{Wire({kComPort, 101, 0, 0xFF, 0, 0})})
             << "pieces of " << step;
+        EXPECT_EQ(out.subnegotiationsAt, std::vector<std::size_t>{3}) << "pieces of " << step;
     }
 }
 
