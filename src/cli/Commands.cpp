@@ -9,9 +9,10 @@ Commands::Commands(CLI::App& app)
       switchCmd_(AddSwitchCommand(app, switch_)) {}
 
 bool Commands::NeedsSerialPort() const {
-    return portsCmd_->parsed() || (testCmd_->parsed() && !test_.simulator) ||
-           (resetCmd_->parsed() && !reset_.simulator) || (sendCmd_->parsed() && !send_.port.simulator) ||
-           (switchCmd_->parsed() && !switch_.port.simulator);
+    return portsCmd_->parsed() || (testCmd_->parsed() && NeedsSerialSupport(test_)) ||
+           (resetCmd_->parsed() && NeedsSerialSupport(reset_)) ||
+           (sendCmd_->parsed() && NeedsSerialSupport(send_.port)) ||
+           (switchCmd_->parsed() && NeedsSerialSupport(switch_.port));
 }
 
 int Commands::Run() const {

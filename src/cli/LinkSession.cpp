@@ -1,8 +1,11 @@
 #include "LinkSession.h"
 
 #include "app/FindBox.h"
+#include "core/PrintableText.h"
 #include "os/DeviceUsers.h"
 #include "os/StopSignals.h"
+#include "ports/NetAddress.h"
+#include "ports/NetPortFactory.h"
 #include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
 
@@ -11,6 +14,7 @@
 #include "ports/QtComPort.h"
 #endif
 
+#include <iostream>
 #include <stdexcept>
 
 namespace marbek::cli {
@@ -19,12 +23,34 @@ namespace {
 
 constexpr const char* kSimulatorName = "ORBA simulator";
 
-std::unique_ptr<ComPort> MakeSerialPort() {
+// A network port's warnings (a setting the server did not confirm) go to
+// stderr, apart from the dialogue's lines.
+void PrintPortWarning(const std::string& line) {
+    std::cerr << "marbek-cli: warning: " << line << '\n';
+}
+
+// The port for a device text: a network port, or a serial device.
+std::unique_ptr<ComPort> MakeDevicePort(const std::string& device) {
+    if (std::unique_ptr<ComPort> port = MakeNetworkPort(device, PrintPortWarning)) {
+        return port;
+    }
 #if MARBEK_SERIAL_IN_PROCESS
     return std::make_unique<QtComPort>();
 #else
     throw std::logic_error("no serial port support in this program");
 #endif
+}
+
+// Empty when --port's text can name a port, else why not.
+std::string DeviceProblem(const std::string& device) {
+    if (device.empty()) {
+        return "no device named";
+    }
+    std::string problem;
+    if (IsNetworkPortText(device) && !ParseNetAddress(device, &problem)) {
+        return "'" + PrintableText(device) + "' is " + problem;
+    }
+    return {};
 }
 
 } // namespace
@@ -68,15 +94,18 @@ struct LinkSession::Parts {
     std::unique_ptr<ComPort> port;
 };
 
+bool NeedsSerialSupport(const PortArgs& args) {
+    return !args.simulator && !IsNetworkPortText(args.device);
+}
+
 void AddPortOptions(CLI::App& command, PortArgs& args) {
     auto* port = command
                      .add_option("--port", args.device,
-                                 "serial device of the box, or auto (the default): the one USB serial "
-                                 "port that answers like the box")
+                                 "serial device of the box, rfc2217://HOST:PORT, socket://HOST:PORT, or "
+                                 "auto (the default): the one USB serial port that answers like the box")
                      ->type_name("DEVICE")
-                     ->check(CLI::Validator(
-                         [](const std::string& device) { return device.empty() ? "no device named" : ""; },
-                         "DEVICE"));
+                     ->check(CLI::Validator([](const std::string& device) { return DeviceProblem(device); },
+                                            "DEVICE"));
     auto* simulator = command.add_flag("--simulator", args.simulator, "talk to the built-in simulated box");
     port->excludes(simulator);
 }
@@ -90,9 +119,9 @@ LinkSession::LinkSession(const PortArgs& args, int cancelAfterSignals) : parts_(
         parts_->port = std::make_unique<sim::InMemoryPort>(*parts_->box, parts_->clock);
         link_.choice = {0, kSimulatorName};
     } else {
-        parts_->port = MakeSerialPort();
-        const std::string device =
-            args.device.empty() || args.device == kAutoPort ? FindTheBox(*parts_->port, parts_->clock) : args.device;
+        const bool find = args.device.empty() || args.device == kAutoPort;
+        parts_->port = MakeDevicePort(find ? std::string() : args.device);
+        const std::string device = find ? FindTheBox(*parts_->port, parts_->clock) : args.device;
         link_.choice = {0, device};
     }
     link_.port = parts_->port.get();

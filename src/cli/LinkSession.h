@@ -10,7 +10,8 @@
 
 namespace marbek::cli {
 
-// Where the device commands talk to: a serial device or the simulated box.
+// Where the device commands talk to: a serial device, a network port
+// (rfc2217://HOST:PORT, socket://HOST:PORT) or the simulated box.
 struct PortArgs {
     std::string device; // empty or kAutoPort: the box is looked for (FindTheBox)
     bool simulator = false;
@@ -31,7 +32,13 @@ inline constexpr const char* kAutoPort = "auto";
 // in a program with serial support.
 [[nodiscard]] std::string FindTheBox(ComPort& port, Clock& clock);
 
-// Adds --port DEVICE and --simulator to a subcommand.
+// True when the port is a serial device, which only a program with serial
+// support can open (see SerialHelper.h); the simulator and the network ports
+// need none.
+[[nodiscard]] bool NeedsSerialSupport(const PortArgs& args);
+
+// Adds --port DEVICE and --simulator to a subcommand. A network port text
+// that is not of its form is a usage error.
 void AddPortOptions(CLI::App& command, PortArgs& args);
 
 // The port, clock and box of one command run, and the link over them. The

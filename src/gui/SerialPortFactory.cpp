@@ -1,7 +1,10 @@
 #include "gui/SerialPortFactory.h"
 
+#include "ports/NetPortFactory.h"
 #include "ports/PortList.h"
 #include "ports/QtComPort.h"
+
+#include <iostream>
 
 namespace marbek::gui {
 
@@ -15,7 +18,13 @@ std::vector<PortEntry> SerialPortFactory::PortEntries() {
     return entries;
 }
 
-std::unique_ptr<ComPort> SerialPortFactory::MakePort(const PortChoice& /*choice*/) {
+std::unique_ptr<ComPort> SerialPortFactory::MakePort(const PortChoice& choice) {
+    // The dialogue's memo is not at hand here; a network port's warning (a
+    // line setting the server did not confirm) goes to stderr.
+    const auto warn = [](const std::string& line) { std::cerr << "marbek: warning: " << line << '\n'; };
+    if (std::unique_ptr<ComPort> port = MakeNetworkPort(choice.text, warn)) {
+        return port;
+    }
     return std::make_unique<QtComPort>();
 }
 

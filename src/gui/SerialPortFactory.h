@@ -4,8 +4,9 @@
 
 namespace marbek::gui {
 
-// The machine's serial ports (ListSerialPorts), a QtComPort for every
-// dialogue and the system clock.
+// The machine's serial ports (ListSerialPorts), a port for every dialogue
+// (a network port for a typed rfc2217:// or socket:// text, a QtComPort
+// for anything else) and the system clock.
 class SerialPortFactory final : public PortFactory {
   public:
     [[nodiscard]] std::vector<std::string> PortNames() override;

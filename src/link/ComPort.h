@@ -53,7 +53,8 @@ struct PortTimeouts {
 };
 
 // The serial port as the link uses it: a real serial device (QSerialPort,
-// also the simulated box behind a pseudo-terminal) or the simulated box in
+// also the simulated box behind a pseudo-terminal), a serial port served
+// over the network (RFC 2217 or a raw TCP socket), or the simulated box in
 // memory.
 //
 // Every member may throw PortError; the reads also throw PortTimeout.
@@ -105,8 +106,20 @@ class ComPort {
     // including the terminator, and returns all of it. Stops after maxLength
     // bytes without the terminator and returns them (the caller sees the
     // missing terminator). Throws PortTimeout when a byte does not arrive in
-    // time; the bytes read until then are lost.
-    [[nodiscard]] virtual std::string ReadUntil(char terminator, std::size_t maxLength) = 0;
+    // time; the bytes read until then are lost. maxLength 0 returns an empty
+    // string without reading. This default is ReadChar repeated, each byte
+    // with its own readConstant ms.
+    [[nodiscard]] virtual std::string ReadUntil(char terminator, std::size_t maxLength) {
+        std::string text;
+        while (text.size() < maxLength) {
+            const char c = static_cast<char>(ReadChar());
+            text.push_back(c);
+            if (c == terminator) {
+                break;
+            }
+        }
+        return text;
+    }
 
     // Number of received bytes waiting to be read.
     [[nodiscard]] virtual std::size_t InputCount() = 0;

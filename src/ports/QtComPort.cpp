@@ -1,6 +1,7 @@
 #include "ports/QtComPort.h"
 
 #include "os/SerialLatency.h"
+#include "link/PortWaits.h"
 
 #include <QtSerialPort/QSerialPort>
 
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <limits>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <poll.h>
@@ -24,20 +24,6 @@ using Clock = std::chrono::steady_clock;
 int WaitMs(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-}
-
-Clock::time_point DeadlineAfter(std::uint64_t ms) {
-    // Clamped so that the sum cannot overflow the clock's representation.
-    constexpr std::uint64_t kLongest = 1ULL << 40;
-    return Clock::now() + std::chrono::milliseconds(std::min(ms, kLongest));
-}
-
-std::uint64_t WriteAllowanceMs(const PortTimeouts& t, std::size_t count) {
-    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    if (t.writeMultiplier != 0 && count > (max - t.writeConstant) / t.writeMultiplier) {
-        return max;
-    }
-    return t.writeConstant + static_cast<std::uint64_t>(t.writeMultiplier) * count;
 }
 
 std::string Local8Bit(const QString& text) {
@@ -250,18 +236,6 @@ std::uint8_t QtComPort::ReadChar() {
                               " ms");
         }
     }
-}
-
-std::string QtComPort::ReadUntil(char terminator, std::size_t maxLength) {
-    std::string text;
-    while (text.size() < maxLength) {
-        const char c = static_cast<char>(ReadChar());
-        text.push_back(c);
-        if (c == terminator) {
-            break;
-        }
-    }
-    return text;
 }
 
 std::size_t QtComPort::InputCount() {

@@ -89,11 +89,7 @@ class QtComPort final : public ComPort {
     // PortError when the port is not open or the device failed or vanished.
     [[nodiscard]] std::uint8_t ReadChar() override;
 
-    // ReadChar repeated until the terminator (included in the result) or
-    // maxLength bytes; maxLength 0 returns an empty string without reading.
-    // Each byte has its own readConstant ms. A PortTimeout or PortError
-    // mid-line loses the bytes read so far.
-    [[nodiscard]] std::string ReadUntil(char terminator, std::size_t maxLength) override;
+    // ReadUntil is the contract's own: ReadChar repeated.
 
     // Bytes received and not yet read: Qt's buffer after taking in what the
     // system already holds. Does not wait. Throws PortError when the port is

@@ -1,5 +1,6 @@
 #include "ports/QtComPort.h"
 
+#include "PortTestHelpers.h"
 #include "PseudoTerminal.h"
 #include "support/TestFiles.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
+using test::PortErrorOf;
 
 // Short, so that the tests that wait for silence stay fast.
 constexpr std::uint32_t kReadMs = 20;
@@ -41,16 +43,6 @@ std::string AllByteValues() {
         bytes.push_back(static_cast<char>(b));
     }
     return bytes;
-}
-
-// The text of the PortError that f throws.
-std::string PortErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const PortError& e) {
-        return e.what();
-    }
-    return "(no PortError)";
 }
 
 // The port on the slave side of a fresh pseudo-terminal, closed; the test

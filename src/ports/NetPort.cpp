@@ -1,0 +1,165 @@
+#include "ports/NetPort.h"
+
+#include "core/PrintableText.h"
+#include "link/PortWaits.h"
+
+#include <array>
+
+namespace marbek {
+namespace {
+
+// Reads of what has arrived that one InputCount or DiscardInput makes at
+// the most: a server that keeps sending cannot hold them up.
+constexpr int kMostReadsAtOnce = 16;
+constexpr std::size_t kReceiveChunk = 4096;
+
+} // namespace
+
+NetPort::NetPort(NetScheme scheme) : scheme_(scheme) {}
+
+NetPort::~NetPort() {
+    NetPort::Close();
+}
+
+void NetPort::SetDeviceName(const std::string& name) {
+    if (IsOpen()) {
+        throw PortError("Cannot change the device to " + PrintableText(name) + " while " +
+                        deviceName_ + " is open");
+    }
+    deviceName_ = name;
+}
+
+std::string NetPort::DeviceName() const {
+    return deviceName_;
+}
+
+void NetPort::SetLine(const LineSettings& line) {
+    line_ = line;
+}
+
+void NetPort::SetTimeouts(const PortTimeouts& timeouts) {
+    timeouts_ = timeouts;
+}
+
+PortTimeouts NetPort::Timeouts() const {
+    return timeouts_;
+}
+
+void NetPort::Open() {
+    if (IsOpen()) {
+        return;
+    }
+    std::string problem;
+    const std::optional<NetAddress> address = ParseNetAddress(deviceName_, &problem);
+    if (!address || address->scheme != scheme_) {
+        const std::string why = address ? "not an address of this kind of port" : problem;
+        throw PortError("Cannot open " + PrintableText(deviceName_) + ": " + why);
+    }
+    connection_.Connect(address->host, address->port, address->HostPort(), kConnectTimeoutMs);
+    try {
+        StartSession();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    input_.clear();
+}
+
+void NetPort::Close() {
+    connection_.Close();
+    input_.clear();
+}
+
+bool NetPort::IsOpen() const {
+    return connection_.IsOpen();
+}
+
+void NetPort::WriteChar(char c) {
+    WriteString(std::string_view(&c, 1));
+}
+
+void NetPort::WriteString(std::string_view text) {
+    RequireOpen("write to");
+    if (!text.empty()) {
+        SendWire(Encode(text));
+    }
+}
+
+void NetPort::WaitForReadCompletion() {}
+
+std::uint8_t NetPort::ReadChar() {
+    RequireOpen("read from");
+    const std::uint32_t waitMs = timeouts_.readConstant;
+    const TcpConnection::Deadline deadline = DeadlineAfter(waitMs);
+    // A receive may bring telnet commands only, so wait again for the rest.
+    if (!ReceiveUntil([this] { return !input_.empty(); }, deadline)) {
+        throw PortTimeout("No byte from " + deviceName_ + " within " + std::to_string(waitMs) +
+                          " ms");
+    }
+    const std::uint8_t byte = input_.front();
+    input_.pop_front();
+    return byte;
+}
+
+std::size_t NetPort::InputCount() {
+    RequireOpen("read from");
+    TakeWhatArrived();
+    return input_.size();
+}
+
+void NetPort::DiscardInput() {
+    RequireOpen("read from");
+    TakeWhatArrived();
+    RequestPurge();
+    input_.clear();
+}
+
+void NetPort::ClearDTR() {
+    RequireOpen("lower DTR on");
+    ChangeDtr(false);
+}
+
+void NetPort::SetDTR() {
+    RequireOpen("raise DTR on");
+    ChangeDtr(true);
+}
+
+void NetPort::SendWire(std::string_view wire) {
+    connection_.SendAll(wire, DeadlineAfter(WriteAllowanceMs(timeouts_, wire.size())));
+}
+
+bool NetPort::ReceiveUntil(const std::function<bool()>& done, TcpConnection::Deadline deadline) {
+    while (!done()) {
+        if (!ReceiveBefore(deadline) || TcpConnection::Deadline::clock::now() >= deadline) {
+            return done();
+        }
+    }
+    return true;
+}
+
+bool NetPort::ReceiveBefore(TcpConnection::Deadline deadline) {
+    std::array<std::uint8_t, kReceiveChunk> chunk{};
+    const std::size_t count = connection_.Receive(chunk.data(), chunk.size(), deadline);
+    if (count == 0) {
+        return false;
+    }
+    std::string data;
+    Decode(chunk.data(), count, data);
+    input_.insert(input_.end(), data.begin(), data.end());
+    return true;
+}
+
+void NetPort::RequireOpen(const char* operation) const {
+    if (!IsOpen()) {
+        throw PortError(std::string("Cannot ") + operation + " " + PrintableText(deviceName_) +
+                        ": the port is not open");
+    }
+}
+
+void NetPort::TakeWhatArrived() {
+    const TcpConnection::Deadline now = TcpConnection::Deadline::clock::now();
+    for (int read = 0; read < kMostReadsAtOnce && ReceiveBefore(now); ++read) {
+    }
+}
+
+} // namespace marbek

@@ -1,0 +1,247 @@
+// The network ports against a loopback server of the test's own, where
+// single bytes on the wire can be seen and steered.
+#include "FakeNetServer.h"
+#include "PortTestHelpers.h"
+#include "ports/RawSocketPort.h"
+#include "ports/Rfc2217Port.h"
+#include "support/Loopback.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace marbek {
+namespace {
+
+using test::FakeNetServer;
+using test::PortErrorOf;
+using test::Wire;
+using namespace telnet;
+
+// A COM-PORT command as the client sends it.
+std::string ComPortCommand(std::initializer_list<int> payload) {
+    std::string wire = Wire({kIac, kSb, kComPort});
+    wire += Wire(payload);
+    return wire + Wire({kIac, kSe});
+}
+
+// The server's default answers, with one change.
+template <typename Change> FakeNetServer::Answers AnswersWith(Change change) {
+    FakeNetServer::Answers answers;
+    change(answers);
+    return answers;
+}
+
+class Rfc2217 : public testing::Test {
+  protected:
+    std::unique_ptr<Rfc2217Port> Open(FakeNetServer& server) {
+        auto port = std::make_unique<Rfc2217Port>(
+            [this](const std::string& line) { warnings.push_back(line); });
+        port->SetDeviceName(server.Url());
+        port->SetTimeouts(PortTimeouts{1, 2000, 2000, 1});
+        port->Open();
+        return port;
+    }
+
+    std::vector<std::string> warnings;
+};
+
+TEST_F(Rfc2217, OpenSendsTheLineSettingsAndAPurge) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217);
+    const auto port = Open(server);
+    EXPECT_TRUE(port->IsOpen());
+    for (const std::string& command : {
+             ComPortCommand({1, 0x00, 0x01, 0xC2, 0x00}), // 115200 baud
+             ComPortCommand({2, 8}),                      // 8 data bits
+             ComPortCommand({3, 1}),                      // no parity
+             ComPortCommand({4, 2}),                      // 2 stop bits
+             ComPortCommand({5, 1}),                      // no flow control
+             ComPortCommand({12, 3}),                     // purge both buffers
+         }) {
+        EXPECT_NE(server.Received().find(command), std::string::npos);
+    }
+    EXPECT_TRUE(server.Received().starts_with(Wire({kIac, kWill, kComPort})));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+TEST_F(Rfc2217, ByteFFIsEscapedBothWays) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217);
+    const auto port = Open(server);
+    server.SendRaw("A" + Wire({kIac}));
+    server.SendRaw(Wire({kIac}) + "B");
+    EXPECT_EQ(port->ReadChar(), 'A');
+    EXPECT_EQ(port->ReadChar(), 0xFF);
+    EXPECT_EQ(port->ReadChar(), 'B');
+    port->SetReadConstant(20);
+    EXPECT_THROW((void)port->ReadChar(), PortTimeout);
+
+    port->WriteString(Wire({0xFF, 0x01}));
+    port->WriteChar(static_cast<char>(0xFF));
+    EXPECT_TRUE(server.AwaitReceived(Wire({0xFF, 0xFF, 0x01, 0xFF, 0xFF})));
+}
+
+TEST_F(Rfc2217, TelnetCommandsNeverReachTheReadsAndOtherOptionsAreRefused) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217);
+    const auto port = Open(server);
+    server.SendRaw(Wire({kIac, kDo, 24, kIac, kWill, kEcho, kIac, 241}) + "x" +
+                   ComPortCommand({107, 0x30}) + "y");
+    EXPECT_EQ(port->ReadChar(), 'x');
+    EXPECT_EQ(port->ReadChar(), 'y');
+    EXPECT_TRUE(server.AwaitReceived(Wire({kIac, kWont, 24, kIac, kDont, kEcho})));
+}
+
+TEST_F(Rfc2217, UnconfirmedSettingsWarnOnceAndTheLineStillWorks) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217,
+                         AnswersWith([](auto& a) { a.settings = false; }));
+    const auto port = Open(server);
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(warnings[0],
+              server.Url() +
+                  ": the server did not confirm 115200 baud, 8 data bits, no parity, 2 stop bits, "
+                  "no flow control; the line may not match the box");
+    server.SendRaw("z");
+    EXPECT_EQ(port->ReadChar(), 'z');
+}
+
+TEST_F(Rfc2217, RefusedComPortOptionWarnsAndLeavesNoDtr) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217,
+                         AnswersWith([](auto& a) { a.comPort = false; }));
+    const auto port = Open(server);
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(warnings[0],
+              server.Url() +
+                  ": the server refused the RFC 2217 COM-PORT option; the line keeps the server's "
+                  "settings");
+    EXPECT_EQ(PortErrorOf([&] { port->ClearDTR(); }),
+              server.Url() + ": the server takes no RFC 2217 commands, so DTR cannot change");
+    port->DiscardInput();
+    port->WriteChar('D');
+    ASSERT_TRUE(server.AwaitReceived("D"));
+    EXPECT_EQ(server.Received().find(ComPortCommand({1})), std::string::npos);
+    EXPECT_EQ(server.Received().find(ComPortCommand({12, 1})), std::string::npos);
+}
+
+TEST_F(Rfc2217, DtrChangesAreSentAndAwaited) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217);
+    const auto port = Open(server);
+    port->ClearDTR();
+    port->SetDTR();
+    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({5, 9}) + ComPortCommand({5, 8})));
+
+    FakeNetServer silent(FakeNetServer::Kind::Rfc2217, AnswersWith([](auto& a) { a.dtr = false; }));
+    const auto unconfirmed = Open(silent);
+    EXPECT_EQ(PortErrorOf([&] { unconfirmed->ClearDTR(); }),
+              silent.Url() + ": the server did not confirm the DTR change");
+}
+
+// The box's stale bytes are dropped wherever they are: here, and on the way
+// from the server until it answers the purge.
+TEST_F(Rfc2217, DiscardInputPurgesTheServerAndWhatCameBeforeItsAnswer) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217, AnswersWith([](auto& a) {
+                             a.beforePurgeAnswer = "late";
+                             a.afterPurgeAnswer = "N";
+                         }));
+    const auto port = Open(server);
+    server.SendRaw("stale");
+    port->DiscardInput();
+    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1})));
+    EXPECT_EQ(port->ReadChar(), 'N');
+    EXPECT_EQ(port->InputCount(), 0U);
+    // The answer is acknowledged at once, so that the server sends on.
+    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1}) + Wire({kIac, kNop})));
+}
+
+// A server that stops answering purges: what it sends is dropped only
+// until the answer is overdue, not for ever.
+TEST_F(Rfc2217, OverduePurgeAnswerStopsTheDropping) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217,
+                         AnswersWith([](auto& a) { a.laterPurges = false; }));
+    const auto port = Open(server);
+    port->DiscardInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(Rfc2217Port::kServerAnswerMs + 100));
+    server.SendRaw("y");
+    EXPECT_EQ(port->ReadChar(), 'y');
+    port->DiscardInput();
+    server.SendRaw("z");
+    EXPECT_EQ(port->ReadChar(), 'z');
+}
+
+// A server that does not answer purges: what is here is dropped, and
+// nothing that comes later waits for an answer that never comes.
+TEST_F(Rfc2217, ServerWithoutPurgeAnswersLosesNoLaterData) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217,
+                         AnswersWith([](auto& a) { a.purge = false; }));
+    const auto port = Open(server);
+    server.SendRaw("old");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (port->InputCount() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    port->DiscardInput();
+    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1})));
+    server.SendRaw("A");
+    EXPECT_EQ(port->ReadChar(), 'A');
+}
+
+TEST(NetPort, RawSocketCarriesEveryByteAsItIs) {
+    FakeNetServer server(FakeNetServer::Kind::Raw);
+    RawSocketPort port;
+    port.SetDeviceName(server.Url());
+    port.SetTimeouts(PortTimeouts{1, 2000, 2000, 1});
+    port.Open();
+    server.SendRaw(Wire({0xFF, 'a'}));
+    EXPECT_EQ(port.ReadChar(), 0xFF);
+    EXPECT_EQ(port.ReadChar(), 'a');
+    port.WriteString(Wire({0xFF, 'b'}));
+    ASSERT_TRUE(server.AwaitReceived("b"));
+    EXPECT_EQ(server.Received(), Wire({0xFF, 'b'}));
+    EXPECT_EQ(PortErrorOf([&] { port.SetDTR(); }),
+              server.Url() + ": no DTR line over a raw socket");
+}
+
+// A server that goes away fails the next read as an unplugged adapter
+// does: PortError, not a timeout; a silent one is a timeout.
+TEST(NetPort, ClosedConnectionIsAPortErrorAndSilenceATimeout) {
+    for (const auto kind : {FakeNetServer::Kind::Raw, FakeNetServer::Kind::Rfc2217}) {
+        FakeNetServer server(kind);
+        std::unique_ptr<NetPort> port;
+        if (kind == FakeNetServer::Kind::Raw) {
+            port = std::make_unique<RawSocketPort>();
+        } else {
+            port = std::make_unique<Rfc2217Port>();
+        }
+        port->SetDeviceName(server.Url());
+        port->SetTimeouts(PortTimeouts{1, 20, 2000, 1});
+        port->Open();
+        EXPECT_THROW((void)port->ReadChar(), PortTimeout) << server.Url();
+        server.CloseClient();
+        port->SetReadConstant(5000);
+        const std::string closed = "the connection to " + server.HostPort() + " was closed";
+        EXPECT_EQ(PortErrorOf([&] { (void)port->ReadChar(); }), closed);
+        EXPECT_EQ(PortErrorOf([&] { (void)port->InputCount(); }), closed);
+        port->Close();
+        EXPECT_FALSE(port->IsOpen());
+        EXPECT_EQ(PortErrorOf([&] { port->WriteChar('x'); }),
+                  "Cannot write to " + server.Url() + ": the port is not open");
+    }
+}
+
+TEST(NetPort, OpenFailuresNameTheAddress) {
+    const std::string hostPort = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+    for (const std::string scheme : {"rfc2217://", "socket://"}) {
+        RawSocketPort raw;
+        Rfc2217Port rfc;
+        NetPort& port = scheme == "socket://" ? static_cast<NetPort&>(raw) : rfc;
+        port.SetDeviceName(scheme + hostPort);
+        EXPECT_EQ(PortErrorOf([&] { port.Open(); }),
+                  "Cannot connect to " + hostPort + ": Connection refused");
+        EXPECT_FALSE(port.IsOpen());
+        port.SetDeviceName(scheme + "127.0.0.1");
+        EXPECT_EQ(PortErrorOf([&] { port.Open(); }), "Cannot open " + scheme +
+                                                         "127.0.0.1: not of the form " + scheme +
+                                                         "HOST:PORT (PORT 1 to 65535)");
+    }
+}
+
+} // namespace
+} // namespace marbek
