@@ -1,13 +1,18 @@
 """Row 3: the 64 KB download with `marbek-cli send` to orba-sim over a real
-pseudo-terminal, unpaced (the host's own cost, process start included) and
-paced at 115200 8N2, each against the wire limit.
+pseudo-terminal, directly and through ser2net over RFC 2217 on 127.0.0.1,
+unpaced (the host's own cost, process start included) and paced at 115200
+8N2, each against the wire limit.
 
 The wire limit is every character the host sends (the frames and the
 commands: orba-sim's transcript counts them) at 11 bits, 115200 bits a
 second. Each run is checked: the send succeeds, prints the image's CRC, and
 the box's SRAM holds the image."""
+import functools
 import os
 import subprocess
+import sys
+
+from . import ser2net
 
 from .process import run_timed
 from .stats import summarize
@@ -37,13 +42,22 @@ class SimulatedBox:
         self.process.stdout.close()
 
 
-def one_send(cli, sim, files, tmp, paced):
-    """Seconds of one whole `marbek-cli send`, and the characters the host sent."""
+def one_send(cli, sim, files, tmp, paced, route=None):
+    """Seconds of one whole `marbek-cli send`, and the characters the host
+    sent. route, when given, puts a server in front of the box's device:
+    route(device, tmp) returns an object with .url and .stop()."""
     box = SimulatedBox(sim, tmp, paced)
+    server = None
     stdout_path = os.path.join(tmp, "send.txt")
     try:
-        run = run_timed([cli, "send", files.bin, "--port", box.device], stdout_path)
+        port = box.device
+        if route:
+            server = route(box.device, tmp)
+            port = server.url
+        run = run_timed([cli, "send", files.bin, "--port", port], stdout_path)
     finally:
+        if server:
+            server.stop()
         box.stop()
     with open(stdout_path) as f:
         printed = f.read()
@@ -55,31 +69,67 @@ def one_send(cli, sim, files, tmp, paced):
     return run.seconds, os.path.getsize(box.transcript)
 
 
+def _unpaced_row(what, runs, unpaced_goal_s):
+    limit = runs[0][1] * BITS_PER_CHAR / BAUD
+    s = summarize([r[0] for r in runs])
+    goal, verdict = "", ""
+    if unpaced_goal_s is not None:
+        goal, verdict = f"< {unpaced_goal_s} s", "yes" if s.median < unpaced_goal_s else "NO"
+    return Row(f"{what}, unpaced: whole `marbek-cli send`", str(s.n), format_time(s.median),
+               format_time_like(s.iqr, s.median), f"{limit / s.median:.0f}x under the limit", goal, verdict)
+
+
+def _paced_row(what, runs, paced_goal_ratio):
+    limit = runs[0][1] * BITS_PER_CHAR / BAUD
+    s = summarize([r[0] for r in runs])
+    ratio = limit / s.median
+    goal, verdict = "", ""
+    if s.median < limit:
+        # Faster than the line can carry the host's characters: the box
+        # did not pace what it received, so this is no wire figure.
+        verdict = "INVALID: not paced"
+    elif paced_goal_ratio is not None:
+        goal, verdict = f">= {paced_goal_ratio} of limit", "yes" if ratio >= paced_goal_ratio else "NO"
+    return Row(f"{what}, paced 115200 8N2: whole `marbek-cli send`", str(s.n), format_time(s.median),
+               format_time_like(s.iqr, s.median), f"{ratio:.3f} of limit {limit:.3f} s", goal, verdict)
+
+
 def rows(cli, sim, files, tmp, unpaced_runs, paced_runs, unpaced_goal_s, paced_goal_ratio):
+    """The pseudo-terminal rows, against the goals."""
     out = []
     sent = 0
     limit = None
     if unpaced_runs:
         runs = [one_send(cli, sim, files, tmp, False) for _ in range(unpaced_runs)]
         sent = runs[0][1]
-        limit = sent * BITS_PER_CHAR / BAUD
-        s = summarize([r[0] for r in runs])
-        out.append(Row("pseudo-terminal, unpaced: whole `marbek-cli send`", str(s.n), format_time(s.median),
-                       format_time_like(s.iqr, s.median), f"{limit / s.median:.0f}x under the limit",
-                       f"< {unpaced_goal_s} s", "yes" if s.median < unpaced_goal_s else "NO"))
+        out.append(_unpaced_row("pseudo-terminal", runs, unpaced_goal_s))
     if paced_runs:
         runs = [one_send(cli, sim, files, tmp, True) for _ in range(paced_runs)]
         sent = runs[0][1]
+        out.append(_paced_row("pseudo-terminal", runs, paced_goal_ratio))
+    if sent:
         limit = sent * BITS_PER_CHAR / BAUD
-        s = summarize([r[0] for r in runs])
-        ratio = limit / s.median
-        if s.median < limit:
-            # Faster than the line can carry the host's characters: the box
-            # did not pace what it received, so this is no wire figure.
-            verdict = "INVALID: not paced"
-        else:
-            verdict = "yes" if ratio >= paced_goal_ratio else "NO"
-        out.append(Row("pseudo-terminal, paced 115200 8N2: whole `marbek-cli send`", str(s.n),
-                       format_time(s.median), format_time_like(s.iqr, s.median),
-                       f"{ratio:.3f} of limit {limit:.3f} s", f">= {paced_goal_ratio} of limit", verdict))
     return out, sent, limit
+
+
+def ser2net_rows(cli, sim, files, tmp, unpaced_runs, paced_runs):
+    """The rows through ser2net over RFC 2217 (no goals: the server's own
+    waits are part of the figure): unpaced and paced with ser2net as
+    installed, and unpaced with its character delay off, which leaves the
+    program's own cost. Nothing, and a note on stderr, without ser2net."""
+    if not ser2net.program():
+        print("bench/run: ser2net is not installed; no rows through it (scripts/setup installs it)",
+              file=sys.stderr)
+        return []
+    as_installed = ser2net.Ser2net
+    no_chardelay = functools.partial(ser2net.Ser2net, chardelay=False)
+    out = []
+    if unpaced_runs:
+        runs = [one_send(cli, sim, files, tmp, False, as_installed) for _ in range(unpaced_runs)]
+        out.append(_unpaced_row("ser2net, rfc2217://", runs, None))
+        runs = [one_send(cli, sim, files, tmp, False, no_chardelay) for _ in range(unpaced_runs)]
+        out.append(_unpaced_row("ser2net chardelay off, rfc2217://", runs, None))
+    if paced_runs:
+        runs = [one_send(cli, sim, files, tmp, True, as_installed) for _ in range(paced_runs)]
+        out.append(_paced_row("ser2net, rfc2217://", runs, None))
+    return out

@@ -90,7 +90,6 @@ class NetPort : public ComPort {
     // The data as it goes on the wire.
     [[nodiscard]] virtual std::string Encode(std::string_view data) = 0;
     // Input is being discarded; the server may be asked to drop its own.
-    // What is received meanwhile is dropped too.
     virtual void RequestPurge() {}
     // Drive DTR (the port is open).
     virtual void ChangeDtr(bool active) = 0;

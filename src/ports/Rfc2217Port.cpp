@@ -114,6 +114,7 @@ void Rfc2217Port::StartSession() {
     replies_.clear();
     comPort_ = false;
     purgeAnswers_ = false;
+    purgeRequested_ = false;
     pendingPurges_ = 0;
     SendWire(telnet_.RequestLocal(kComPort) + telnet_.RequestLocal(kBinary) +
              telnet_.RequestRemote(kBinary) + telnet_.RequestLocal(kSuppressGoAhead) +
@@ -183,9 +184,9 @@ void Rfc2217Port::Decode(const std::uint8_t* bytes, std::size_t count, std::stri
     }
     if (purgeAnswered) {
         // The server holds the box's answer back until we acknowledge its
-        // purge answer (Nagle's rule: one small segment in flight), and our
-        // system would delay that acknowledgement by up to 40 ms (longer
-        // elsewhere): a NOP carries it at once.
+        // purge answer (Nagle's rule: one small segment in flight). Where
+        // the system cannot be asked to acknowledge at once (TcpConnection),
+        // it delays that by up to 200 ms: a NOP carries it at once.
         replies.push_back(static_cast<char>(kIac));
         replies.push_back(static_cast<char>(kNop));
     }
@@ -196,19 +197,25 @@ void Rfc2217Port::Decode(const std::uint8_t* bytes, std::size_t count, std::stri
 }
 
 std::string Rfc2217Port::Encode(std::string_view data) {
-    return TelnetCodec::Escape(data);
+    std::string wire;
+    if (purgeRequested_) {
+        // In front of the data, in one segment: the server purges before it
+        // passes the data on, and sees both in one read.
+        purgeRequested_ = false;
+        wire = CommandBytes(kPurgeData, std::string(1, kPurgeReceiveBuffer));
+        if (purgeAnswers_) {
+            ++pendingPurges_;
+            purgeDeadline_ = DeadlineAfter(kServerAnswerMs);
+        }
+    }
+    wire += TelnetCodec::Escape(data);
+    return wire;
 }
 
 void Rfc2217Port::RequestPurge() {
-    if (!comPort_) {
-        return;
-    }
-    SendCommand(kPurgeData, std::string(1, kPurgeReceiveBuffer));
-    // Not waited for here: Decode drops the data until the answer comes.
-    if (purgeAnswers_) {
-        ++pendingPurges_;
-        purgeDeadline_ = DeadlineAfter(kServerAnswerMs);
-    }
+    // Sent with the next write, and not waited for: Decode drops the data
+    // until the answer comes.
+    purgeRequested_ = comPort_;
 }
 
 void Rfc2217Port::ChangeDtr(bool active) {
@@ -229,9 +236,13 @@ void Rfc2217Port::ChangeDtr(bool active) {
 }
 
 void Rfc2217Port::SendCommand(std::uint8_t command, std::string_view value) {
+    SendWire(CommandBytes(command, value));
+}
+
+std::string Rfc2217Port::CommandBytes(std::uint8_t command, std::string_view value) {
     std::string payload(1, static_cast<char>(command));
     payload += value;
-    SendWire(TelnetCodec::Subnegotiation(kComPort, payload));
+    return TelnetCodec::Subnegotiation(kComPort, payload);
 }
 
 std::optional<std::string>

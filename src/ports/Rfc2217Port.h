@@ -31,9 +31,10 @@ using PortWarningSink = std::function<void(const std::string& line)>;
 // telnet commands among the received bytes never reach the reads. Options
 // the server offers beyond the three are refused.
 //
-// DiscardInput also asks the server to purge its receive buffer, without
-// waiting: the data that arrives before the server's answer left the server
-// before the purge, and is dropped as it comes. So anything the box sent
+// DiscardInput also asks the server to purge its receive buffer, in front of
+// what is written next, without waiting: the data that arrives before the
+// server's answer left the server before the purge, and is dropped as it
+// comes. So anything the box sent
 // before what is written next is dropped, on the way as well as at the
 // server, and the purge costs no round trip. A server that did not answer
 // the purge at Open is not expected to answer; one whose answer does not
@@ -66,6 +67,7 @@ class Rfc2217Port final : public NetPort {
     // are named in one warning.
     void ApplyLine();
     void SendCommand(std::uint8_t command, std::string_view value);
+    [[nodiscard]] static std::string CommandBytes(std::uint8_t command, std::string_view value);
     // The value of the server's next answer to command that accept takes,
     // waiting until the deadline; nothing when none came.
     [[nodiscard]] std::optional<std::string>
@@ -77,9 +79,10 @@ class Rfc2217Port final : public NetPort {
     PortWarningSink warn_;
     bool warned_ = false;
     TelnetCodec telnet_;
-    bool comPort_ = false;      // the server took the COM-PORT option
-    bool purgeAnswers_ = false; // the server answers purges (it answered the one at Open)
-    int pendingPurges_ = 0;     // purges sent and not answered yet
+    bool comPort_ = false;        // the server took the COM-PORT option
+    bool purgeAnswers_ = false;   // the server answers purges (it answered the one at Open)
+    bool purgeRequested_ = false; // a purge goes out with the next write
+    int pendingPurges_ = 0;       // purges sent and not answered yet
     TcpConnection::Deadline purgeDeadline_{};
     std::deque<Reply> replies_;
 };

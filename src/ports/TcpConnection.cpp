@@ -160,6 +160,7 @@ std::size_t TcpConnection::Receive(std::uint8_t* buffer, std::size_t capacity, D
     }
     for (;;) {
         const ssize_t got = ::recv(fd_, buffer, capacity, 0);
+        AckAtOnce();
         if (got > 0) {
             return static_cast<std::size_t>(got);
         }
@@ -176,6 +177,19 @@ std::size_t TcpConnection::Receive(std::uint8_t* buffer, std::size_t capacity, D
             return 0;
         }
     }
+}
+
+void TcpConnection::AckAtOnce() const noexcept {
+#ifdef TCP_QUICKACK
+    // A server that sends two small segments in a row (ser2net: a telnet
+    // answer, then the box's byte) holds the second back until we have
+    // acknowledged the first (Nagle's rule), and Linux delays that
+    // acknowledgement by up to 40 ms. Quick acknowledgement takes that wait
+    // out of every exchange; Linux ends it on its own, so it is renewed
+    // after every read.
+    const int on = 1;
+    (void)::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
 }
 
 void TcpConnection::ThrowClosed(int error) const {

@@ -54,6 +54,8 @@ class TcpConnection {
 
   private:
     [[noreturn]] void ThrowClosed(int error) const;
+    // Asks the system to acknowledge received data without delay.
+    void AckAtOnce() const noexcept;
     // Waits for the events until the deadline; false when it passed first.
     [[nodiscard]] bool WaitFor(short events, Deadline deadline) const;
 

@@ -33,13 +33,13 @@ class NetworkPortBox : public WindowTest {
 
 TEST_F(NetworkPortBox, TypedAddressIsReachedOverTcp) {
     for (const auto kind : {FakeNetServer::Kind::Raw, FakeNetServer::Kind::Rfc2217}) {
-        FakeNetServer server(kind);
+        // The box's ACK to "D"; the firmware query "2" then goes unanswered.
+        FakeNetServer::Answers answers;
+        answers.ackFor = "D";
+        FakeNetServer server(kind, answers);
         StartWithSerialFactory();
         form->ComboPortBox->setEditText(QString::fromStdString(server.Url()));
         Click(form->ConnectButton);
-        // The box's ACK to "D"; the firmware query "2" then goes unanswered.
-        ASSERT_TRUE(server.AwaitReceived("D")) << server.Url();
-        server.SendRaw("\x06");
         EXPECT_TRUE(server.AwaitReceived("2")) << server.Url();
         ASSERT_TRUE(WaitForDialogue());
         EXPECT_TRUE(errors.empty());

@@ -134,13 +134,20 @@ void FakeNetServer::Serve() {
             received_.append(chunk, static_cast<std::size_t>(got));
         }
         changed_.notify_all();
-        if (kind_ == Kind::Rfc2217) {
-            Answer(std::string_view(chunk, static_cast<std::size_t>(got)));
+        const std::string_view bytes(chunk, static_cast<std::size_t>(got));
+        AckCommands(kind_ == Kind::Rfc2217 ? Answer(bytes) : std::string(bytes));
+    }
+}
+
+void FakeNetServer::AckCommands(std::string_view data) {
+    for (const char c : data) {
+        if (answers_.ackFor.find(c) != std::string::npos) {
+            SendAllTo(clientFd_, "\x06");
         }
     }
 }
 
-void FakeNetServer::Answer(std::string_view bytes) {
+std::string FakeNetServer::Answer(std::string_view bytes) {
     std::string data;
     std::string replies;
     telnet_.Receive(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), data,
@@ -150,6 +157,7 @@ void FakeNetServer::Answer(std::string_view bytes) {
          telnet_.TakeSubnegotiations()) {
         AnswerComPort(subnegotiation.bytes);
     }
+    return data;
 }
 
 void FakeNetServer::AnswerComPort(const std::string& subnegotiation) {

@@ -25,6 +25,7 @@ class FakeNetServer {
         bool laterPurges = true; // answer PURGE-DATA after the first
         std::string beforePurgeAnswer; // sent just before each purge answer
         std::string afterPurgeAnswer;  // and just after it
+        std::string ackFor;            // data bytes the server answers with ACK, as a box would
     };
 
     explicit FakeNetServer(Kind kind);
@@ -50,8 +51,10 @@ class FakeNetServer {
 
   private:
     void Serve();
-    // The telnet answers to what the client sent.
-    void Answer(std::string_view bytes);
+    // The telnet answers to what the client sent; returns the data in it.
+    [[nodiscard]] std::string Answer(std::string_view bytes);
+    // ACK for each data byte of Answers::ackFor, after any telnet answer.
+    void AckCommands(std::string_view data);
     void AnswerComPort(const std::string& subnegotiation);
     [[nodiscard]] int WaitForClient();
 

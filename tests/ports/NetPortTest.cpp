@@ -144,11 +144,13 @@ TEST_F(Rfc2217, DiscardInputPurgesTheServerAndWhatCameBeforeItsAnswer) {
     const auto port = Open(server);
     server.SendRaw("stale");
     port->DiscardInput();
-    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1})));
+    port->WriteChar('D');
+    // The purge goes out in front of what is written next.
+    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1}) + "D"));
     EXPECT_EQ(port->ReadChar(), 'N');
     EXPECT_EQ(port->InputCount(), 0U);
     // The answer is acknowledged at once, so that the server sends on.
-    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1}) + Wire({kIac, kNop})));
+    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1}) + "D" + Wire({kIac, kNop})));
 }
 
 // A server that stops answering purges: what it sends is dropped only
@@ -158,10 +160,12 @@ TEST_F(Rfc2217, OverduePurgeAnswerStopsTheDropping) {
                          AnswersWith([](auto& a) { a.laterPurges = false; }));
     const auto port = Open(server);
     port->DiscardInput();
+    port->WriteChar('D');
     std::this_thread::sleep_for(std::chrono::milliseconds(Rfc2217Port::kServerAnswerMs + 100));
     server.SendRaw("y");
     EXPECT_EQ(port->ReadChar(), 'y');
     port->DiscardInput();
+    port->WriteChar('E');
     server.SendRaw("z");
     EXPECT_EQ(port->ReadChar(), 'z');
 }
@@ -178,7 +182,8 @@ TEST_F(Rfc2217, ServerWithoutPurgeAnswersLosesNoLaterData) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     port->DiscardInput();
-    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1})));
+    port->WriteChar('D');
+    EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1}) + "D"));
     server.SendRaw("A");
     EXPECT_EQ(port->ReadChar(), 'A');
 }
