@@ -92,11 +92,11 @@ bool AnyValue(std::string_view /*value*/) {
     return true;
 }
 
-// The server's answer to a purge of its receive buffer.
-bool IsReceivePurgeAnswer(const std::string& subnegotiation) {
-    return subnegotiation.size() == 3 && static_cast<std::uint8_t>(subnegotiation[0]) == kComPort &&
-           static_cast<std::uint8_t>(subnegotiation[1]) == kServerCodeOffset + kPurgeData &&
-           subnegotiation[2] == kPurgeReceiveBuffer;
+// The server's answer to a purge (whatever buffer it names: the one at Open
+// has been answered before any other goes out).
+bool IsPurgeAnswer(const std::string& subnegotiation) {
+    return subnegotiation.size() >= 2 && static_cast<std::uint8_t>(subnegotiation[0]) == kComPort &&
+           static_cast<std::uint8_t>(subnegotiation[1]) == kServerCodeOffset + kPurgeData;
 }
 
 // An answer about DTR, not a late one about flow control.
@@ -167,7 +167,7 @@ void Rfc2217Port::Decode(const std::uint8_t* bytes, std::size_t count, std::stri
     bool purgeAnswered = false;
     for (const TelnetCodec::ReceivedSubnegotiation& subnegotiation :
          telnet_.TakeSubnegotiations()) {
-        if (pendingPurges_ > 0 && IsReceivePurgeAnswer(subnegotiation.bytes)) {
+        if (pendingPurges_ > 0 && IsPurgeAnswer(subnegotiation.bytes)) {
             --pendingPurges_;
             keepFrom = pendingPurges_ > 0 ? decoded.size() : subnegotiation.dataBefore;
             purgeAnswered = true;
