@@ -25,7 +25,7 @@ int ExitStatus(const DialogueResult& result, std::string_view command) {
         return kSignalExitBase + os::FirstStopSignal();
     }
     std::string why = FailureText(result);
-    if (why.ends_with("Permission denied")) {
+    if (why.starts_with("cannot open /dev/") && why.ends_with("Permission denied")) {
         why += " (is the user in the dialout group?)";
     }
     if (result.step == STATUS_OPEN_FAILED) {
