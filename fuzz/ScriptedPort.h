@@ -12,9 +12,9 @@ namespace marbek::fuzz {
 
 // Failures of the port itself that a script can ask for.
 struct PortFailures {
-    bool open = false;      // Open throws PortError (the device does not open)
-    bool close = false;     // Close closes, then throws PortError
-    bool dtr = false;       // ClearDTR and SetDTR throw PortError (no DTR line)
+    bool open = false;           // Open throws PortError (the device does not open)
+    bool close = false;          // Close closes, then throws PortError
+    bool dtr = false;            // ClearDTR and SetDTR throw PortError (no DTR line)
     std::size_t vanishAfter = 0; // the device vanishes after this many I/O calls; 0: never
 };
 

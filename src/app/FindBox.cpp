@@ -33,7 +33,9 @@ ProbeOutcome Probe(const std::string& device, ComPort& port, Clock& clock) {
     return outcome;
 }
 
-bool IsAnswer(const ProbeOutcome& outcome) { return outcome.kind == ProbeOutcome::Answered; }
+bool IsAnswer(const ProbeOutcome& outcome) {
+    return outcome.kind == ProbeOutcome::Answered;
+}
 
 std::string Described(const ProbeOutcome& outcome) {
     switch (outcome.kind) {

@@ -27,7 +27,8 @@ struct FindBoxResult {
 // asks ('D', then the firmware query '2', with short waits); a box answers
 // with an ACK and a firmware line of 31 characters and CR. The port is
 // closed again after each. Found only when exactly one answered.
-[[nodiscard]] FindBoxResult FindBox(const std::vector<std::string>& candidates, ComPort& port, Clock& clock,
+[[nodiscard]] FindBoxResult FindBox(const std::vector<std::string>& candidates, ComPort& port,
+                                    Clock& clock,
                                     const std::function<bool(const std::string&)>& heldOpen);
 
 // Why FindBox found no box, naming what was tried and how each answered:

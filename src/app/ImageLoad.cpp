@@ -1,9 +1,9 @@
 #include "ImageLoad.h"
 
 #include "core/BinReader.h"
+#include "core/EpromTypes.h"
 #include "core/HexReader.h"
 #include "core/InputFile.h"
-#include "core/EpromTypes.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 #include "core/SrecReader.h"
@@ -45,9 +45,9 @@ std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory
     }
     if (loaded.aboveEprom.any) {
         const EpromType type = EpromTypeForIndex(static_cast<int>(record.EpromType) - 1);
-        lines.push_back("Warning: data at " + Hex4(loaded.aboveEprom.first) + "-" + Hex4(loaded.aboveEprom.last) +
-                        " lies above the " + std::string(type.name) + "'s last address " +
-                        Hex4(record.EpromSize - 1));
+        lines.push_back("Warning: data at " + Hex4(loaded.aboveEprom.first) + "-" +
+                        Hex4(loaded.aboveEprom.last) + " lies above the " + std::string(type.name) +
+                        "'s last address " + Hex4(record.EpromSize - 1));
     }
     return lines;
 }
@@ -56,8 +56,8 @@ using RecordReader = HexLoadResult (*)(ImageSpan, sMemory&, int);
 
 // The Intel HEX or the S-record reader: the same result codes and memo
 // lines. Returns the warning lines that follow the summary.
-std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report, const ImageSlot& slot,
-                                         const LoadOptions& options) {
+std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report,
+                                         const ImageSlot& slot, const LoadOptions& options) {
     const HexLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
     report.result = loaded.code;
     report.complete = loaded.ended;
@@ -117,7 +117,9 @@ std::string FileNamePart(std::string_view path) {
     return std::filesystem::path(path).filename().string();
 }
 
-std::string ShownName(std::string_view path) { return PrintableText(path); }
+std::string ShownName(std::string_view path) {
+    return PrintableText(path);
+}
 
 bool LoadReport::Loaded() const noexcept {
     if (!result) {

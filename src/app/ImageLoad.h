@@ -37,14 +37,14 @@ struct ImageSlot {
 
 // The option controls a load reads, taken when it starts.
 struct LoadOptions {
-    int epromItemIndex = 5;         // EPROM type box item; -1: none selected
-    std::string offsetText = "0";   // offset typed for a raw binary file
-    bool clearMemory = true;        // erase the buffer before loading
+    int epromItemIndex = 5;       // EPROM type box item; -1: none selected
+    std::string offsetText = "0"; // offset typed for a raw binary file
+    bool clearMemory = true;      // erase the buffer before loading
 };
 
 // What one open or reload did, for a front end to show.
 struct LoadReport {
-    std::vector<std::string> lines;      // memo lines, in order
+    std::vector<std::string> lines; // memo lines, in order
     ReaderKind reader = ReaderKind::None;
     std::optional<std::uint32_t> result; // the reader's result code, when a reader ran
     bool redrawDump = false;             // the buffer changed and the dump must be redrawn

@@ -37,7 +37,9 @@ EntryLog OpenLogFile(int entry, bool logging, const MemoSink& memo) {
 // Clears SwitchHalf when the switch ends, however it ends.
 class SwitchHalfScope {
   public:
-    SwitchHalfScope(sMemory& record, std::uint32_t half) : record_(record) { record_.SwitchHalf = half; }
+    SwitchHalfScope(sMemory& record, std::uint32_t half) : record_(record) {
+        record_.SwitchHalf = half;
+    }
     ~SwitchHalfScope() { record_.SwitchHalf = 0; }
     SwitchHalfScope(const SwitchHalfScope&) = delete;
     SwitchHalfScope& operator=(const SwitchHalfScope&) = delete;
@@ -46,8 +48,9 @@ class SwitchHalfScope {
     sMemory& record_;
 };
 
-DialogueResult SendImage(ImageSlot slot, const SendControls& controls, Link& link, const TransferLog& log,
-                         const ProgressSink& progress, const DateTimeText& dateTime) {
+DialogueResult SendImage(ImageSlot slot, const SendControls& controls, Link& link,
+                         const TransferLog& log, const ProgressSink& progress,
+                         const DateTimeText& dateTime) {
     const std::uint32_t t0 = link.clock->TickMs();
     log.Line("Date emulation: " + dateTime());
     log.Line("Filename: " + ShownName(slot.record.FileName));
@@ -60,8 +63,9 @@ DialogueResult SendImage(ImageSlot slot, const SendControls& controls, Link& lin
 }
 
 // The image download or the half switch of an entry that has a record.
-DialogueResult SendEntry(int entry, ImageSet& images, sMemory& record, const SendControls& controls, Link& link,
-                         const TransferLog& log, const ProgressSink& progress, const DateTimeText& dateTime) {
+DialogueResult SendEntry(int entry, ImageSet& images, sMemory& record, const SendControls& controls,
+                         Link& link, const TransferLog& log, const ProgressSink& progress,
+                         const DateTimeText& dateTime) {
     if (const auto slot = images.SlotForEntry(entry)) {
         return SendImage(*slot, controls, link, log, progress, dateTime);
     }
@@ -80,8 +84,9 @@ std::string LocalDateTimeText() {
     return std::strftime(text, sizeof text, "%x %X", &local) > 0 ? text : "";
 }
 
-std::optional<SendResult> RunSend(int entry, ImageSet& images, const SendControls& controls, Link& link,
-                                  const MemoSink& memo, const ProgressSink& progress, const DateTimeText& dateTime) {
+std::optional<SendResult> RunSend(int entry, ImageSet& images, const SendControls& controls,
+                                  Link& link, const MemoSink& memo, const ProgressSink& progress,
+                                  const DateTimeText& dateTime) {
     sMemory* record = images.RecordForEntry(entry);
     if (record == nullptr) {
         return std::nullopt;

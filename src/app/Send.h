@@ -47,8 +47,9 @@ struct SendResult : DialogueResult {
 // a directory) or does not open costs no line of the send; the memo says so
 // once, first. A write to it that fails is said once, in the memo line after
 // the line that was not written, and ends the file's lines.
-[[nodiscard]] std::optional<SendResult> RunSend(int entry, ImageSet& images, const SendControls& controls,
-                                                Link& link, const MemoSink& memo, const ProgressSink& progress,
+[[nodiscard]] std::optional<SendResult> RunSend(int entry, ImageSet& images,
+                                                const SendControls& controls, Link& link,
+                                                const MemoSink& memo, const ProgressSink& progress,
                                                 const DateTimeText& dateTime = LocalDateTimeText);
 
 } // namespace marbek

@@ -56,13 +56,16 @@ int SendExitStatus(const std::optional<SendResult>& result, std::string_view com
 std::string ResetTimeProblem(const std::string& text) {
     const bool digits = !text.empty() && text.size() <= 3 &&
                         text.find_first_not_of("0123456789") == std::string::npos;
-    return digits ? std::string() : "'" + PrintableText(text) + "' is not a reset time of 0 to 999 ms";
+    return digits ? std::string()
+                  : "'" + PrintableText(text) + "' is not a reset time of 0 to 999 ms";
 }
 
 void AddResetOption(CLI::App& command, std::optional<std::string>& resetMs) {
-    command.add_option("--reset", resetMs, "pulse the target's reset for MS milliseconds (0 to 999)")
+    command
+        .add_option("--reset", resetMs, "pulse the target's reset for MS milliseconds (0 to 999)")
         ->type_name("MS")
-        ->check(CLI::Validator([](const std::string& text) { return ResetTimeProblem(text); }, "MS"));
+        ->check(
+            CLI::Validator([](const std::string& text) { return ResetTimeProblem(text); }, "MS"));
 }
 
 } // namespace
@@ -76,7 +79,8 @@ CLI::App* AddPortsCommand(CLI::App& app, bool& plain) {
 }
 
 CLI::App* AddTestCommand(CLI::App& app, PortArgs& args) {
-    CLI::App* test = app.add_subcommand("test", "Test the connection: show the box's firmware and status");
+    CLI::App* test =
+        app.add_subcommand("test", "Test the connection: show the box's firmware and status");
     AddPortOptions(*test, args);
     return test;
 }
@@ -92,9 +96,11 @@ CLI::App* AddSendCommand(CLI::App& app, SendArgs& args) {
     AddLoadOptions(*send, args.load);
     send->add_flag("--verify", args.verify, "let the box verify the data");
     AddResetOption(*send, args.resetMs);
-    send->add_flag("--log", args.log, "write the transfer to EpromOrbaMem1.log / EpromOrbaMem2.log");
-    send->add_flag("--watch", args.watch,
-                   "after the send, send again each time FILE changes (Ctrl-C ends, with status 0)");
+    send->add_flag("--log", args.log,
+                   "write the transfer to EpromOrbaMem1.log / EpromOrbaMem2.log");
+    send->add_flag(
+        "--watch", args.watch,
+        "after the send, send again each time FILE changes (Ctrl-C ends, with status 0)");
     AddPortOptions(*send, args.port);
     return send;
 }
@@ -103,7 +109,8 @@ CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args) {
     CLI::App* sw = app.add_subcommand("switch", "Make SRAM half 1 or 2 the active one");
     sw->add_option("HALF", args.half, "SRAM half")->required()->check(CLI::IsMember({1, 2}));
     AddResetOption(*sw, args.resetMs);
-    sw->add_flag("--log", args.log, "write the switch to EpromOrbaSwitch1.log / EpromOrbaSwitch2.log");
+    sw->add_flag("--log", args.log,
+                 "write the switch to EpromOrbaSwitch1.log / EpromOrbaSwitch2.log");
     AddPortOptions(*sw, args.port);
     return sw;
 }

@@ -5,7 +5,6 @@
 #include "app/Send.h"
 
 #include <CLI/CLI.hpp>
-
 #include <optional>
 #include <string>
 

@@ -47,8 +47,8 @@ std::string SpanLine(const std::string& label, const SpanInfo& span) {
     if (!span.sums) {
         return head + "past the end of the 64 KB image";
     }
-    return head + "CRC16 " + Hex(span.sums->crc16, 4) + "  CRC32 " + Hex(span.sums->crc32, 8) + "  Sum16 " +
-           Hex(span.sums->sum16, 4);
+    return head + "CRC16 " + Hex(span.sums->crc16, 4) + "  CRC32 " + Hex(span.sums->crc32, 8) +
+           "  Sum16 " + Hex(span.sums->sum16, 4);
 }
 
 void PrintRanges(const std::vector<AddressRange>& ranges) {
@@ -69,8 +69,9 @@ void PrintRanges(const std::vector<AddressRange>& ranges) {
 } // namespace
 
 CLI::App* AddInfoCommand(CLI::App& app, LoadArgs& args) {
-    CLI::App* info = app.add_subcommand("info", "Load a file and print the address ranges it writes and its "
-                                                "CRC-16, CRC-32 and 16-bit sum");
+    CLI::App* info =
+        app.add_subcommand("info", "Load a file and print the address ranges it writes and its "
+                                   "CRC-16, CRC-32 and 16-bit sum");
     AddImageFileOptions(*info, args);
     info->footer(kInfoFooter);
     return info;
@@ -85,8 +86,8 @@ int RunInfoCommand(const LoadArgs& args) {
         PrintLoadProblem(report, args.file);
         return 1;
     }
-    const ImageInfo info =
-        DescribeLoad(args.file, LoadOptionsFor(args), report, images.Mem(args.image), images.Buffer(args.image));
+    const ImageInfo info = DescribeLoad(args.file, LoadOptionsFor(args), report,
+                                        images.Mem(args.image), images.Buffer(args.image));
     if (!info.sameContent) {
         std::cerr << "marbek-cli: " << FileNamePart(args.file)
                   << ": the file changed while it was read; run info again\n";

@@ -99,20 +99,25 @@ bool NeedsSerialSupport(const PortArgs& args) {
 }
 
 void AddPortOptions(CLI::App& command, PortArgs& args) {
-    auto* port = command
-                     .add_option("--port", args.device,
-                                 "serial device of the box, rfc2217://HOST:PORT, socket://HOST:PORT, or "
-                                 "auto (the default): the one USB serial port that answers like the box")
-                     ->type_name("DEVICE")
-                     ->check(CLI::Validator([](const std::string& device) { return DeviceProblem(device); },
-                                            "DEVICE"));
-    auto* simulator = command.add_flag("--simulator", args.simulator, "talk to the built-in simulated box");
+    auto* port =
+        command
+            .add_option("--port", args.device,
+                        "serial device of the box, rfc2217://HOST:PORT, socket://HOST:PORT, or "
+                        "auto (the default): the one USB serial port that answers like the box")
+            ->type_name("DEVICE")
+            ->check(CLI::Validator([](const std::string& device) { return DeviceProblem(device); },
+                                   "DEVICE"));
+    auto* simulator =
+        command.add_flag("--simulator", args.simulator, "talk to the built-in simulated box");
     port->excludes(simulator);
 }
 
-LinkSession::LinkSession(const PortArgs& args, int cancelAfterSignals) : parts_(std::make_unique<Parts>()) {
+LinkSession::LinkSession(const PortArgs& args, int cancelAfterSignals)
+    : parts_(std::make_unique<Parts>()) {
     (void)os::InstallStopSignals();
-    link_.stopRequested = [cancelAfterSignals] { return os::StopSignalCount() >= cancelAfterSignals; };
+    link_.stopRequested = [cancelAfterSignals] {
+        return os::StopSignalCount() >= cancelAfterSignals;
+    };
     link_.clock = &parts_->clock;
     if (args.simulator) {
         parts_->box = std::make_unique<sim::BoxEngine>();

@@ -3,7 +3,6 @@
 #include "link/Link.h"
 
 #include <CLI/CLI.hpp>
-
 #include <memory>
 #include <string>
 #include <vector>

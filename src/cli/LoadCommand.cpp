@@ -30,17 +30,21 @@ void PrintDump(ConstImageSpan buffer) {
 
 void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     command
-        .add_option("FILE", args.file, "file to load (.hex, .ihx, .s19, .s28, .s37, .srec, .mot, .bin)")
+        .add_option("FILE", args.file,
+                    "file to load (.hex, .ihx, .s19, .s28, .s37, .srec, .mot, .bin)")
         ->required();
     command.add_option("--type", args.type, "EPROM type")
         ->check(CLI::IsMember(EpromTypeNames()))
         ->capture_default_str();
     const CLI::Option* offset =
-        command.add_option("--offset", args.offset, "load offset of a binary file: 4096, $1000, 0x1000")
+        command
+            .add_option("--offset", args.offset,
+                        "load offset of a binary file: 4096, $1000, 0x1000")
             ->capture_default_str()
             ->check(CLI::Validator(
                 [](const std::string& text) {
-                    return TryStrToInt(text) ? std::string() : "'" + PrintableText(text) + "' is not a number";
+                    return TryStrToInt(text) ? std::string()
+                                             : "'" + PrintableText(text) + "' is not a number";
                 },
                 "OFFSET"));
     // Record files carry their own addresses: an offset given with one would
@@ -61,9 +65,10 @@ void AddLoadOptions(CLI::App& command, LoadArgs& args) {
 }
 
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args) {
-    CLI::App* load = app.add_subcommand("load", "Load an Intel HEX, Motorola S-record or binary file "
-                                                "into an image and print what the window's memo "
-                                                "would show");
+    CLI::App* load =
+        app.add_subcommand("load", "Load an Intel HEX, Motorola S-record or binary file "
+                                   "into an image and print what the window's memo "
+                                   "would show");
     AddLoadOptions(*load, args);
     load->add_flag("--dump", args.dump, "print the hex dump of the image after loading");
     return load;

@@ -4,7 +4,6 @@
 #include "app/ImageSet.h"
 
 #include <CLI/CLI.hpp>
-
 #include <string>
 #include <string_view>
 
@@ -37,7 +36,8 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 
 // What is wrong with the load of file, as the last line on stderr
 // ("marbek-cli: rom.hex: no data" and suffix); nothing for a good load with data.
-void PrintLoadProblem(const LoadReport& report, const std::string& file, std::string_view suffix = {});
+void PrintLoadProblem(const LoadReport& report, const std::string& file,
+                      std::string_view suffix = {});
 
 // Runs `load`: LoadAndPrint into fresh images, then the dump when asked.
 // Returns the exit status: 0 for a good load, 1 for anything else.

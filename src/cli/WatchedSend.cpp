@@ -20,7 +20,9 @@ std::string ClockTime() {
 }
 
 // The file's name as a line may show it.
-std::string ShownFileName(const std::string& path) { return ShownName(FileNamePart(path)); }
+std::string ShownFileName(const std::string& path) {
+    return ShownName(FileNamePart(path));
+}
 
 // Why a load was not sent. A file that is not whole yet is most likely still
 // being written: the next change sends it.

@@ -3,7 +3,6 @@
 #include "core/PrintableText.h"
 
 #include <CLI/CLI.hpp>
-
 #include <exception>
 #include <iostream>
 

@@ -44,7 +44,8 @@ bool ParseHexRecordInto(std::string_view line, HexRecord& rec) noexcept {
     }
     const bool isBase = rec.type == HEX_SEGMENT_BASE || rec.type == HEX_LINEAR_BASE;
     const std::size_t recordChars = kHeaderChars + 2 * static_cast<std::size_t>(rec.count) + 2;
-    return (sum & 0xFFU) == 0 && !(isBase && rec.count != 2) && IsRecordTrailer(line.substr(recordChars));
+    return (sum & 0xFFU) == 0 && !(isBase && rec.count != 2) &&
+           IsRecordTrailer(line.substr(recordChars));
 }
 
 // The Intel HEX rules for each line of a load; keeps the base address from

@@ -15,7 +15,7 @@ enum HexRecordType : std::uint8_t {
     HEX_END = 0x01,
     HEX_SEGMENT_BASE = 0x02, // base = value * 16
     HEX_SEGMENT_START = 0x03,
-    HEX_LINEAR_BASE = 0x04,  // base = value * 65536
+    HEX_LINEAR_BASE = 0x04, // base = value * 65536
     HEX_LINEAR_START = 0x05,
 };
 

@@ -39,7 +39,9 @@ bool IsRecordTrailer(std::string_view text) noexcept {
     return text.find_first_not_of(" \t\r\x1A") == std::string_view::npos;
 }
 
-bool IsBlankHexLine(std::string_view line) noexcept { return IsRecordTrailer(line); }
+bool IsBlankHexLine(std::string_view line) noexcept {
+    return IsRecordTrailer(line);
+}
 
 namespace {
 
@@ -60,8 +62,8 @@ bool RestOfLineIsTrailer(ByteReader& input) {
 
 // After a SoftEnd: the number of the first later line that starts like a
 // record, or 0 when none does. lineNo is the SoftEnd's line.
-std::uint32_t RecordAfterSoftEnd(ByteReader& input, const RecordParser& parser, std::uint32_t lineNo,
-                                 HexLine got, std::string& line) {
+std::uint32_t RecordAfterSoftEnd(ByteReader& input, const RecordParser& parser,
+                                 std::uint32_t lineNo, HexLine got, std::string& line) {
     if (got == HEX_LINE_CUT) {
         SkipHexLineRest(input);
     }

@@ -27,8 +27,8 @@ namespace marbek {
 // well-formed record (HEX_BAD_RECORD with its line number: no "S", type S4 or
 // a type that is not a digit, a character that is not a hexadecimal digit,
 // fewer characters than the count says, other text after the checksum, a
-// count below the record's form, a wrong checksum) or at a record with a byte past 0xFFFF (HEX_PAST_END;
-// nothing of that record is stored). Blank lines are skipped.
+// count below the record's form, a wrong checksum) or at a record with a byte past 0xFFFF
+// (HEX_PAST_END; nothing of that record is stored). Blank lines are skipped.
 //
 // Whenever the file opened, the record then describes the bytes stored:
 // StartAddress is the lowest address written, ByteCount the span up to the

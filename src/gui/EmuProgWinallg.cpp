@@ -25,7 +25,6 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
-
 #include <atomic>
 #include <exception>
 #include <stdexcept>
@@ -37,9 +36,13 @@ constexpr int kPageEpromEmulator = 0;
 constexpr int kPageRamEmulator = 1;
 constexpr int kPageUpdateFirmware = 2;
 
-QString FromLocal(const std::string& text) { return QString::fromLocal8Bit(text); }
+QString FromLocal(const std::string& text) {
+    return QString::fromLocal8Bit(text);
+}
 
-std::string PathToLocal(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string PathToLocal(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 // Fields a load sets that no start-up value may leave behind.
 void ClearTransferFields(sMemory& record) {
@@ -60,7 +63,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     Guarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+}
 
 // ---------------------------------------------------------------------------
 // Start-up and end
@@ -96,8 +101,9 @@ void TForm1::ReadSettingsIntoWindow() {
         // can no longer be seen.
         settingsLeftUnchanged_ = !result.leftUnchanged.empty();
         if (settingsLeftUnchanged_) {
-            Memo1->appendPlainText(QStringLiteral("Settings file %1 left unchanged: %2")
-                                       .arg(FromLocal(services_.settingsPath), FromLocal(result.leftUnchanged)));
+            Memo1->appendPlainText(
+                QStringLiteral("Settings file %1 left unchanged: %2")
+                    .arg(FromLocal(services_.settingsPath), FromLocal(result.leftUnchanged)));
         }
     } catch (const std::exception&) {
         ApplyDefaultOptions(images_.Mem(1));
@@ -253,7 +259,9 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Device dialogues
 
-bool TForm1::DialogueRunning() const noexcept { return !lockedStates_.empty(); }
+bool TForm1::DialogueRunning() const noexcept {
+    return !lockedStates_.empty();
+}
 
 std::vector<QWidget*> TForm1::LockedControls() const {
     return {ButtonReset,      ButtonReloadFile, ButtonRefresh, FileOpenButton, SendButton,
@@ -332,7 +340,8 @@ void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
             throw std::logic_error("no port factory");
         }
         std::unique_ptr<ComPort> port = ports->MakePort(choice);
-        Link link{port.get(), choice, timing, &ports->DialogueClock(), [stop] { return stop->load(); }};
+        Link link{port.get(), choice, timing, &ports->DialogueClock(),
+                  [stop] { return stop->load(); }};
         job(link, memo, progress);
     });
     if (!started) {
@@ -384,12 +393,13 @@ void TForm1::SendButtonClick() {
     const auto succeeded = std::make_shared<std::atomic<bool>>(false);
     ProgressBar1->setValue(0);
     SetBarLook(*ProgressBar1, BarLook::Running);
-    StartDialogue(Unlock::EnableAll, [entry, images, controls, succeeded](Link& link, const MemoSink& memo,
-                                                                          const ProgressSink& progress) {
-        // The dialogue's lines tell how it went.
-        const auto result = RunSend(entry, *images, controls, link, memo, progress);
-        succeeded->store(result && result->Succeeded());
-    });
+    StartDialogue(Unlock::EnableAll,
+                  [entry, images, controls, succeeded](Link& link, const MemoSink& memo,
+                                                       const ProgressSink& progress) {
+                      // The dialogue's lines tell how it went.
+                      const auto result = RunSend(entry, *images, controls, link, memo, progress);
+                      succeeded->store(result && result->Succeeded());
+                  });
     if (DialogueRunning()) {
         sendSucceeded_ = succeeded;
     }
@@ -399,18 +409,20 @@ void TForm1::ConnectButtonClick() {
     if (DialogueRunning()) {
         return;
     }
-    StartDialogue(Unlock::RestorePrevious, [](Link& link, const MemoSink& memo, const ProgressSink&) {
-        (void)TestConnection(link, memo);
-    });
+    StartDialogue(Unlock::RestorePrevious,
+                  [](Link& link, const MemoSink& memo, const ProgressSink&) {
+                      (void)TestConnection(link, memo);
+                  });
 }
 
 void TForm1::ButtonResetClick() {
     if (DialogueRunning()) {
         return;
     }
-    StartDialogue(Unlock::RestorePrevious, [](Link& link, const MemoSink& memo, const ProgressSink&) {
-        (void)ResetEmulator(link, memo);
-    });
+    StartDialogue(Unlock::RestorePrevious,
+                  [](Link& link, const MemoSink& memo, const ProgressSink&) {
+                      (void)ResetEmulator(link, memo);
+                  });
 }
 
 // ---------------------------------------------------------------------------
@@ -424,9 +436,10 @@ void TForm1::FillPortList() {
     // device alone (CurrentPortDevice).
     for (const PortEntry& entry : services_.ports->PortEntries()) {
         const QString device = QFile::decodeName(QByteArray::fromStdString(entry.device));
-        const QString text = entry.description.empty()
-                                 ? device
-                                 : device + QStringLiteral(" \u2014 ") + QString::fromStdString(entry.description);
+        const QString text =
+            entry.description.empty()
+                ? device
+                : device + QStringLiteral(" \u2014 ") + QString::fromStdString(entry.description);
         ComboPortBox->addItem(text, device);
     }
     if (ComboPortBox->count() > 0) {
@@ -493,7 +506,8 @@ void TForm1::ApplyImageOptions() {
         }
         if (fields.kind == EntryKind::Image) {
             if (!fields.record->FileName.empty()) {
-                EditFileName->setText(QFile::decodeName(QByteArray::fromStdString(fields.record->FileName)));
+                EditFileName->setText(
+                    QFile::decodeName(QByteArray::fromStdString(fields.record->FileName)));
                 ButtonReloadFile->setEnabled(true);
             } else {
                 ButtonReloadFile->setEnabled(false);
@@ -510,21 +524,24 @@ void TForm1::ApplyImageOptions() {
 }
 
 void TForm1::CheckBoxVerifyClick() {
-    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    const EntryFields fields =
+        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (fields.verify != nullptr) {
         *fields.verify = CheckBoxVerify->isChecked() ? 1 : 0;
     }
 }
 
 void TForm1::CheckBox3Click() {
-    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    const EntryFields fields =
+        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (fields.logFlag != nullptr) {
         *fields.logFlag = CheckBox3->isChecked() ? 1 : 0;
     }
 }
 
 void TForm1::CheckBoxResetClick() {
-    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    const EntryFields fields =
+        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (fields.resetFlag == nullptr) {
         return;
     }
@@ -535,7 +552,8 @@ void TForm1::CheckBoxResetClick() {
 }
 
 void TForm1::EditResetTimeChange() {
-    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    const EntryFields fields =
+        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (fields.resetTime == nullptr) {
         return;
     }
@@ -546,7 +564,8 @@ void TForm1::EditResetTimeChange() {
 }
 
 void TForm1::ComboBoxEpromCloseUp() {
-    const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    const EntryFields fields =
+        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (fields.kind == EntryKind::Image) {
         ApplyEpromIndex(*fields.record, ComboBoxEprom->currentIndex());
     }
@@ -556,10 +575,13 @@ void TForm1::ComboBoxEpromCloseUp() {
 // Wiring
 
 void TForm1::ConnectHandlers() {
-    auto guard = [this](void (TForm1::*handler)()) { return [this, handler] { Guarded([&] { (this->*handler)(); }); }; };
+    auto guard = [this](void (TForm1::*handler)()) {
+        return [this, handler] { Guarded([&] { (this->*handler)(); }); };
+    };
     connect(FileOpenButton, &QPushButton::clicked, this, guard(&TForm1::FileOpenButtonClick));
     connect(ButtonReloadFile, &QPushButton::clicked, this, guard(&TForm1::ButtonReloadFileClick));
-    connect(EditFileName, &QLineEdit::returnPressed, this, guard(&TForm1::EditFileNameReturnPressed));
+    connect(EditFileName, &QLineEdit::returnPressed, this,
+            guard(&TForm1::EditFileNameReturnPressed));
     connect(SendButton, &QPushButton::clicked, this, guard(&TForm1::SendButtonClick));
     connect(ConnectButton, &QPushButton::clicked, this, guard(&TForm1::ConnectButtonClick));
     connect(ButtonReset, &QPushButton::clicked, this, guard(&TForm1::ButtonResetClick));
@@ -572,7 +594,8 @@ void TForm1::ConnectHandlers() {
     connect(EditResetTime, &QLineEdit::textChanged, this, guard(&TForm1::EditResetTimeChange));
     connect(ComboBoxEprom, &EpromComboBox::ClosedUp, this, guard(&TForm1::ComboBoxEpromCloseUp));
 
-    connect(worker_, &DialogueWorker::Line, this, [this](const QString& line) { AppendDialogueLine(*Memo1, line); });
+    connect(worker_, &DialogueWorker::Line, this,
+            [this](const QString& line) { AppendDialogueLine(*Memo1, line); });
     connect(worker_, &DialogueWorker::Progress, ProgressBar1, &QProgressBar::setValue);
     connect(worker_, &DialogueWorker::Failed, this, &TForm1::ShowError);
     connect(worker_, &DialogueWorker::Finished, this, &TForm1::DialogueFinished);

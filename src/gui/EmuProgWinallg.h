@@ -7,7 +7,6 @@
 #include "link/TransferLog.h"
 
 #include <QtWidgets/QWidget>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -144,10 +143,14 @@ class TForm1 final : public QWidget {
 
     // State, for the handlers' callers and for tests.
     [[nodiscard]] ImageSet& Images() noexcept { return images_; }
-    [[nodiscard]] std::span<const std::uint8_t> FirmwareBuf() const noexcept { return firmwareBuf_; }
+    [[nodiscard]] std::span<const std::uint8_t> FirmwareBuf() const noexcept {
+        return firmwareBuf_;
+    }
     [[nodiscard]] int LastImageIndex() const noexcept { return lastImageIndex_; }
     [[nodiscard]] const LinkTiming& Timing() const noexcept { return timing_; }
-    [[nodiscard]] const std::string& SettingsPath() const noexcept { return services_.settingsPath; }
+    [[nodiscard]] const std::string& SettingsPath() const noexcept {
+        return services_.settingsPath;
+    }
     // True from the start of a device dialogue until its controls are unlocked.
     [[nodiscard]] bool DialogueRunning() const noexcept;
     // What a dialogue disables while it runs, in the order it disables them;
@@ -173,7 +176,8 @@ class TForm1 final : public QWidget {
         EnableAll,       // the send: every locked control enabled
         RestorePrevious, // test and reset: as they were before
     };
-    using DialogueJob = std::function<void(Link& link, const MemoSink& memo, const ProgressSink& progress)>;
+    using DialogueJob =
+        std::function<void(Link& link, const MemoSink& memo, const ProgressSink& progress)>;
 
     void CreateControls();
     void CreatePageControl();
@@ -210,9 +214,11 @@ class TForm1 final : public QWidget {
     Unlock unlock_ = Unlock::EnableAll;
     std::vector<std::pair<QWidget*, bool>> lockedStates_; // empty: not locked
     bool closePending_ = false;
-    std::shared_ptr<std::atomic<bool>> stopRequested_; // the running dialogue's; null between dialogues
-    std::shared_ptr<std::atomic<bool>> sendSucceeded_; // the running send's outcome; null for other dialogues
-    bool shownOnce_ = false; // the first showing has done FormActivate's work
+    std::shared_ptr<std::atomic<bool>>
+        stopRequested_; // the running dialogue's; null between dialogues
+    std::shared_ptr<std::atomic<bool>>
+        sendSucceeded_;                  // the running send's outcome; null for other dialogues
+    bool shownOnce_ = false;             // the first showing has done FormActivate's work
     bool settingsLeftUnchanged_ = false; // found at start: not written at close
 };
 

@@ -1,10 +1,9 @@
 // The controls of TForm1: kinds, object names, places, captions, hints and
 // initial states. Places are fixed pixels in a fixed-size window.
 
-#include "gui/EmuProgWinallg.h"
-
 #include "app/OptionRules.h"
 #include "core/EpromTypes.h"
+#include "gui/EmuProgWinallg.h"
 #include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
@@ -59,7 +58,8 @@ QPushButton* BoldButton(const QString& text, QWidget* parent) {
     return button;
 }
 
-QLabel* Caption(const QString& text, QWidget* buddy, const char* objectName, int x, int y, int width) {
+QLabel* Caption(const QString& text, QWidget* buddy, const char* objectName, int x, int y,
+                int width) {
     auto* label = Place(new QLabel(text, buddy->parentWidget()), objectName, x, y, width, 21);
     label->setBuddy(buddy);
     return label;
@@ -71,9 +71,9 @@ void TForm1::CreateControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("MARBEK beta 0.4"));
     // Single fixed border: title, system menu and minimise, no maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
@@ -86,7 +86,8 @@ void TForm1::CreateControls() {
     OpenHexFile->setObjectName(QStringLiteral("OpenHexFile"));
     OpenHexFile->setAcceptMode(QFileDialog::AcceptOpen);
     OpenHexFile->setFileMode(QFileDialog::ExistingFile);
-    OpenHexFile->setNameFilters({QStringLiteral("Binary (*.bin)"), QStringLiteral("Hexfile (*.hex)"),
+    OpenHexFile->setNameFilters({QStringLiteral("Binary (*.bin)"),
+                                 QStringLiteral("Hexfile (*.hex)"),
                                  QStringLiteral("Z8 Hexfile (*.ihx)"),
                                  QStringLiteral("S-Record (*.s19 *.s28 *.s37 *.srec *.mot)")});
     OpenHexFile->selectNameFilter(QStringLiteral("Hexfile (*.hex)"));
@@ -138,29 +139,36 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
     QWidget* group = GroupBoxOption;
     const int width = groupWidth - 12;
 
-    CheckBoxClearMemory = Place(new QCheckBox(QStringLiteral("Clear memory buffer when loading"), group),
-                                "CheckBoxClearMemory", 8, 20, width, 20);
-    CheckBoxClearMemory->setToolTip(QStringLiteral("The memory buffer is cleared when a new file is loaded."));
+    CheckBoxClearMemory =
+        Place(new QCheckBox(QStringLiteral("Clear memory buffer when loading"), group),
+              "CheckBoxClearMemory", 8, 20, width, 20);
+    CheckBoxClearMemory->setToolTip(
+        QStringLiteral("The memory buffer is cleared when a new file is loaded."));
     CheckBoxClearMemory->setChecked(true);
 
-    CheckBoxVerify = Place(new QCheckBox(QStringLiteral("ORBA Verify"), group), "CheckBoxVerify", 8, 44, width, 20);
+    CheckBoxVerify = Place(new QCheckBox(QStringLiteral("ORBA Verify"), group), "CheckBoxVerify", 8,
+                           44, width, 20);
     CheckBoxVerify->setToolTip(QStringLiteral("additionally Verify after loading"));
 
-    CheckBox3 = Place(new QCheckBox(QStringLiteral("Logfile"), group), "CheckBox3", 8, 68, width, 20);
+    CheckBox3 =
+        Place(new QCheckBox(QStringLiteral("Logfile"), group), "CheckBox3", 8, 68, width, 20);
     CheckBox3->setToolTip(QStringLiteral("Enable write Log File"));
 
-    CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset", 8, 92, width, 20);
+    CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset", 8,
+                          92, width, 20);
 
-    EditResetTime = Place(new QLineEdit(QStringLiteral("50"), group), "EditResetTime", 112, 118, 50, 22);
+    EditResetTime =
+        Place(new QLineEdit(QStringLiteral("50"), group), "EditResetTime", 112, 118, 50, 22);
     EditResetTime->setToolTip(QStringLiteral("Value can be between 1 and 500"));
     EditResetTime->setMaxLength(3);
-    EditResetTime->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditResetTime));
+    EditResetTime->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), EditResetTime));
     Caption(QStringLiteral("Resettime in ms"), EditResetTime, "LabelResetTime", 8, 118, 100);
 
     ComboBoxEprom = Place(new EpromComboBox(group), "ComboBoxEprom", 112, 148, 80, 22);
     for (const EpromType& type : EpromTypes()) {
-        ComboBoxEprom->addItem(QString::fromLatin1(type.name.data(), static_cast<qsizetype>(type.name.size())));
+        ComboBoxEprom->addItem(
+            QString::fromLatin1(type.name.data(), static_cast<qsizetype>(type.name.size())));
     }
     ComboBoxEprom->setCurrentIndex(0);
     ComboBoxEprom->setToolTip(QStringLiteral("Eprom Type select"));
@@ -192,15 +200,19 @@ void TForm1::CreatePanel() {
     ButtonRefresh = Place(BoldButton(QStringLiteral("R"), panel), "ButtonRefresh", 776, 22, 28, 23);
     ButtonRefresh->setToolTip(QStringLiteral("Refresh Interface"));
 
-    ConnectButton = Place(new QPushButton(QStringLiteral("Test ORBA Con"), panel), "ConnectButton", x, 52, 150, 25);
+    ConnectButton = Place(new QPushButton(QStringLiteral("Test ORBA Con"), panel), "ConnectButton",
+                          x, 52, 150, 25);
     ConnectButton->setToolTip(QStringLiteral("Test ORBA"));
-    ButtonReset = Place(new QPushButton(QStringLiteral("Reset ORBA"), panel), "ButtonReset", 654, 52, 150, 25);
+    ButtonReset = Place(new QPushButton(QStringLiteral("Reset ORBA"), panel), "ButtonReset", 654,
+                        52, 150, 25);
     ButtonReset->setToolTip(QStringLiteral("Reset ORBA"));
 
     EditFileName = Place(new QLineEdit(panel), "EditFileName", x, 86, 206, 23);
-    ButtonReloadFile = Place(BoldButton(QStringLiteral("R"), panel), "ButtonReloadFile", 704, 86, 28, 23);
+    ButtonReloadFile =
+        Place(BoldButton(QStringLiteral("R"), panel), "ButtonReloadFile", 704, 86, 28, 23);
     ButtonReloadFile->setToolTip(QStringLiteral("Reload the last File"));
-    FileOpenButton = Place(new QPushButton(QStringLiteral("Open File"), panel), "FileOpenButton", 736, 86, 68, 23);
+    FileOpenButton = Place(new QPushButton(QStringLiteral("Open File"), panel), "FileOpenButton",
+                           736, 86, 68, 23);
     FileOpenButton->setToolTip(QStringLiteral("Open File for Memory Image"));
 
     ProgressBar1 = Place(new QProgressBar(panel), "ProgressBar1", x, 122, 190, 22);
@@ -208,7 +220,8 @@ void TForm1::CreatePanel() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     SetBarLook(*ProgressBar1, BarLook::Running);
-    SendButton = Place(new QPushButton(QString::fromLatin1(kSendCaption), panel), "SendButton", 694, 118, 110, 30);
+    SendButton = Place(new QPushButton(QString::fromLatin1(kSendCaption), panel), "SendButton", 694,
+                       118, 110, 30);
     SendButton->setToolTip(QStringLiteral("Send Data to ORBA ( Image1 or Image2 )"));
 }
 

@@ -3,7 +3,6 @@
 #include "gui/PortFactory.h"
 
 #include <QtCore/QString>
-
 #include <functional>
 #include <memory>
 #include <string>

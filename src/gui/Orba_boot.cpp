@@ -21,7 +21,6 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -33,7 +32,8 @@ using marbek::gui::FormServices;
 // Points the window at a settings file in a folder of its own that goes
 // with the program's run.
 void UseScratchSettings(FormServices& services, const QTemporaryDir& settingsDir) {
-    services.settingsPath = QFile::encodeName(settingsDir.filePath(QStringLiteral("marbek.INI"))).toStdString();
+    services.settingsPath =
+        QFile::encodeName(settingsDir.filePath(QStringLiteral("marbek.INI"))).toStdString();
 }
 
 int RunFirstFrame(FormServices services) {
@@ -59,16 +59,20 @@ int RunScreenshot(FormServices services, const QString& outPath, const QString& 
 // has taken its own (Qt's -platform and the like) out of the arguments.
 struct StartOptions {
     QCommandLineParser parser;
-    QCommandLineOption simulator{QStringLiteral("simulator"),
-                                 QStringLiteral("Offer the built-in simulated box as \"ORBA simulator\".")};
-    QCommandLineOption screenshot{QStringLiteral("screenshot"), QString(), QStringLiteral("OUT.png")};
+    QCommandLineOption simulator{
+        QStringLiteral("simulator"),
+        QStringLiteral("Offer the built-in simulated box as \"ORBA simulator\".")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"), QString(),
+                                  QStringLiteral("OUT.png")};
     QCommandLineOption firstFrame{QStringLiteral("first-frame"), QString()};
     QCommandLineOption help = parser.addHelpOption();
     QCommandLineOption version = parser.addVersionOption();
 
     StartOptions() {
-        parser.setApplicationDescription(QStringLiteral("MARBEK: load EPROM images and send them to the ORBA"));
-        parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Open FILE into image 1 at start."),
+        parser.setApplicationDescription(
+            QStringLiteral("MARBEK: load EPROM images and send them to the ORBA"));
+        parser.addPositionalArgument(QStringLiteral("FILE"),
+                                     QStringLiteral("Open FILE into image 1 at start."),
                                      QStringLiteral("[FILE]"));
         screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
         firstFrame.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -81,7 +85,8 @@ struct StartOptions {
 constexpr int kUsageError = 2;
 
 int UsageError(const QString& message) {
-    std::fprintf(stderr, "marbek: %s\nTry 'marbek --help' for more information.\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "marbek: %s\nTry 'marbek --help' for more information.\n",
+                 message.toLocal8Bit().constData());
     return kUsageError;
 }
 
@@ -148,9 +153,11 @@ int main(int argc, char** argv) {
             return UsageError(screenshot ? QStringLiteral("--screenshot needs one file to open")
                                          : QStringLiteral("one file at most"));
         }
-        FormServices services = marbek::gui::DefaultFormServices(options.parser.isSet(options.simulator));
+        FormServices services =
+            marbek::gui::DefaultFormServices(options.parser.isSet(options.simulator));
         if (screenshot) {
-            return RunScreenshot(std::move(services), options.parser.value(options.screenshot), files.front());
+            return RunScreenshot(std::move(services), options.parser.value(options.screenshot),
+                                 files.front());
         }
         if (options.parser.isSet(options.firstFrame)) {
             return RunFirstFrame(std::move(services));

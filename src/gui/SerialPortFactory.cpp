@@ -8,7 +8,9 @@
 
 namespace marbek::gui {
 
-std::vector<std::string> SerialPortFactory::PortNames() { return ListSerialPorts(); }
+std::vector<std::string> SerialPortFactory::PortNames() {
+    return ListSerialPorts();
+}
 
 std::vector<PortEntry> SerialPortFactory::PortEntries() {
     std::vector<PortEntry> entries;
@@ -21,7 +23,9 @@ std::vector<PortEntry> SerialPortFactory::PortEntries() {
 std::unique_ptr<ComPort> SerialPortFactory::MakePort(const PortChoice& choice) {
     // The dialogue's memo is not at hand here; a network port's warning (a
     // line setting the server did not confirm) goes to stderr.
-    const auto warn = [](const std::string& line) { std::cerr << "marbek: warning: " << line << '\n'; };
+    const auto warn = [](const std::string& line) {
+        std::cerr << "marbek: warning: " << line << '\n';
+    };
     if (std::unique_ptr<ComPort> port = MakeNetworkPort(choice.text, warn)) {
         return port;
     }

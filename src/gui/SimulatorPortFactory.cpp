@@ -4,7 +4,8 @@
 
 namespace marbek::gui {
 
-SimulatorPortFactory::SimulatorPortFactory(std::unique_ptr<PortFactory> inner, sim::BoxOptions options)
+SimulatorPortFactory::SimulatorPortFactory(std::unique_ptr<PortFactory> inner,
+                                           sim::BoxOptions options)
     : inner_(std::move(inner)), box_(std::move(options)) {}
 
 std::vector<std::string> SimulatorPortFactory::PortNames() {

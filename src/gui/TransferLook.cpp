@@ -13,7 +13,8 @@ namespace marbek::gui {
 
 void SetBarLook(QProgressBar& bar, BarLook look) {
     QPalette palette = bar.palette();
-    palette.setColor(QPalette::Highlight, look == BarLook::Failed ? QColor(Qt::red) : QColor(0, 255, 0));
+    palette.setColor(QPalette::Highlight,
+                     look == BarLook::Failed ? QColor(Qt::red) : QColor(0, 255, 0));
     bar.setPalette(palette);
 }
 

@@ -50,7 +50,8 @@ std::string FailureText(const DialogueResult& result) {
     case STATUS_OK:
         break;
     default:
-        return (result.failedStep.empty() ? "a step" : result.failedStep) + " " + Outcome(result.step);
+        return (result.failedStep.empty() ? "a step" : result.failedStep) + " " +
+               Outcome(result.step);
     }
     if (!result.portError.empty()) {
         return "port failure: " + PortText(result.portError);

@@ -9,7 +9,7 @@ namespace marbek {
 // How a device dialogue ended. The window shows nothing of it (the lines
 // tell); the command line turns it into its exit status and its last line.
 struct DialogueResult {
-    Status step = STATUS_OK;  // status of the step that failed, STATUS_OK when none failed by status
+    Status step = STATUS_OK; // status of the step that failed, STATUS_OK when none failed by status
     Status close = STATUS_OK; // status of the closing ClosePort
     bool completed = false;   // every step ran and succeeded
     std::string failedStep;   // what the failed step did: "frame 3", "command 'E'"

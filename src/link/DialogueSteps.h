@@ -34,7 +34,8 @@ inline constexpr const char* kTransferCancelled = "Transfer cancelled";
 // True for the line that says why a dialogue failed or that it was stopped:
 // a failure status or port error line, or "Transfer cancelled".
 [[nodiscard]] inline bool IsFailureLine(std::string_view line) noexcept {
-    return line.starts_with(kLinkErrorPrefix) || line.starts_with(kSystemErrorPrefix) || line == kTransferCancelled;
+    return line.starts_with(kLinkErrorPrefix) || line.starts_with(kSystemErrorPrefix) ||
+           line == kTransferCancelled;
 }
 
 // The check after each step of a dialogue: a step that fails writes its
@@ -42,8 +43,7 @@ inline constexpr const char* kTransferCancelled = "Transfer cancelled";
 // stop request ends the dialogue after the step that is running: the line
 // "Transfer cancelled", nothing more sent; the closing step runs as for a
 // failure.
-template <typename LineFn>
-class StepCheck {
+template <typename LineFn> class StepCheck {
   public:
     StepCheck(const LineFn& line, DialogueResult& result, const Link& link)
         : line_(line), result_(result), link_(link) {}
@@ -79,7 +79,9 @@ class StepCheck {
 };
 
 // The step name of a command: "command 'E'".
-[[nodiscard]] inline std::string CommandStep(char letter) { return std::string("command '") + letter + "'"; }
+[[nodiscard]] inline std::string CommandStep(char letter) {
+    return std::string("command '") + letter + "'";
+}
 
 // A parameter as upper-case hexadecimal digits, zero-padded to at least
 // `width` digits; a negative value is written as its 64-bit two's complement.

@@ -101,7 +101,8 @@ class Download {
             log_.Line(typeLine);
         }
         if (record_.ByteCount > type.size) {
-            log_.Line("Warning, The data is too big for the EPROM " + std::string(type.name) + " !");
+            log_.Line("Warning, The data is too big for the EPROM " + std::string(type.name) +
+                      " !");
         }
     }
 
@@ -116,7 +117,8 @@ class Download {
             return false;
         }
         char line[64];
-        std::snprintf(line, sizeof line, "Target RESET aktiv, Resettime: %d ms", static_cast<int>(*resetMs));
+        std::snprintf(line, sizeof line, "Target RESET aktiv, Resettime: %d ms",
+                      static_cast<int>(*resetMs));
         log_.Line(line);
         return true;
     }
@@ -175,18 +177,22 @@ class Download {
     const DownloadOptions& options_;
     const ProgressSink& progress_;
     DialogueResult& result_;
-    std::function<void(const std::string&)> line_ = [this](const std::string& text) { log_.Line(text); };
+    std::function<void(const std::string&)> line_ = [this](const std::string& text) {
+        log_.Line(text);
+    };
     StepCheck<std::function<void(const std::string&)>> check_;
     std::uint16_t crc_ = 0;
 };
 
 } // namespace
 
-DialogueResult DownloadImage(Link& link, const TransferLog& log, const sMemory& record, ConstImageSpan buffer,
-                             const DownloadOptions& options, const ProgressSink& progress) {
+DialogueResult DownloadImage(Link& link, const TransferLog& log, const sMemory& record,
+                             ConstImageSpan buffer, const DownloadOptions& options,
+                             const ProgressSink& progress) {
     DialogueResult result;
     Download download(link, log, record, buffer, options, progress, result);
-    RunGuarded([&log](const std::string& line) { log.Line(line); }, result, [&] { download.Run(); });
+    RunGuarded([&log](const std::string& line) { log.Line(line); }, result,
+               [&] { download.Run(); });
     result.close = ClosePort(link);
     if (result.close == STATUS_OK) {
         log.Line("CRC16: " + HexParam(download.Crc(), 4) + " ok");

@@ -8,7 +8,8 @@
 namespace marbek {
 namespace {
 
-void SwitchSteps(Link& link, const TransferLog& log, const sMemory& record, DialogueResult& result) {
+void SwitchSteps(Link& link, const TransferLog& log, const sMemory& record,
+                 DialogueResult& result) {
     const auto line = [&log](const std::string& text) { log.Line(text); };
     StepCheck check(line, result, link);
     if (!check.Open(link)) {
@@ -25,7 +26,8 @@ void SwitchSteps(Link& link, const TransferLog& log, const sMemory& record, Dial
             return;
         }
         char text[64];
-        std::snprintf(text, sizeof text, "Target RESET aktiv, Resettime: %d ms", static_cast<int>(record.MirResetTime));
+        std::snprintf(text, sizeof text, "Target RESET aktiv, Resettime: %d ms",
+                      static_cast<int>(record.MirResetTime));
         log.Line(text);
     }
     result.completed = true;

@@ -33,7 +33,7 @@ struct Link {
     ComPort* port = nullptr; // nullptr: there is no port object
     PortChoice choice;
     LinkTiming timing;
-    Clock* clock = nullptr;  // never nullptr while a dialogue runs
+    Clock* clock = nullptr; // never nullptr while a dialogue runs
     StopRequest stopRequested;
 };
 

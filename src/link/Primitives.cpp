@@ -34,7 +34,8 @@ Status OpenPort(Link& link, std::string* whyNot) {
     }
     link.port->SetDeviceName(DeviceNameFor(link.choice.text));
     link.port->SetLine(LineSettings{});
-    link.port->SetTimeouts(PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});
+    link.port->SetTimeouts(
+        PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});
     try {
         link.port->Open();
     } catch (const PortError& e) {

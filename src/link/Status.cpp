@@ -70,7 +70,9 @@ std::string Bracketed(Status code, bool link) {
 
 } // namespace
 
-bool IsLinkStatus(Status code) noexcept { return (code >> 20) == 0x602; }
+bool IsLinkStatus(Status code) noexcept {
+    return (code >> 20) == 0x602;
+}
 
 std::string StatusText(Status code) {
     for (const auto& [value, text] : kTexts) {

@@ -11,9 +11,10 @@ namespace marbek {
 using Status = std::uint32_t;
 
 inline constexpr Status STATUS_OK = 0;
-inline constexpr Status STATUS_NO_INTERFACE = 0x60200007;      // no entry of the port list chosen
-inline constexpr Status STATUS_WRONG_MEMORY_AREA = 0x60200008; // image not loaded, or outside the buffer
-inline constexpr Status STATUS_NO_PORT = 0x60200200;           // no port object
+inline constexpr Status STATUS_NO_INTERFACE = 0x60200007; // no entry of the port list chosen
+inline constexpr Status STATUS_WRONG_MEMORY_AREA =
+    0x60200008;                                      // image not loaded, or outside the buffer
+inline constexpr Status STATUS_NO_PORT = 0x60200200; // no port object
 inline constexpr Status STATUS_OPEN_FAILED = 0x60200201;
 inline constexpr Status STATUS_CLOSE_FAILED = 0x60200202;
 inline constexpr Status STATUS_ACK_TIMEOUT = 0x60200210;  // no answer byte within the wait
@@ -21,7 +22,8 @@ inline constexpr Status STATUS_NAK = 0x60200211;          // the box refused
 inline constexpr Status STATUS_NOT_ACK = 0x60200212;      // a byte other than ACK and NAK
 inline constexpr Status STATUS_RX_TIMEOUT = 0x60200213;   // named in the table; returned by nothing
 inline constexpr Status STATUS_REPLY_FAILED = 0x60200214; // a reply byte did not arrive, or no CR
-inline constexpr Status STATUS_BAD_PARAMETER = 0x60200220; // a value needs more digits than its command has
+inline constexpr Status STATUS_BAD_PARAMETER =
+    0x60200220; // a value needs more digits than its command has
 
 // True for the link and protocol code range 0x60200000..0x602FFFFF.
 [[nodiscard]] bool IsLinkStatus(Status code) noexcept;

@@ -20,7 +20,8 @@ inline constexpr std::uint16_t kMemoOnly = 0x00FF;
 // When that write finds the log file incomplete (LogFile::Write), the memo's
 // next line says so; that happens once a file. The file is not opened or
 // closed here.
-void LogLine(const MemoSink& memo, LogFile* logFile, const std::string& text, std::uint16_t suppress);
+void LogLine(const MemoSink& memo, LogFile* logFile, const std::string& text,
+             std::uint16_t suppress);
 
 // The output of one transfer: the memo and the log file of the send, or none.
 struct TransferLog {

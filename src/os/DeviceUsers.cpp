@@ -18,7 +18,8 @@ bool IsProcessId(std::string_view name) {
 // True when one of the process's open files is target.
 bool ProcessHolds(const fs::path& process, const fs::path& target) {
     std::error_code error;
-    for (fs::directory_iterator fd(process / "fd", error), end; !error && fd != end; fd.increment(error)) {
+    for (fs::directory_iterator fd(process / "fd", error), end; !error && fd != end;
+         fd.increment(error)) {
         std::error_code linkError;
         if (fs::read_symlink(fd->path(), linkError) == target) {
             return true;
@@ -36,7 +37,8 @@ bool DeviceHeldOpen(const std::string& device) {
         return false;
     }
     const std::string self = std::to_string(::getpid());
-    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (IsProcessId(name) && name != self && ProcessHolds(entry->path(), target)) {
             return true;

@@ -56,6 +56,8 @@ std::optional<int> EnableLowLatency(int fd, SerialFlags& flags) {
     return old;
 }
 
-void RestoreSerialFlags(int fd, int saved, SerialFlags& flags) { (void)flags.Set(fd, saved); }
+void RestoreSerialFlags(int fd, int saved, SerialFlags& flags) {
+    (void)flags.Set(fd, saved);
+}
 
 } // namespace marbek::os

@@ -36,11 +36,17 @@ extern "C" void OnStopSignal(int signal) {
 
 } // namespace
 
-int StopSignalCount() noexcept { return gStopCount; }
+int StopSignalCount() noexcept {
+    return gStopCount;
+}
 
-int FirstStopSignal() noexcept { return gFirstSignal; }
+int FirstStopSignal() noexcept {
+    return gFirstSignal;
+}
 
-void SetStopSignalsThatKill(int count) noexcept { gKillCount = count; }
+void SetStopSignalsThatKill(int count) noexcept {
+    gKillCount = count;
+}
 
 int InstallStopSignals() {
     if (gReadFd >= 0) {

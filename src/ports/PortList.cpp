@@ -1,14 +1,15 @@
 #include "ports/PortList.h"
 
 #include <QtSerialPort/QSerialPortInfo>
-
 #include <algorithm>
 #include <cstdio>
 
 namespace marbek {
 namespace {
 
-std::string Local8Bit(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string Local8Bit(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
 
 // A field of a tab-separated line: no tab or line break of its own.
 std::string Field(std::string text) {
@@ -49,10 +50,14 @@ std::vector<SerialPortDetails> ListSerialPortDetails() {
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         ports.push_back(DetailsOf(info));
     }
-    const auto byDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) { return a.device < b.device; };
+    const auto byDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) {
+        return a.device < b.device;
+    };
     std::sort(ports.begin(), ports.end(), byDevice);
     // The port box offers each device once, whatever the system's listing holds.
-    const auto sameDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) { return a.device == b.device; };
+    const auto sameDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) {
+        return a.device == b.device;
+    };
     ports.erase(std::unique(ports.begin(), ports.end(), sameDevice), ports.end());
     return ports;
 }
@@ -66,8 +71,8 @@ std::vector<std::string> ListSerialPorts() {
 }
 
 std::string PortLine(const SerialPortDetails& port) {
-    return Field(port.device) + '\t' + Field(port.description) + '\t' + Field(port.manufacturer) + '\t' +
-           UsbIds(port) + '\t' + Field(port.serialNumber);
+    return Field(port.device) + '\t' + Field(port.description) + '\t' + Field(port.manufacturer) +
+           '\t' + UsbIds(port) + '\t' + Field(port.serialNumber);
 }
 
 } // namespace marbek

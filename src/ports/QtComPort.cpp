@@ -1,10 +1,9 @@
 #include "ports/QtComPort.h"
 
-#include "os/SerialLatency.h"
 #include "link/PortWaits.h"
+#include "os/SerialLatency.h"
 
 #include <QtSerialPort/QSerialPort>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>

@@ -3,7 +3,6 @@
 #include "link/ComPort.h"
 
 #include <QtCore/qglobal.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -116,7 +115,7 @@ class QtComPort final : public ComPort {
     std::string deviceName_;
     LineSettings line_;
     PortTimeouts timeouts_;
-    std::unique_ptr<QSerialPort> port_; // present exactly while open
+    std::unique_ptr<QSerialPort> port_;   // present exactly while open
     std::optional<int> savedSerialFlags_; // to restore at close after the low-latency flag
 };
 

@@ -61,7 +61,8 @@ void BoxEngine::ApplyFaults(std::optional<Answer>& answer, bool commandLetter, s
         const BoxFault& fault = options_.faults[i];
         bool byCommand = false;
         if (fault.atByte == 0) {
-            if (!commandLetter || fault.command == 0 || static_cast<std::uint8_t>(fault.command) != byte) {
+            if (!commandLetter || fault.command == 0 ||
+                static_cast<std::uint8_t>(fault.command) != byte) {
                 continue;
             }
             byCommand = true;
@@ -113,7 +114,8 @@ void BoxEngine::ApplyFaults(std::optional<Answer>& answer, bool commandLetter, s
             fired_[i] = true;
         }
     }
-    if (options_.doubleAck && answer && !answer->line && answer->bytes == std::string(1, static_cast<char>(kAck))) {
+    if (options_.doubleAck && answer && !answer->line &&
+        answer->bytes == std::string(1, static_cast<char>(kAck))) {
         answer->bytes.push_back(static_cast<char>(kAck));
     }
 }
@@ -431,8 +433,9 @@ std::string BoxEngine::StatusLine() const {
         return line + "nothing loaded";
     }
     char where[64];
-    std::snprintf(where, sizeof where, "%u bytes at %04X in half %d", static_cast<unsigned>(written_),
-                  static_cast<unsigned>(writeAddress_), writeHalf_);
+    std::snprintf(where, sizeof where, "%u bytes at %04X in half %d",
+                  static_cast<unsigned>(written_), static_cast<unsigned>(writeAddress_),
+                  writeHalf_);
     return line + where;
 }
 

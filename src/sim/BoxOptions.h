@@ -37,8 +37,8 @@ struct BoxFault {
     FaultKind kind = FaultKind::Nak;
     std::uint64_t atByte = 0;
     char command = 0;
-    std::uint32_t delayMs = 0;      // Delay only
-    std::uint8_t strayByte = 0x41;  // Stray only
+    std::uint32_t delayMs = 0;     // Delay only
+    std::uint8_t strayByte = 0x41; // Stray only
 };
 
 // Firmware line of "1" and "2": 4 name, 11 date, 8 time, 8 version.

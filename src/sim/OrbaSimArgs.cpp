@@ -1,7 +1,6 @@
 #include "OrbaSimArgs.h"
 
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <string_view>
 #include <vector>
@@ -15,7 +14,8 @@ std::uint64_t ParseCount(std::string_view text, const std::string& option) {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value == 0) {
-        throw CLI::ValidationError(option, "'" + std::string(text) + "' is not a byte number from 1 on");
+        throw CLI::ValidationError(option,
+                                   "'" + std::string(text) + "' is not a byte number from 1 on");
     }
     return value;
 }
@@ -24,23 +24,27 @@ std::uint32_t ParseMs(std::string_view text, const std::string& option) {
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size()) {
-        throw CLI::ValidationError(option, "'" + std::string(text) + "' is not a number of milliseconds");
+        throw CLI::ValidationError(option,
+                                   "'" + std::string(text) + "' is not a number of milliseconds");
     }
     return value;
 }
 
 char ParseCommand(std::string_view text, const std::string& option) {
     if (text.size() != 1) {
-        throw CLI::ValidationError(option, "'" + std::string(text) + "' is not one command character");
+        throw CLI::ValidationError(option,
+                                   "'" + std::string(text) + "' is not one command character");
     }
     return text.front();
 }
 
 // "N:MS" or "C:MS": the trigger and the delay.
-std::pair<std::string_view, std::uint32_t> SplitDelay(std::string_view text, const std::string& option) {
+std::pair<std::string_view, std::uint32_t> SplitDelay(std::string_view text,
+                                                      const std::string& option) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) {
-        throw CLI::ValidationError(option, "'" + std::string(text) + "' is not of the form TRIGGER:MS");
+        throw CLI::ValidationError(option,
+                                   "'" + std::string(text) + "' is not of the form TRIGGER:MS");
     }
     return {text.substr(0, colon), ParseMs(text.substr(colon + 1), option)};
 }
@@ -53,7 +57,8 @@ struct FaultTexts {
 };
 
 void AddFaults(const FaultTexts& t, std::vector<BoxFault>& faults) {
-    const auto byByte = [&faults, &t](const std::vector<std::string>& texts, FaultKind kind, const std::string& option) {
+    const auto byByte = [&faults, &t](const std::vector<std::string>& texts, FaultKind kind,
+                                      const std::string& option) {
         for (const std::string& text : texts) {
             BoxFault fault{kind};
             fault.strayByte = static_cast<std::uint8_t>(t.strayByte);
@@ -67,7 +72,8 @@ void AddFaults(const FaultTexts& t, std::vector<BoxFault>& faults) {
             faults.push_back(fault);
         }
     };
-    const auto byCommand = [&faults, &t](const std::vector<std::string>& texts, FaultKind kind, const std::string& option) {
+    const auto byCommand = [&faults, &t](const std::vector<std::string>& texts, FaultKind kind,
+                                         const std::string& option) {
         for (const std::string& text : texts) {
             BoxFault fault{kind};
             fault.strayByte = static_cast<std::uint8_t>(t.strayByte);
@@ -105,36 +111,52 @@ std::optional<int> ParseOrbaSimArgs(int argc, char** argv, OrbaSimArgs& args) {
 
     BoxOptions& box = args.box;
     std::string status;
-    app.add_option("--firmware", box.firmware, "reply line of '1' and '2' (31 characters)")->capture_default_str();
+    app.add_option("--firmware", box.firmware, "reply line of '1' and '2' (31 characters)")
+        ->capture_default_str();
     app.add_option("--crystal", box.crystal, "reply line of 'Q'")->capture_default_str();
-    const CLI::Option* statusOption =
-        app.add_option("--status", status, "reply line of 'U', may be empty (default: the box's own state)");
-    app.add_option("--verify-delay", box.verifyDelayMs, "ms before the answer to 'V'")->capture_default_str();
+    const CLI::Option* statusOption = app.add_option(
+        "--status", status, "reply line of 'U', may be empty (default: the box's own state)");
+    app.add_option("--verify-delay", box.verifyDelayMs, "ms before the answer to 'V'")
+        ->capture_default_str();
     app.add_flag("--pace", box.pace, "emulate the line speed (8N2 at --baud)");
-    app.add_flag("--double-ack", box.doubleAck, "answer every ACK twice (a late, stale ACK before each answer)");
-    app.add_option("--baud", box.baudRate, "line speed for --pace")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_flag("--double-ack", box.doubleAck,
+                 "answer every ACK twice (a late, stale ACK before each answer)");
+    app.add_option("--baud", box.baudRate, "line speed for --pace")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
 
     FaultTexts t;
-    app.add_option("--nak-at", t.nakAt, "NAK instead of the first answer from byte N on")->type_name("N");
+    app.add_option("--nak-at", t.nakAt, "NAK instead of the first answer from byte N on")
+        ->type_name("N");
     app.add_option("--silent-from", t.silentFrom, "answer nothing from byte N on")->type_name("N");
-    app.add_option("--stray-at", t.strayAt, "stray byte instead of the first ACK/NAK from byte N on")->type_name("N");
-    app.add_option("--delay-at", t.delayAt, "delay the first answer from byte N on by MS")->type_name("N:MS");
-    app.add_option("--no-cr-at", t.noCrAt, "drop the CR of the first query reply from byte N on")->type_name("N");
-    app.add_option("--hangup-after", t.hangupAfter, "close the device after byte N")->type_name("N");
+    app.add_option("--stray-at", t.strayAt,
+                   "stray byte instead of the first ACK/NAK from byte N on")
+        ->type_name("N");
+    app.add_option("--delay-at", t.delayAt, "delay the first answer from byte N on by MS")
+        ->type_name("N:MS");
+    app.add_option("--no-cr-at", t.noCrAt, "drop the CR of the first query reply from byte N on")
+        ->type_name("N");
+    app.add_option("--hangup-after", t.hangupAfter, "close the device after byte N")
+        ->type_name("N");
     app.add_option("--nak-on", t.nakOn, "NAK instead of the answer to command C")->type_name("C");
     app.add_option("--silent-on", t.silentOn, "answer nothing from command C on")->type_name("C");
-    app.add_option("--stray-on", t.strayOn, "stray byte instead of the ACK/NAK of command C")->type_name("C");
-    app.add_option("--delay-on", t.delayOn, "delay the answer to command C by MS")->type_name("C:MS");
+    app.add_option("--stray-on", t.strayOn, "stray byte instead of the ACK/NAK of command C")
+        ->type_name("C");
+    app.add_option("--delay-on", t.delayOn, "delay the answer to command C by MS")
+        ->type_name("C:MS");
     app.add_option("--no-cr-on", t.noCrOn, "reply to query C without CR")->type_name("C");
-    app.add_option("--hangup-on", t.hangupOn, "close the device when command C arrives")->type_name("C");
+    app.add_option("--hangup-on", t.hangupOn, "close the device when command C arrives")
+        ->type_name("C");
     app.add_option("--stray-byte", t.strayByte, "the stray byte (0 to 255, 0x.. for hex)")
         ->capture_default_str()
         ->check(CLI::Range(0, 255));
 
     app.add_option("--link", args.link, "make a symbolic link PATH to the device (removed at exit)")
         ->type_name("PATH");
-    app.add_option("--sram-out", args.sramOut, "write the 128 KB SRAM to FILE at exit")->type_name("FILE");
-    app.add_option("--transcript-out", args.transcriptOut, "write the received bytes to FILE at exit")
+    app.add_option("--sram-out", args.sramOut, "write the 128 KB SRAM to FILE at exit")
+        ->type_name("FILE");
+    app.add_option("--transcript-out", args.transcriptOut,
+                   "write the received bytes to FILE at exit")
         ->type_name("FILE");
 
     try {

@@ -1,12 +1,12 @@
 #include "app/Send.h"
+
 #include "link/BoxLink.h"
 #include "support/TestFiles.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace marbek {
@@ -34,7 +34,8 @@ class SendRun : public testing::Test {
 
     std::optional<SendResult> Send(int entry) {
         box.memo.clear();
-        return RunSend(entry, images, controls, box.link, box.Memo(), {}, [] { return std::string("DATE TIME"); });
+        return RunSend(entry, images, controls, box.link, box.Memo(), {},
+                       [] { return std::string("DATE TIME"); });
     }
 
     std::filesystem::path previous_;
@@ -89,7 +90,8 @@ TEST_F(SendRun, SummaryLinesFollowAFailure) {
 
 TEST_F(SendRun, LogFileThatDoesNotOpenIsSaidOnce) {
     controls.logging = true;
-    std::filesystem::create_directory("EpromOrbaMem2.log"); // fopen of a directory fails, even for root
+    std::filesystem::create_directory(
+        "EpromOrbaMem2.log"); // fopen of a directory fails, even for root
     const auto result = Send(ENTRY_IMAGE2);
     ASSERT_TRUE(result && result->Succeeded());
     EXPECT_EQ(box.memo[0].rfind("Logfile EpromOrbaMem2.log not written: ", 0), 0U) << box.memo[0];
@@ -105,7 +107,9 @@ struct RefusedLogCase {
     std::string reason;
 };
 
-void PrintTo(const RefusedLogCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusedLogCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RefusedLogs : public SendRun, public testing::WithParamInterface<RefusedLogCase> {
   protected:
@@ -116,7 +120,8 @@ class RefusedLogs : public SendRun, public testing::WithParamInterface<RefusedLo
         if (std::filesystem::is_symlink(status)) {
             const auto target = std::filesystem::read_symlink(name);
             text += " -> " + target.string();
-            text += std::filesystem::exists(target) ? " holding " + test::ReadText(target) : " (absent)";
+            text += std::filesystem::exists(target) ? " holding " + test::ReadText(target)
+                                                    : " (absent)";
         }
         return text;
     }
@@ -147,20 +152,24 @@ INSTANTIATE_TEST_SUITE_P(
     Names, RefusedLogs,
     testing::Values(
         RefusedLogCase{"Fifo", ENTRY_IMAGE1,
-                       [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, "Is a FIFO"},
+                       [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+                       "Is a FIFO"},
         RefusedLogCase{"FifoOfASwitch", ENTRY_SWITCH1,
-                       [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, "Is a FIFO"},
+                       [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+                       "Is a FIFO"},
         RefusedLogCase{"LinkToAFile", ENTRY_IMAGE1,
                        [](const std::string& name) {
                            test::WriteText("notes.txt", "keep me\n");
                            std::filesystem::create_symlink("notes.txt", name);
                        },
                        "Is a symbolic link"},
-        RefusedLogCase{"LinkToNothing", ENTRY_IMAGE2,
-                       [](const std::string& name) { std::filesystem::create_symlink("created.txt", name); },
-                       "Is a symbolic link"},
+        RefusedLogCase{
+            "LinkToNothing", ENTRY_IMAGE2,
+            [](const std::string& name) { std::filesystem::create_symlink("created.txt", name); },
+            "Is a symbolic link"},
         RefusedLogCase{"Directory", ENTRY_SWITCH2,
-                       [](const std::string& name) { std::filesystem::create_directory(name); }, "Is a directory"}),
+                       [](const std::string& name) { std::filesystem::create_directory(name); },
+                       "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendRun, SwitchEntriesUseTheirOwnRecordAndLog) {
@@ -176,7 +185,8 @@ TEST_F(SendRun, SwitchEntriesUseTheirOwnRecordAndLog) {
     EXPECT_EQ(box.box.ActiveHalf(), 2);
 
     (void)Send(ENTRY_SWITCH1);
-    EXPECT_EQ(box.memo, (Strings{"Date emulation: DATE TIME", "EMU-SRAM 0..64KB aktiv", " Switch ok"}));
+    EXPECT_EQ(box.memo,
+              (Strings{"Date emulation: DATE TIME", "EMU-SRAM 0..64KB aktiv", " Switch ok"}));
     EXPECT_EQ(images.Mem(1).SwitchHalf, 0U);
 }
 
@@ -191,7 +201,8 @@ TEST_F(SendRun, NoEntryDoesNothing) {
 TEST_F(SendRun, PortFailureStillClosesEverything) {
     test::BoxLink dead(test::BoxLink::WithFault({sim::FaultKind::HangUp, 3}));
     controls.logging = true;
-    const auto result = RunSend(ENTRY_IMAGE1, images, controls, dead.link, dead.Memo(), {}, [] { return "D"; });
+    const auto result =
+        RunSend(ENTRY_IMAGE1, images, controls, dead.link, dead.Memo(), {}, [] { return "D"; });
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(result->Succeeded());
     EXPECT_FALSE(dead.port.IsOpen());

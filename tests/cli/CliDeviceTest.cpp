@@ -1,9 +1,8 @@
 #include "CliFixture.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace marbek {
@@ -43,8 +42,8 @@ TEST_F(CliDevice, SendPrintsTheLoadAndTheTransfer) {
     EXPECT_EQ(lines[4].rfind("Date emulation: ", 0), 0U);
     EXPECT_EQ(lines[5], "Filename: " + dir.File("rom.hex"));
     for (const char* expected : {"ORBA-SRAM 0..64KB aktiv", "EPROM Type 2716 aktiv",
-                                 "Target RESET aktiv, Resettime: 10 ms", "4 Load Bytes ok", "Verfiy Data ok",
-                                 "CRC16: 0FA1 ok", "End Data transfer"}) {
+                                 "Target RESET aktiv, Resettime: 10 ms", "4 Load Bytes ok",
+                                 "Verfiy Data ok", "CRC16: 0FA1 ok", "End Data transfer"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     }
     const Strings log = test::Lines(test::ReadText(dir.File("EpromOrbaMem1.log")));
@@ -76,8 +75,9 @@ TEST_F(CliDevice, OverCapacityLoadsAreStillSent) {
 TEST_F(CliDevice, FileWithoutDataIsNotSent) {
     // A HEX file of nothing but its end record would start emulation on
     // whatever the box's SRAM held.
-    for (const std::string& args : Strings{"send --simulator " + Write("empty.hex", ":00000001FF\n"),
-                                           "send --simulator " + Write("empty.bin", "")}) {
+    for (const std::string& args :
+         Strings{"send --simulator " + Write("empty.hex", ":00000001FF\n"),
+                 "send --simulator " + Write("empty.bin", "")}) {
         const auto run = Cli(args);
         EXPECT_EQ(run.exitCode, 1) << args;
         EXPECT_EQ(run.out.find("Date emulation"), std::string::npos) << args << "\n" << run.out;
@@ -90,7 +90,8 @@ TEST_F(CliDevice, SwitchHalves) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const Strings lines = test::Lines(run.out);
     EXPECT_EQ(Strings(lines.begin() + 1, lines.end()),
-              (Strings{"EMU-SRAM 64KB..128KB aktiv", "Target RESET aktiv, Resettime: 30 ms", " Switch ok"}));
+              (Strings{"EMU-SRAM 64KB..128KB aktiv", "Target RESET aktiv, Resettime: 30 ms",
+                       " Switch ok"}));
     EXPECT_TRUE(std::filesystem::exists(dir.File("EpromOrbaSwitch2.log")));
     EXPECT_EQ(Cli("switch 1 --simulator").exitCode, 0);
 }
@@ -135,12 +136,14 @@ TEST_F(CliDevice, MissingDeviceIsAnOpenFailureThatNamesTheDevice) {
     const auto run = Cli("test --port " + ShellQuote(device));
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "Error COMPORT: [0x60200201] - Failure open COM-Port.\n");
-    EXPECT_EQ(test::Lines(run.err).back(), "marbek-cli: cannot open " + device + ": No such file or directory");
+    EXPECT_EQ(test::Lines(run.err).back(),
+              "marbek-cli: cannot open " + device + ": No such file or directory");
 }
 
 TEST_F(CliDevice, FileNamesCannotForgeLines) {
     const std::string name = "x\nresult 3\n.hex";
-    const auto run = Cli("send --simulator --log " + Write(name, ":0400100001020304E2\n:00000001FF\n"));
+    const auto run =
+        Cli("send --simulator --log " + Write(name, ":0400100001020304E2\n:00000001FF\n"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Strings lines = test::Lines(run.out);
     EXPECT_EQ(lines.front(), "Filename: x\\nresult 3\\n.hex");

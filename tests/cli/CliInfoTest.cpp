@@ -1,9 +1,8 @@
 #include "CliFixture.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,6 @@ namespace {
 
 using test::ShellQuote;
 using Strings = std::vector<std::string>;
-
 
 // Runs a command that must succeed (srec_cat, python3); returns its stdout.
 std::string Tool(const std::string& commandLine) {
@@ -51,7 +49,8 @@ class CliInfo : public test::CliFixture {
   protected:
     // One Python run for all spans of an image: its start is most of the cost.
     static Strings PythonSums(const std::string& imagePath, const std::vector<Span>& spans) {
-        std::string command = ShellQuote(MARBEK_PYTHON3) + " -c " + ShellQuote(kPythonSums) + " " + ShellQuote(imagePath);
+        std::string command = ShellQuote(MARBEK_PYTHON3) + " -c " + ShellQuote(kPythonSums) + " " +
+                              ShellQuote(imagePath);
         for (const Span& span : spans) {
             command += " " + std::to_string(span.first) + " " + std::to_string(span.last);
         }
@@ -74,10 +73,14 @@ class CliInfo : public test::CliFixture {
 class CliInfoHexWithGaps : public CliInfo {
   protected:
     void SetUp() override {
-        Tool("srec_cat -generate 0x0040 0x0100 -repeat-string MARBEK -generate 0x0100 0x0180 -constant 0x00 "
-             "-generate 0x1000 0x1234 -repeat-data 0xFF 0x01 0x80 -generate 0x8000 0x8010 -constant 0xFF "
-             "-o " + ShellQuote(hex) + " -intel");
-        Tool("srec_cat " + ShellQuote(hex) + " -intel -fill 0xFF 0 0x10000 -o " + ShellQuote(image) + " -binary");
+        Tool("srec_cat -generate 0x0040 0x0100 -repeat-string MARBEK -generate 0x0100 0x0180 "
+             "-constant 0x00 "
+             "-generate 0x1000 0x1234 -repeat-data 0xFF 0x01 0x80 -generate 0x8000 0x8010 "
+             "-constant 0xFF "
+             "-o " +
+             ShellQuote(hex) + " -intel");
+        Tool("srec_cat " + ShellQuote(hex) + " -intel -fill 0xFF 0 0x10000 -o " +
+             ShellQuote(image) + " -binary");
     }
     const std::string hex = dir.File("rom.hex");
     const std::string image = dir.File("rom.img");
@@ -132,8 +135,8 @@ TEST_F(CliInfo, BinaryAtAnOffsetOnA2764) {
     const std::string bin = dir.File("rom.bin");
     test::WriteBytes(bin, test::RandomBytes(11, 3000));
     const std::string image = dir.File("rom.img");
-    Tool("srec_cat " + ShellQuote(bin) + " -binary -offset 0x800 -fill 0xFF 0 0x2000 -o " + ShellQuote(image) +
-         " -binary");
+    Tool("srec_cat " + ShellQuote(bin) + " -binary -offset 0x800 -fill 0xFF 0 0x2000 -o " +
+         ShellQuote(image) + " -binary");
 
     const auto run = Cli("info --type 2764 --offset '$800' " + ShellQuote(bin));
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -174,8 +177,8 @@ TEST_F(CliInfo, FailedLoadsStillShowWhatTheImageHolds) {
           "Capacity 2716 0x0000-0x07FF (2048 bytes): " + erasedSums[0]},
          "none.hex: no data"},
         {"info " + ShellQuote(Write("bad.hex", good + ":0400100001020304E3\n" + good)),
-         {"Filename: bad.hex", "result 6", "Bad record in line 2", "CRC16: 0x0FA1", "Bytes loaded: 4",
-          "Ranges: 1 (4 bytes written)", "Range: 0x0010-0x0013 (4 bytes)",
+         {"Filename: bad.hex", "result 6", "Bad record in line 2", "CRC16: 0x0FA1",
+          "Bytes loaded: 4", "Ranges: 1 (4 bytes written)", "Range: 0x0010-0x0013 (4 bytes)",
           "Send span 0x0010-0x0013 (4 bytes): " + withFourSums[0],
           "Capacity 27512 0x0000-0xFFFF (65536 bytes): " + withFourSums[1]},
          "bad.hex: bad record in line 2"},
@@ -201,8 +204,8 @@ TEST_F(CliInfo, FailedLoadsStillShowWhatTheImageHolds) {
 
 TEST_F(CliInfo, UsageErrorsExitWith2) {
     const std::string hex = ShellQuote(Write("rom.hex", ":00000001FF\n"));
-    for (const std::string& args : Strings{"info", "info --image 2 " + hex, "info --type 2708 " + hex,
-                                           "info --dump " + hex}) {
+    for (const std::string& args : Strings{"info", "info --image 2 " + hex,
+                                           "info --type 2708 " + hex, "info --dump " + hex}) {
         const auto run = Cli(args);
         EXPECT_EQ(run.exitCode, 2) << args;
         EXPECT_EQ(run.out.find("Filename"), std::string::npos) << args;

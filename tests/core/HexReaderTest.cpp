@@ -1,11 +1,11 @@
-#include "core/Crc16.h"
 #include "core/HexReader.h"
+
 #include "ReaderFixture.h"
+#include "core/Crc16.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -36,7 +36,9 @@ std::string Rec(std::uint8_t type, std::uint16_t address, const Bytes& data) {
     return line;
 }
 
-std::string Data(std::uint16_t address, const Bytes& data) { return Rec(HEX_DATA, address, data); }
+std::string Data(std::uint16_t address, const Bytes& data) {
+    return Rec(HEX_DATA, address, data);
+}
 const std::string kEnd = ":00000001FF";
 
 Bytes Counting(std::size_t count, std::uint8_t first = 0) {
@@ -118,11 +120,13 @@ TEST_F(HexReader, ReadingEndsAtTheEndRecordOrAnEmptyDataRecord) {
 
     // Old tools end a file with a data record without bytes and may pad it
     // with junk; a record after it, though, would be dropped unseen.
-    const auto padded = LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), "\x1A\x1A", "garbage"}));
+    const auto padded =
+        LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), "\x1A\x1A", "garbage"}));
     EXPECT_EQ(padded.code, HEX_OK);
     EXPECT_TRUE(padded.ended);
     EXPECT_EQ(record.ByteCount, 16U);
-    const auto dropped = LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), "garbage", "", after}));
+    const auto dropped =
+        LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), "garbage", "", after}));
     EXPECT_EQ(dropped.code, HEX_BAD_RECORD);
     EXPECT_EQ(dropped.badLine, 5U);
     EXPECT_FALSE(dropped.ended);
@@ -142,12 +146,15 @@ struct TrailerCase {
     bool good;
 };
 
-void PrintTo(const TrailerCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TrailerCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HexTrailers : public HexReader, public testing::WithParamInterface<TrailerCase> {};
 
 TEST_P(HexTrailers, OnlyBlanksAndCtrlZFollowAChecksum) {
-    const auto result = LoadText(Join({Data(0, Counting(4)), Data(4, Counting(4)) + GetParam().after, kEnd}));
+    const auto result =
+        LoadText(Join({Data(0, Counting(4)), Data(4, Counting(4)) + GetParam().after, kEnd}));
     if (GetParam().good) {
         EXPECT_EQ(result.code, HEX_OK);
         EXPECT_EQ(record.ByteCount, 8U);
@@ -161,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, HexTrailers,
     testing::Values(TrailerCase{"Blanks", "  \t ", true}, TrailerCase{"CtrlZ", "\x1A", true},
                     TrailerCase{"BlanksThousands", std::string(5000, ' '), true},
-                    TrailerCase{"Letter", "z", false}, TrailerCase{"Comment", "  ; version 2", false},
+                    TrailerCase{"Letter", "z", false},
+                    TrailerCase{"Comment", "  ; version 2", false},
                     TrailerCase{"JoinedRecord", Data(8, Counting(4)), false},
                     TrailerCase{"BlankThenRecord", " " + Data(8, Counting(4)), false},
                     TrailerCase{"JunkAfterLongBlanks", std::string(5000, ' ') + "z", false}),
@@ -181,12 +189,14 @@ TEST_F(HexReader, RecordsJoinedOnOneLineAreABadRecord) {
 
 TEST_F(HexReader, BytesWrittenTwiceWithDifferentValuesAreFound) {
     // Same values again: no finding.
-    EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), Data(0, Counting(16)), kEnd})).overlap.bytes, 0U);
+    EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), Data(0, Counting(16)), kEnd})).overlap.bytes,
+              0U);
 
     // A patch record over a version byte and a second section over the first:
     // the last value stays, and the lowest conflicting address is named.
-    const auto result = LoadText(Join({Data(0x0100, Counting(16)), Data(0x0010, Counting(8)),
-                                       Data(0x0108, Bytes{0xEE, 0x09}), Data(0x0010, Counting(8, 1)), kEnd}));
+    const auto result =
+        LoadText(Join({Data(0x0100, Counting(16)), Data(0x0010, Counting(8)),
+                       Data(0x0108, Bytes{0xEE, 0x09}), Data(0x0010, Counting(8, 1)), kEnd}));
     EXPECT_EQ(result.code, HEX_OK);
     EXPECT_EQ(result.overlap.bytes, 9U); // 0x0010..0x0017 and 0x0108 (0x0109 holds 9 already)
     EXPECT_EQ(result.overlap.first, 0x0010U);
@@ -196,7 +206,8 @@ TEST_F(HexReader, BytesWrittenTwiceWithDifferentValuesAreFound) {
 
 TEST_F(HexReader, DataAboveTheEpromIsFoundWithoutChangingTheResult) {
     constexpr int k27256 = 4;
-    const auto high = LoadText(Join({Data(0x8000, Counting(16)), Data(0xFFF0, Counting(16)), kEnd}), k27256);
+    const auto high =
+        LoadText(Join({Data(0x8000, Counting(16)), Data(0xFFF0, Counting(16)), kEnd}), k27256);
     EXPECT_EQ(high.code, HEX_OK); // the span 0x8000-0xFFFF is exactly 32 KB: it fits
     ASSERT_TRUE(high.aboveEprom.any);
     EXPECT_EQ(high.aboveEprom.first, 0x8000U);
@@ -209,7 +220,8 @@ TEST_F(HexReader, DataAboveTheEpromIsFoundWithoutChangingTheResult) {
     EXPECT_EQ(shifted.aboveEprom.last, 0x800FU);
 
     // The first written byte above is named, not the first of a gap.
-    const auto gap = LoadText(Join({Data(0x7FF0, Counting(16)), Data(0x9000, Counting(4)), kEnd}), k27256);
+    const auto gap =
+        LoadText(Join({Data(0x7FF0, Counting(16)), Data(0x9000, Counting(4)), kEnd}), k27256);
     EXPECT_EQ(gap.aboveEprom.first, 0x9000U);
     EXPECT_EQ(gap.aboveEprom.last, 0x9003U);
 
@@ -237,7 +249,8 @@ TEST_F(HexReader, LowerCaseDigitsAndAllLineEnds) {
 }
 
 TEST_F(HexReader, BlankLinesAreSkipped) {
-    const auto result = LoadText(Join({"", Data(0, Counting(4)), " \t", "\r", Data(4, Counting(4)), kEnd}));
+    const auto result =
+        LoadText(Join({"", Data(0, Counting(4)), " \t", "\r", Data(4, Counting(4)), kEnd}));
     EXPECT_EQ(result.code, HEX_OK);
     EXPECT_EQ(record.ByteCount, 8U);
 }
@@ -247,13 +260,16 @@ struct BadLineCase {
     std::string line;
 };
 
-void PrintTo(const BadLineCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HexBadLines : public HexReader, public testing::WithParamInterface<BadLineCase> {};
 
 TEST_P(HexBadLines, EndReadingWithResult6AndTheLineNumber) {
     const Bytes first = Counting(16);
-    const auto result = LoadText(Join({Data(0x0040, first), "", GetParam().line, Data(0x3000, first), kEnd}));
+    const auto result =
+        LoadText(Join({Data(0x0040, first), "", GetParam().line, Data(0x3000, first), kEnd}));
     EXPECT_EQ(result.code, HEX_BAD_RECORD);
     EXPECT_EQ(result.badLine, 3U);
     // What was stored before the bad line stays and is described.
@@ -285,10 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HexReader, BaseAddressRecordsMoveLaterData) {
     // Segment base 0x0100 * 16 = 0x1000; linear base 0 brings data back to 0.
-    const auto result = LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0x01, 0x00}), Data(0x0020, Counting(4)),
-                                       Rec(HEX_LINEAR_BASE, 0, {0x00, 0x00}), Data(0x0010, Counting(4, 9)),
-                                       Rec(HEX_LINEAR_START, 0, {0, 0, 0x12, 0x34}),
-                                       Rec(HEX_SEGMENT_START, 0, {0, 0, 0x12, 0x34}), kEnd}));
+    const auto result =
+        LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0x01, 0x00}), Data(0x0020, Counting(4)),
+                       Rec(HEX_LINEAR_BASE, 0, {0x00, 0x00}), Data(0x0010, Counting(4, 9)),
+                       Rec(HEX_LINEAR_START, 0, {0, 0, 0x12, 0x34}),
+                       Rec(HEX_SEGMENT_START, 0, {0, 0, 0x12, 0x34}), kEnd}));
     EXPECT_EQ(result.code, HEX_OK);
     EXPECT_EQ(At(0x1020, 4), Counting(4));
     EXPECT_EQ(At(0x0010, 4), Counting(4, 9));
@@ -297,10 +314,13 @@ TEST_F(HexReader, BaseAddressRecordsMoveLaterData) {
 }
 
 TEST_F(HexReader, BaseAboveTheImageGivesResult2) {
-    EXPECT_EQ(LoadText(Join({Rec(HEX_LINEAR_BASE, 0, {0x00, 0x01}), Data(0, Counting(4)), kEnd})).code,
-              HEX_PAST_END);
-    EXPECT_EQ(LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0xF0, 0x00}), Data(0xFFFE, Counting(2)), kEnd})).code,
-              HEX_PAST_END);
+    EXPECT_EQ(
+        LoadText(Join({Rec(HEX_LINEAR_BASE, 0, {0x00, 0x01}), Data(0, Counting(4)), kEnd})).code,
+        HEX_PAST_END);
+    EXPECT_EQ(
+        LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0xF0, 0x00}), Data(0xFFFE, Counting(2)), kEnd}))
+            .code,
+        HEX_PAST_END);
     EXPECT_EQ(buffer, Bytes(kImageSize, 0xFF));
 }
 
@@ -325,7 +345,8 @@ TEST_F(HexReader, CapacityComparesTheSpan) {
         {5, over, HEX_OK},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LoadText(c.text, c.index).code, c.code) << c.index << "\n" << c.text.substr(0, 60);
+        EXPECT_EQ(LoadText(c.text, c.index).code, c.code) << c.index << "\n"
+                                                          << c.text.substr(0, 60);
     }
 }
 
@@ -346,7 +367,8 @@ TEST_F(HexReader, RecordBehindLongBlanksIsABadLine) {
     const std::string blanks(3000, ' ');
     EXPECT_EQ(LoadText(Join({blanks, Data(0, Counting(4)), blanks, kEnd})).code, HEX_OK);
     EXPECT_EQ(record.ByteCount, 4U);
-    const auto hidden = LoadText(Join({Data(0, Counting(4)), blanks + Data(0x100, Counting(4)), kEnd}));
+    const auto hidden =
+        LoadText(Join({Data(0, Counting(4)), blanks + Data(0x100, Counting(4)), kEnd}));
     EXPECT_EQ(hidden.code, HEX_BAD_RECORD);
     EXPECT_EQ(hidden.badLine, 2U);
 }

@@ -157,7 +157,8 @@ TEST(SettingsText, PortIsReadAndWrittenAfterBox) {
     EXPECT_EQ(read.port, "") << "an older file has none";
 
     SettingsValues values{.box = 1, .port = "/dev/ttyACM0"};
-    const auto written = UpdateSettingsText("[System]\nBox=0\n[Memory1]\nMem1Verify=1\n", values, mem1, mem2);
+    const auto written =
+        UpdateSettingsText("[System]\nBox=0\n[Memory1]\nMem1Verify=1\n", values, mem1, mem2);
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->starts_with("[System]\nBox=1\nPort=/dev/ttyACM0\n")) << *written;
 

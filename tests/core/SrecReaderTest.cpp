@@ -1,15 +1,15 @@
 // The Motorola S-record reader: files written by srec_cat and objcopy loaded
 // back to their source, every result code, and the record rules line by line.
-#include "core/Crc16.h"
 #include "core/SrecReader.h"
-#include "ReaderFixture.h"
-#include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
+#include "ReaderFixture.h"
+#include "core/Crc16.h"
+#include "support/TestFiles.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -101,7 +101,9 @@ struct PeerImage {
     std::size_t size;
 };
 
-void PrintTo(const PeerTool& tool, std::ostream* out) { *out << tool.name; }
+void PrintTo(const PeerTool& tool, std::ostream* out) {
+    *out << tool.name;
+}
 void PrintTo(const PeerImage& image, std::ostream* out) {
     *out << image.size << " bytes at " << image.start;
 }
@@ -112,8 +114,8 @@ std::string PeerCommand(const PeerTool& tool, const std::string& bin, const std:
         return "srec_cat " + ShellQuote(bin) + " -binary -offset " + Hex(start) + " -o " +
                ShellQuote(out) + " -motorola" + tool.arguments;
     }
-    return "objcopy -I binary -O srec" + tool.arguments + " --change-addresses " + Hex(start) + " " +
-           ShellQuote(bin) + " " + ShellQuote(out);
+    return "objcopy -I binary -O srec" + tool.arguments + " --change-addresses " + Hex(start) +
+           " " + ShellQuote(bin) + " " + ShellQuote(out);
 }
 
 class PeerSrecFiles : public SrecReader,
@@ -163,7 +165,9 @@ struct ResultCase {
     std::uint32_t count;
 };
 
-void PrintTo(const ResultCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ResultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SrecResults : public SrecReader, public testing::WithParamInterface<ResultCase> {};
 
@@ -193,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"DataRecordWithoutBytes", Join({Srec(1, 0x0100)}), 5, HEX_NO_DATA, 0, 0},
         ResultCase{"S1Data", Join({kHeader, Srec(1, 0x0100, Counting(16)), kEnd}), 5, HEX_OK,
                    0x0100, 16},
-        ResultCase{"S2AndS3AtTheTop",
-                   Join({Srec(2, 0x00FFF0, Counting(8)), Srec(3, 0x0000FFF8, Counting(8)),
-                         Srec(8, 0)}),
-                   5, HEX_OK, 0xFFF0, 16},
+        ResultCase{
+            "S2AndS3AtTheTop",
+            Join({Srec(2, 0x00FFF0, Counting(8)), Srec(3, 0x0000FFF8, Counting(8)), Srec(8, 0)}), 5,
+            HEX_OK, 0xFFF0, 16},
         ResultCase{"ExactlyA2716", FullSpanOf2716(), 0, HEX_OK, 0, 2048},
         ResultCase{"OneByteOverA2716", FullSpanOf2716() + Srec(1, 2048, {1}) + "\n", 0,
                    HEX_OVER_CAPACITY, 0, 2049},
@@ -238,7 +242,9 @@ struct BadLineCase {
     std::string line;
 };
 
-void PrintTo(const BadLineCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SrecBadLines : public SrecReader, public testing::WithParamInterface<BadLineCase> {};
 
@@ -255,38 +261,36 @@ TEST_P(SrecBadLines, EndReadingWithResult6AndTheLineNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SrecBadLines,
-    testing::Values(
-        BadLineCase{"NoS", Srec(1, 0x10, Counting(4)).substr(1)},
-        BadLineCase{"IntelHexLine", ":0400100001020304E2"},
-        BadLineCase{"LeadingBlank", " " + Srec(1, 0x10, Counting(4))},
-        BadLineCase{"TypeS4", "S4" + Srec(1, 0x10, Counting(4)).substr(2)},
-        BadLineCase{"TypeNotADigit", "SA" + Srec(1, 0x10, Counting(4)).substr(2)},
-        BadLineCase{"OnlyTheType", "S1"},
-        BadLineCase{"NotHex", "S10700100G010203E2"},
-        BadLineCase{"SignInCount", "S1+7001000010203E2"},
-        BadLineCase{"TooShort", Srec(1, 0x10, Counting(4)).substr(0, 14)},
-        BadLineCase{"NoChecksum", "S107001000010203"},
-        BadLineCase{"CountPastTheLine", "S1FF0010000102030405"},
-        BadLineCase{"CountBelowTheAddress", "S10200FD"},
-        BadLineCase{"S3CountBelowTheAddress", "S304000000FB"},
-        BadLineCase{"WrongChecksum", WithChecksumOff(Srec(1, 0x10, Counting(4)))},
-        BadLineCase{"TwosComplementChecksum", "S107001000010203E3"},
-        BadLineCase{"HeaderWithWrongChecksum", WithChecksumOff(kHeader)},
-        BadLineCase{"CountRecordWithWrongChecksum", WithChecksumOff(Srec(5, 1))},
-        BadLineCase{"CountRecordWithExtraByte", Srec(5, 1, {0})},
-        BadLineCase{"S6WithTheAddressOfS5", "S603000AF2"},
-        BadLineCase{"EndRecordWithWrongChecksum", WithChecksumOff(kEnd)},
-        BadLineCase{"EndRecordWithData", Srec(9, 0, {1})},
-        BadLineCase{"S7WithA16BitAddress", "S7030000FC"},
-        BadLineCase{"ByteFF", std::string("S1\xFF") + "70010"}),
+    testing::Values(BadLineCase{"NoS", Srec(1, 0x10, Counting(4)).substr(1)},
+                    BadLineCase{"IntelHexLine", ":0400100001020304E2"},
+                    BadLineCase{"LeadingBlank", " " + Srec(1, 0x10, Counting(4))},
+                    BadLineCase{"TypeS4", "S4" + Srec(1, 0x10, Counting(4)).substr(2)},
+                    BadLineCase{"TypeNotADigit", "SA" + Srec(1, 0x10, Counting(4)).substr(2)},
+                    BadLineCase{"OnlyTheType", "S1"}, BadLineCase{"NotHex", "S10700100G010203E2"},
+                    BadLineCase{"SignInCount", "S1+7001000010203E2"},
+                    BadLineCase{"TooShort", Srec(1, 0x10, Counting(4)).substr(0, 14)},
+                    BadLineCase{"NoChecksum", "S107001000010203"},
+                    BadLineCase{"CountPastTheLine", "S1FF0010000102030405"},
+                    BadLineCase{"CountBelowTheAddress", "S10200FD"},
+                    BadLineCase{"S3CountBelowTheAddress", "S304000000FB"},
+                    BadLineCase{"WrongChecksum", WithChecksumOff(Srec(1, 0x10, Counting(4)))},
+                    BadLineCase{"TwosComplementChecksum", "S107001000010203E3"},
+                    BadLineCase{"HeaderWithWrongChecksum", WithChecksumOff(kHeader)},
+                    BadLineCase{"CountRecordWithWrongChecksum", WithChecksumOff(Srec(5, 1))},
+                    BadLineCase{"CountRecordWithExtraByte", Srec(5, 1, {0})},
+                    BadLineCase{"S6WithTheAddressOfS5", "S603000AF2"},
+                    BadLineCase{"EndRecordWithWrongChecksum", WithChecksumOff(kEnd)},
+                    BadLineCase{"EndRecordWithData", Srec(9, 0, {1})},
+                    BadLineCase{"S7WithA16BitAddress", "S7030000FC"},
+                    BadLineCase{"ByteFF", std::string("S1\xFF") + "70010"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- what is read and what is not ------------------------------------------
 
 TEST_F(SrecReader, HeaderAndCountRecordsAreCheckedAndIgnored) {
-    const auto result = LoadText(Join({kHeader, Srec(1, 0x1000, Counting(8, 0x80)), Srec(5, 1),
-                                       Srec(6, 0x000002), Srec(0, 0x1234, {0xAA}),
-                                       Srec(1, 0x0000, Counting(8)), Srec(5, 0xFFFF), kEnd}));
+    const auto result = LoadText(
+        Join({kHeader, Srec(1, 0x1000, Counting(8, 0x80)), Srec(5, 1), Srec(6, 0x000002),
+              Srec(0, 0x1234, {0xAA}), Srec(1, 0x0000, Counting(8)), Srec(5, 0xFFFF), kEnd}));
     EXPECT_EQ(result.code, HEX_OK);
     EXPECT_EQ(At(0x1000, 8), Counting(8, 0x80));
     EXPECT_EQ(At(0x0000, 8), Counting(8));
@@ -328,9 +332,9 @@ TEST_F(SrecReader, LineEndsCaseBlankLinesAndTextAfterTheChecksum) {
 
 TEST_F(SrecReader, OtherTextAfterTheChecksumIsABadRecord) {
     const std::string first = Srec(1, 0, Counting(4));
-    for (const std::string& after : {std::string("  ; comment"), std::string(100000, 'z'),
-                                    Srec(1, 4, Counting(4)), " " + Srec(1, 4, Counting(4)),
-                                    std::string(5000, ' ') + "z"}) {
+    for (const std::string& after :
+         {std::string("  ; comment"), std::string(100000, 'z'), Srec(1, 4, Counting(4)),
+          " " + Srec(1, 4, Counting(4)), std::string(5000, ' ') + "z"}) {
         const auto result = LoadText(Join({kHeader, first + after, kEnd}));
         EXPECT_EQ(result.code, HEX_BAD_RECORD) << after.substr(0, 20);
         EXPECT_EQ(result.badLine, 2U) << after.substr(0, 20);

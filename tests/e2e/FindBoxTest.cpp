@@ -1,14 +1,14 @@
 // Finding the box among serial ports, with orba-sim on real
 // pseudo-terminals standing in for USB adapters.
 #include "app/FindBox.h"
+
 #include "os/DeviceUsers.h"
 #include "ports/QtComPort.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
 
@@ -33,7 +33,8 @@ class FindBoxOnPtys : public testing::Test {
     FindBoxResult Find(const Strings& candidates, const std::string& inUse = {}) {
         QtComPort port;
         SystemClock clock;
-        return FindBox(candidates, port, clock, [&inUse](const std::string& device) { return device == inUse; });
+        return FindBox(candidates, port, clock,
+                       [&inUse](const std::string& device) { return device == inUse; });
     }
 
     test::TempDir dir;
@@ -63,7 +64,8 @@ TEST_F(FindBoxOnPtys, NoneOrSeveralIsAnErrorThatListsWhatWasTried) {
     EXPECT_NE(problem.find(second), std::string::npos) << problem;
 
     const FindBoxResult none = Find({StartBox({"--silent-from", "1"})});
-    EXPECT_NE(FindBoxProblem(none).find("no box found ("), std::string::npos) << FindBoxProblem(none);
+    EXPECT_NE(FindBoxProblem(none).find("no box found ("), std::string::npos)
+        << FindBoxProblem(none);
     EXPECT_NE(FindBoxProblem(Find({})).find("no USB serial port to try"), std::string::npos);
 }
 

@@ -4,10 +4,9 @@
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace marbek {
 namespace {
@@ -33,10 +32,11 @@ class PtyTransfer : public testing::Test {
         return test::ReadBytes(dir.File("sram.bin"));
     }
 
-    test::ProcessResult Send(const std::string& device, const std::string& file, const std::string& extra) {
-        return test::RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(MARBEK_CLI) +
-                                " send --log --verify --port " + ShellQuote(device) + " " + extra + " " +
-                                ShellQuote(file));
+    test::ProcessResult Send(const std::string& device, const std::string& file,
+                             const std::string& extra) {
+        return test::RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " +
+                                ShellQuote(MARBEK_CLI) + " send --log --verify --port " +
+                                ShellQuote(device) + " " + extra + " " + ShellQuote(file));
     }
 
     test::TempDir dir;
@@ -57,20 +57,23 @@ class PtyImages : public PtyTransfer, public testing::WithParamInterface<ImageCa
 
 TEST_P(PtyImages, LandInTheBoxByteForByte) {
     const ImageCase& c = GetParam();
-    const test::Bytes image = test::RandomBytes(static_cast<std::uint32_t>(c.size + c.start), c.size);
+    const test::Bytes image =
+        test::RandomBytes(static_cast<std::uint32_t>(c.size + c.start), c.size);
     const std::string file = dir.File("image.bin");
     test::WriteBytes(file, image);
     const std::string device = StartBox();
 
-    const auto run = Send(device, file,
-                          "--image " + std::to_string(c.image) + " --offset " + std::to_string(c.start));
+    const auto run =
+        Send(device, file,
+             "--image " + std::to_string(c.image) + " --offset " + std::to_string(c.start));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string crcLine = "CRC16: " + test::HexWord(Crc16Of(image)) + " ok";
     const Strings lines = test::Lines(run.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), crcLine), lines.end()) << run.out;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Verfiy Data ok"), lines.end()) << run.out;
     const std::string logName = c.image == 1 ? "EpromOrbaMem1.log" : "EpromOrbaMem2.log";
-    EXPECT_EQ(test::Lines(test::ReadText(dir.File(logName))), Strings(lines.begin() + 4, lines.end()));
+    EXPECT_EQ(test::Lines(test::ReadText(dir.File(logName))),
+              Strings(lines.begin() + 4, lines.end()));
 
     const test::Bytes sram = StopBox();
     ASSERT_EQ(sram.size(), 2 * kHalf);
@@ -94,7 +97,8 @@ TEST_F(PtyTransfer, BoxHangingUpMidwayEndsCleanly) {
     EXPECT_EQ(lines[lines.size() - 4].rfind("Error COMPORT: ", 0), 0U) << run.out;
     EXPECT_EQ(lines[lines.size() - 4].find("[0x"), std::string::npos) << run.out;
     EXPECT_EQ(lines.back(), "End Data transfer");
-    EXPECT_EQ(test::Lines(test::ReadText(dir.File("EpromOrbaMem1.log"))), Strings(lines.begin() + 4, lines.end()));
+    EXPECT_EQ(test::Lines(test::ReadText(dir.File("EpromOrbaMem1.log"))),
+              Strings(lines.begin() + 4, lines.end()));
     EXPECT_EQ(run.err.find("QSocketNotifier"), std::string::npos) << run.err;
 }
 
@@ -114,7 +118,8 @@ TEST_F(PtyTransfer, StaleAcksAreDroppedOnTheWire) {
 
     const auto refused = Send(StartBox({"--double-ack", "--nak-on", "J"}), file, "");
     EXPECT_EQ(refused.exitCode, 1) << refused.out;
-    EXPECT_EQ(test::Lines(refused.err).back(), "marbek-cli: send failed: command 'J' was not acknowledged (NAK)")
+    EXPECT_EQ(test::Lines(refused.err).back(),
+              "marbek-cli: send failed: command 'J' was not acknowledged (NAK)")
         << refused.err;
     (void)StopBox();
 }
@@ -125,7 +130,9 @@ TEST_F(PtyTransfer, FailedFrameIsNamedOnStderr) {
     // D, 1, Q, U, #+8, M+1, E+1, S+8, W: 27 characters, then frames of 258.
     const auto run = Send(StartBox({"--nak-at", std::to_string(27 + 2 * 258 + 1)}), file, "");
     EXPECT_EQ(run.exitCode, 1) << run.out;
-    EXPECT_EQ(test::Lines(run.err).back(), "marbek-cli: send failed: frame 3 was not acknowledged (NAK)") << run.err;
+    EXPECT_EQ(test::Lines(run.err).back(),
+              "marbek-cli: send failed: frame 3 was not acknowledged (NAK)")
+        << run.err;
     (void)StopBox();
 }
 
@@ -162,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, PtySignals, testing::Values(SIGINT, SIGTERM, S
 
 TEST_F(PtyTransfer, ConnectionTestThroughTheDevice) {
     const std::string device = StartBox({"--status", "READY"});
-    const auto run = test::RunCommand(ShellQuote(MARBEK_CLI) + " test --port " + ShellQuote(device));
+    const auto run =
+        test::RunCommand(ShellQuote(MARBEK_CLI) + " test --port " + ShellQuote(device));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(test::Lines(run.out).back(), "Test ok, Interface ok!");
     EXPECT_EQ(test::Lines(run.out).at(5), "Status - READY");

@@ -11,10 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 #include <ostream>
 #include <thread>
+#include <unistd.h>
 
 namespace marbek {
 namespace {
@@ -51,9 +50,9 @@ class Watch : public testing::Test {
     // ("-intel", "-motorola").
     std::string RecordText(const Image& image, const std::string& format) {
         test::WriteBytes(dir.File("srec_cat-input.bin"), image.bytes);
-        const auto run = test::RunCommand("srec_cat " + ShellQuote(dir.File("srec_cat-input.bin")) +
-                                          " -binary -offset " + std::to_string(image.start) +
-                                          " -o - " + format);
+        const auto run =
+            test::RunCommand("srec_cat " + ShellQuote(dir.File("srec_cat-input.bin")) +
+                             " -binary -offset " + std::to_string(image.start) + " -o - " + format);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return run.out;
     }
@@ -214,7 +213,9 @@ struct RecordFormat {
     const char* srecCatFormat;
 };
 
-void PrintTo(const RecordFormat& format, std::ostream* out) { *out << format.name; }
+void PrintTo(const RecordFormat& format, std::ostream* out) {
+    *out << format.name;
+}
 
 class WatchRecordFile : public Watch, public testing::WithParamInterface<RecordFormat> {};
 
@@ -289,7 +290,9 @@ struct LinkCase {
     const char* repointedTo = nullptr; // for LinkChange::Repoint: into build2/
 };
 
-void PrintTo(const LinkCase& link, std::ostream* out) { *out << link.name; }
+void PrintTo(const LinkCase& link, std::ostream* out) {
+    *out << link.name;
+}
 
 class WatchLink : public Watch, public testing::WithParamInterface<LinkCase> {
   protected:

@@ -3,7 +3,6 @@
 // runs on the worker thread and unlocked after it, however it ends.
 
 #include "WindowFixture.h"
-
 #include "gui/RadioGroup.h"
 #include "gui/SimulatorPortFactory.h"
 #include "ports/QtComPort.h"
@@ -13,11 +12,10 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-
 #include <gtest/gtest.h>
 
 namespace marbek::test {
@@ -50,11 +48,14 @@ class Dialogue : public WindowTest {
     // All locked but the send button, which is the dialogue's Stop.
     void ExpectAllLocked() const {
         for (QWidget* control : form->LockedControls()) {
-            EXPECT_EQ(control->isEnabled(), control == form->SendButton) << control->objectName().toStdString();
+            EXPECT_EQ(control->isEnabled(), control == form->SendButton)
+                << control->objectName().toStdString();
         }
         EXPECT_EQ(form->SendButton->text(), QStringLiteral("Stop"));
     }
-    void ExpectSendCaption() const { EXPECT_EQ(form->SendButton->text(), QStringLiteral("Send ORBA")); }
+    void ExpectSendCaption() const {
+        EXPECT_EQ(form->SendButton->text(), QStringLiteral("Send ORBA"));
+    }
 
     std::string rom;
 };
@@ -65,9 +66,9 @@ TEST_F(Dialogue, LockedSetIsTheSendsListAndTheConnectionControls) {
     for (QWidget* control : form->LockedControls()) {
         names.push_back(control->objectName());
     }
-    EXPECT_EQ(names, (std::vector<QString>{"ButtonReset", "ButtonReloadFile", "ButtonRefresh", "FileOpenButton",
-                                            "SendButton", "MemoryRadioGroup", "GroupBoxOption", "ConnectButton",
-                                            "ComboPortBox"}));
+    EXPECT_EQ(names, (std::vector<QString>{"ButtonReset", "ButtonReloadFile", "ButtonRefresh",
+                                           "FileOpenButton", "SendButton", "MemoryRadioGroup",
+                                           "GroupBoxOption", "ConnectButton", "ComboPortBox"}));
 }
 
 TEST_F(Dialogue, SendWithLoggingReachesTheBoxTheMemoAndTheLogFile) {
@@ -136,7 +137,8 @@ TEST_F(Dialogue, FailedDialogueEndsWithItsLinesAndUnlocks) {
     Click(form->SendButton);
     ASSERT_TRUE(WaitForDialogue());
     const QStringList memo = MemoLines();
-    EXPECT_TRUE(memo.contains(QStringLiteral("Error COMPORT: [0x60200211] - Receive NACK."))) << memo.join('|').toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Error COMPORT: [0x60200211] - Receive NACK.")))
+        << memo.join('|').toStdString();
     EXPECT_EQ(memo.back(), QStringLiteral("End Data transfer"));
     EXPECT_EQ(ToQt(Lines(ReadText(dir.File("EpromOrbaMem1.log")))), memo);
     ExpectAllEnabled();
@@ -149,7 +151,9 @@ QColor LineColour(const QPlainTextEdit& memo, int lineNo) {
     return block.begin().fragment().charFormat().foreground().color();
 }
 
-QColor BarColour(const QProgressBar& bar) { return bar.palette().color(QPalette::Highlight); }
+QColor BarColour(const QProgressBar& bar) {
+    return bar.palette().color(QPalette::Highlight);
+}
 
 TEST_F(Dialogue, FailedSendShowsRedAndANewSendStartsNeutral) {
     // The box refuses a data frame: the send fails part way.
@@ -159,7 +163,8 @@ TEST_F(Dialogue, FailedSendShowsRedAndANewSendStartsNeutral) {
     Click(form->SendButton);
     ASSERT_TRUE(WaitForDialogue());
     const QStringList memo = MemoLines();
-    const qsizetype failing = memo.indexOf(QStringLiteral("Error COMPORT: [0x60200211] - Receive NACK."));
+    const qsizetype failing =
+        memo.indexOf(QStringLiteral("Error COMPORT: [0x60200211] - Receive NACK."));
     ASSERT_GE(failing, 0) << memo.join('|').toStdString();
     // The lines are as they were; only the failing one is red.
     for (int lineNo = 0; lineNo < memo.size(); ++lineNo) {
@@ -225,7 +230,8 @@ TEST_F(Dialogue, OptionsAreTakenWhenTheSendStarts) {
 }
 
 TEST_F(Dialogue, SwitchEntriesSwitchTheBoxsHalf) {
-    WriteSettings("[System]\nBox=3\n[Mirror2]\nMir2Reset=1\nMir2ResetTime=40\n[Mirror1]\nMir1Reset=0\n");
+    WriteSettings(
+        "[System]\nBox=3\n[Mirror2]\nMir2Reset=1\nMir2ResetTime=40\n[Mirror1]\nMir1Reset=0\n");
     Start();
     Click(form->SendButton);
     ASSERT_TRUE(WaitForDialogue());
@@ -286,7 +292,8 @@ TEST_F(Dialogue, ClosingStopsTheDialogueThenCloses) {
     ports->openGate.Open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000));
     EXPECT_TRUE(std::filesystem::exists(settingsPath));
-    EXPECT_TRUE(MemoLines().contains(QStringLiteral("Transfer cancelled"))) << MemoLines().join('|').toStdString();
+    EXPECT_TRUE(MemoLines().contains(QStringLiteral("Transfer cancelled")))
+        << MemoLines().join('|').toStdString();
     EXPECT_EQ(ports->box.Half(1)[0x10], 0xFF) << "nothing was sent after the stop";
 }
 
@@ -297,7 +304,9 @@ struct StopCase {
     QPushButton* gui::TForm1::*start;
 };
 
-void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StopButton : public Dialogue, public testing::WithParamInterface<StopCase> {};
 
@@ -335,7 +344,9 @@ TEST_P(StopButton, EndsTheDialogueAtItsNextStep) {
 INSTANTIATE_TEST_SUITE_P(Window, StopButton,
                          testing::Values(StopCase{"Send", &gui::TForm1::SendButton},
                                          StopCase{"ConnectionTest", &gui::TForm1::ConnectButton}),
-                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The port box's text as the link sees it.
 struct PortTextCase {
@@ -344,7 +355,9 @@ struct PortTextCase {
     const char* firstLine;
 };
 
-void PrintTo(const PortTextCase& c, std::ostream* out) { *out << c.name << " \"" << c.text << '"'; }
+void PrintTo(const PortTextCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text << '"';
+}
 
 class PortText : public Dialogue, public testing::WithParamInterface<PortTextCase> {};
 
@@ -362,14 +375,17 @@ INSTANTIATE_TEST_SUITE_P(
                     PortTextCase{"TypedPath", "/dev/pts/typed", "Emulator Firmware Information"},
                     PortTextCase{"NoInterfaceText", "no interface found",
                                  "Error COMPORT: [0x60200007] - Interface not available!."},
-                    PortTextCase{"EmptyText", "", "Error COMPORT: [0x60200007] - Interface not available!."}),
+                    PortTextCase{"EmptyText", "",
+                                 "Error COMPORT: [0x60200007] - Interface not available!."}),
     [](const testing::TestParamInfo<PortTextCase>& info) { return std::string(info.param.name); });
 
 // Serial ports that do not exist, over real QtComPorts: what the simulator
 // factory hands everything but its own entry to.
 class MissingSerialPorts final : public gui::PortFactory {
   public:
-    [[nodiscard]] std::vector<std::string> PortNames() override { return {"/dev/marbek-no-such-port"}; }
+    [[nodiscard]] std::vector<std::string> PortNames() override {
+        return {"/dev/marbek-no-such-port"};
+    }
     [[nodiscard]] std::unique_ptr<ComPort> MakePort(const PortChoice&) override {
         return std::make_unique<QtComPort>();
     }
@@ -380,8 +396,8 @@ class MissingSerialPorts final : public gui::PortFactory {
 class SimulatorRun : public WindowTest {
   protected:
     SimulatorRun() {
-        auto simulator = std::make_shared<gui::SimulatorPortFactory>(std::make_unique<MissingSerialPorts>(),
-                                                                     sim::BoxOptions{.verifyDelayMs = 0});
+        auto simulator = std::make_shared<gui::SimulatorPortFactory>(
+            std::make_unique<MissingSerialPorts>(), sim::BoxOptions{.verifyDelayMs = 0});
         box = simulator.get();
         simulatorPorts = simulator;
     }
@@ -391,7 +407,9 @@ class SimulatorRun : public WindowTest {
         gui::FormServices services;
         services.settingsPath = settingsPath;
         services.chooseFile = [this](QFileDialog&) { return chosen; };
-        services.showError = [this](QWidget*, const QString& message) { errors.push_back(message); };
+        services.showError = [this](QWidget*, const QString& message) {
+            errors.push_back(message);
+        };
         services.ports = simulatorPorts;
         form = std::make_unique<gui::TForm1>(std::move(services));
         form->show();
@@ -433,7 +451,8 @@ TEST_F(SimulatorRun, OtherEntriesOpenARealPortOnTheWorker) {
     form->ComboPortBox->setCurrentIndex(1);
     Click(form->ConnectButton);
     ASSERT_TRUE(WaitForDialogue());
-    EXPECT_EQ(MemoLines().value(0), QStringLiteral("Error COMPORT: [0x60200201] - Failure open COM-Port."));
+    EXPECT_EQ(MemoLines().value(0),
+              QStringLiteral("Error COMPORT: [0x60200201] - Failure open COM-Port."));
 }
 
 } // namespace

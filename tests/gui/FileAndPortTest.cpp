@@ -2,7 +2,6 @@
 // line) and the port remembered from one run to the next.
 
 #include "WindowFixture.h"
-
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
 
@@ -10,10 +9,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace marbek::test {
 namespace {
@@ -146,7 +143,8 @@ TEST_F(RememberedPort, ItemsShowTheDescriptionAndTheLinkGetsTheDevice) {
     ports->descriptions = {"", "FT232R USB UART"};
     Start();
     EXPECT_EQ(form->ComboPortBox->itemText(0), QStringLiteral("/dev/ttyS0"));
-    EXPECT_EQ(form->ComboPortBox->itemText(1), QStringLiteral("/dev/ttyUSB0 \u2014 FT232R USB UART"));
+    EXPECT_EQ(form->ComboPortBox->itemText(1),
+              QStringLiteral("/dev/ttyUSB0 \u2014 FT232R USB UART"));
     form->ComboPortBox->setCurrentIndex(1);
     EXPECT_EQ(form->CurrentPortChoice().itemIndex, 1);
     EXPECT_EQ(form->CurrentPortChoice().text, "/dev/ttyUSB0");

@@ -1,7 +1,6 @@
 // "Open File" and the reload button, through the window.
 
 #include "WindowFixture.h"
-
 #include "app/ImageLoad.h"
 #include "core/Crc16.h"
 #include "gui/HexGrid.h"
@@ -13,10 +12,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace marbek::test {
@@ -33,14 +30,17 @@ struct OpenCase {
     const char* name;
     int entry;
     const char* fileName;
-    bool hex;             // else a raw binary file
-    const char* offset;   // EditOffset
-    std::uint32_t at;     // where the bytes land
+    bool hex;           // else a raw binary file
+    const char* offset; // EditOffset
+    std::uint32_t at;   // where the bytes land
     const char* resultLine;
-    const char* warning = nullptr; // a last memo line: the EPROM type is a 2716 until the settings say otherwise
+    const char* warning =
+        nullptr; // a last memo line: the EPROM type is a 2716 until the settings say otherwise
 };
 
-void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name << ' ' << c.fileName; }
+void PrintTo(const OpenCase& c, std::ostream* out) {
+    *out << c.name << ' ' << c.fileName;
+}
 
 class OpenGoodFile : public WindowTest, public testing::WithParamInterface<OpenCase> {};
 
@@ -62,7 +62,8 @@ TEST_P(OpenGoodFile, LoadsTheSelectedImageOnly) {
     const int image = c.entry + 1;
     const int other = 3 - image;
     QStringList expected{QStringLiteral("Filename: ") + QString::fromLatin1(c.fileName),
-                         QString::fromLatin1(c.resultLine), CrcLine(bytes), QStringLiteral("Bytes loaded: 5")};
+                         QString::fromLatin1(c.resultLine), CrcLine(bytes),
+                         QStringLiteral("Bytes loaded: 5")};
     if (c.warning != nullptr) {
         expected.append(QString::fromLatin1(c.warning));
     }
@@ -85,13 +86,14 @@ TEST_P(OpenGoodFile, LoadsTheSelectedImageOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, OpenGoodFile,
-    testing::Values(OpenCase{"HexIntoImage1", 0, "rom.hex", true, "0", 0x1230, "result 3",
-                             "Warning: data at 0x1230-0x1234 lies above the 2716's last address 0x07FF"},
-                    OpenCase{"HexIntoImage2", 1, "rom.hex", true, "0", 0x0100, "result 3"},
-                    OpenCase{"UpperCaseHex", 0, "ROM.HEX", true, "0", 0, "result 3"},
-                    OpenCase{"MixedCaseIhx", 1, "rom.Ihx", true, "0", 0x20, "result 3"},
-                    OpenCase{"BinaryIntoImage1", 0, "rom.bin", false, "0", 0, "result 0"},
-                    OpenCase{"BinaryAtOffsetIntoImage2", 1, "rom.BIN", false, "$100", 0x100, "result 0"}),
+    testing::Values(
+        OpenCase{"HexIntoImage1", 0, "rom.hex", true, "0", 0x1230, "result 3",
+                 "Warning: data at 0x1230-0x1234 lies above the 2716's last address 0x07FF"},
+        OpenCase{"HexIntoImage2", 1, "rom.hex", true, "0", 0x0100, "result 3"},
+        OpenCase{"UpperCaseHex", 0, "ROM.HEX", true, "0", 0, "result 3"},
+        OpenCase{"MixedCaseIhx", 1, "rom.Ihx", true, "0", 0x20, "result 3"},
+        OpenCase{"BinaryIntoImage1", 0, "rom.bin", false, "0", 0, "result 0"},
+        OpenCase{"BinaryAtOffsetIntoImage2", 1, "rom.BIN", false, "$100", 0x100, "result 0"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 // The dialog offers S-record files under a filter of their own, and every
@@ -107,7 +109,8 @@ TEST_F(WindowTest, SrecFileThroughTheDialogsFourthFilter) {
     for (int i = 0; i < filters.size(); ++i) {
         const QString patterns = filters[i].section(QLatin1Char('('), 1).chopped(1);
         for (const QString& pattern : patterns.split(QLatin1Char(' '))) {
-            EXPECT_EQ(ReaderForPath((QStringLiteral("rom") + pattern.mid(1)).toStdString()), readers[i])
+            EXPECT_EQ(ReaderForPath((QStringLiteral("rom") + pattern.mid(1)).toStdString()),
+                      readers[i])
                 << filters[i].toStdString() << ' ' << pattern.toStdString();
         }
     }
@@ -117,15 +120,17 @@ TEST_F(WindowTest, SrecFileThroughTheDialogsFourthFilter) {
     Click(form->MemoryRadioGroup->Button(1));
     Open(path);
     const Bytes bytes{0x41, 0x42, 0x00, 0x80, 0x07};
-    EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: rom.s19"), QStringLiteral("result 3"),
-                                        CrcLine(bytes), QStringLiteral("Bytes loaded: 5"),
-                                        QStringLiteral("Warning: data at 0x1230-0x1234 lies above the 2716's "
-                                                       "last address 0x07FF")}));
+    EXPECT_EQ(MemoLines(),
+              QStringList({QStringLiteral("Filename: rom.s19"), QStringLiteral("result 3"),
+                           CrcLine(bytes), QStringLiteral("Bytes loaded: 5"),
+                           QStringLiteral("Warning: data at 0x1230-0x1234 lies above the 2716's "
+                                          "last address 0x07FF")}));
     EXPECT_EQ(Mem(2).FileName, path);
     EXPECT_EQ(Mem(2).StartAddress, 0x1230U);
     EXPECT_EQ(Byte(2, 0x1234), 0x07);
     EXPECT_EQ(Byte(1, 0x1230), 0xFF);
-    EXPECT_EQ(form->StringGrid1->Cell(1, 0x1230 / 16 + 1).left(15), QStringLiteral("41 42 00 80 07 "));
+    EXPECT_EQ(form->StringGrid1->Cell(1, 0x1230 / 16 + 1).left(15),
+              QStringLiteral("41 42 00 80 07 "));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -167,7 +172,8 @@ TEST_F(WindowTest, SwitchEntryLoadsNothing) {
     Start();
     Click(form->MemoryRadioGroup->Button(2));
     chosen = QString::fromStdString(path);
-    form->FileOpenButtonClick(); // the button is disabled for a switch entry; the handler still runs
+    form->FileOpenButtonClick(); // the button is disabled for a switch entry; the handler still
+                                 // runs
     EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: rom.hex")}));
     EXPECT_EQ(Byte(1, 0), 0xFF);
     EXPECT_EQ(Mem(1).ImageNo, 0U);
@@ -181,7 +187,9 @@ struct ClearCase {
     std::uint8_t byteAfterShortFile;
 };
 
-void PrintTo(const ClearCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ClearCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ClearMemory : public WindowTest, public testing::WithParamInterface<ClearCase> {};
 
@@ -198,13 +206,17 @@ TEST_P(ClearMemory, DecidesWhatStaysOfTheOldImage) {
     EXPECT_EQ(Byte(1, 2), GetParam().byteAfterShortFile);
     EXPECT_EQ(Byte(1, 31), GetParam().byteAfterShortFile);
     // The dump shows both, too.
-    EXPECT_EQ(form->StringGrid1->Cell(1, 1).mid(6, 2),
-              QStringLiteral("%1").arg(GetParam().byteAfterShortFile, 2, 16, QLatin1Char('0')).toUpper());
+    EXPECT_EQ(
+        form->StringGrid1->Cell(1, 1).mid(6, 2),
+        QStringLiteral("%1").arg(GetParam().byteAfterShortFile, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ClearMemory,
-                         testing::Values(ClearCase{"Ticked", true, 0xFF}, ClearCase{"NotTicked", false, 0x55}),
-                         [](const testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.name); });
+                         testing::Values(ClearCase{"Ticked", true, 0xFF},
+                                         ClearCase{"NotTicked", false, 0x55}),
+                         [](const testing::TestParamInfo<ClearCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(WindowTest, ReloadReadsTheFileAgain) {
     const std::string path = dir.File("rom.hex");
@@ -220,7 +232,8 @@ TEST_F(WindowTest, ReloadReadsTheFileAgain) {
     WriteText(path, HexRecord(0, {0x02, 0x03}) + kHexEnd);
     form->EditFileName->setText(QStringLiteral("typed, not used"));
     Click(form->ButtonReloadFile);
-    EXPECT_EQ(MemoLines(), QStringList({"Filename: rom.hex", "result 3", CrcLine({0x02, 0x03}), "Bytes loaded: 2"}));
+    EXPECT_EQ(MemoLines(), QStringList({"Filename: rom.hex", "result 3", CrcLine({0x02, 0x03}),
+                                        "Bytes loaded: 2"}));
     EXPECT_EQ(Byte(1, 1), 0x03);
     EXPECT_EQ(form->StringGrid1->Cell(1, 1).left(6), QStringLiteral("02 03 "));
     EXPECT_EQ(form->EditFileName->text(), QStringLiteral("typed, not used"));
@@ -246,8 +259,8 @@ TEST_F(WindowTest, ReloadOfAVanishedHexFile) {
     Click(form->ButtonReloadFile);
     std::filesystem::remove(path);
     Click(form->ButtonReloadFile);
-    EXPECT_EQ(MemoLines(), QStringList({"Filename: rom.hex", "result 4", "File not Open", "CRC16: 0x0000",
-                                        "Bytes loaded: 3"}));
+    EXPECT_EQ(MemoLines(), QStringList({"Filename: rom.hex", "result 4", "File not Open",
+                                        "CRC16: 0x0000", "Bytes loaded: 3"}));
     // Erased before the reader failed: the dump says so.
     EXPECT_EQ(Byte(1, 0), 0xFF);
     EXPECT_EQ(form->StringGrid1->Cell(1, 1).left(3), QStringLiteral("FF "));
@@ -276,7 +289,8 @@ TEST_F(WindowTest, OffsetThatIsNoNumberStopsTheBinaryLoad) {
     Start();
     form->EditOffset->setText(QStringLiteral("zz"));
     Open(path);
-    EXPECT_EQ(errors, std::vector<QString>{QString::fromUtf8("'zz' ist kein gültiger Integerwert")});
+    EXPECT_EQ(errors,
+              std::vector<QString>{QString::fromUtf8("'zz' ist kein gültiger Integerwert")});
     EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: rom.bin")}));
     EXPECT_EQ(Mem(1).ImageNo, 0U);
     EXPECT_EQ(Byte(1, 0), 0xFF);

@@ -1,7 +1,6 @@
 // Start-up, activation and close of the window, and its settings file.
 
 #include "WindowFixture.h"
-
 #include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
@@ -14,19 +13,16 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabWidget>
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace marbek::test {
 namespace {
@@ -56,10 +52,10 @@ IniKeys KeysOf(const std::string& text) {
 }
 
 const std::vector<std::string> kAllKeys{
-    "Box",          "Port",          "Mem1ResetTime", "Mem1Reset",     "Mem1EpromType", "Mem1LogFile",
-    "Mem1Verify",   "Mem1Filename",  "Mir1Reset",     "Mir1ResetTime", "Mir1Log",
-    "Mem2ResetTime", "Mem2Reset",    "Mem2EpromType", "Mem2LogFile",   "Mem2Verify",
-    "Mem2Filename", "Mir2Reset",     "Mir2ResetTime", "Mir2Log"};
+    "Box",         "Port",          "Mem1ResetTime", "Mem1Reset",     "Mem1EpromType",
+    "Mem1LogFile", "Mem1Verify",    "Mem1Filename",  "Mir1Reset",     "Mir1ResetTime",
+    "Mir1Log",     "Mem2ResetTime", "Mem2Reset",     "Mem2EpromType", "Mem2LogFile",
+    "Mem2Verify",  "Mem2Filename",  "Mir2Reset",     "Mir2ResetTime", "Mir2Log"};
 
 TEST_F(WindowTest, WindowHasItsFixedFrameAndCaption) {
     Start();
@@ -72,7 +68,8 @@ TEST_F(WindowTest, WindowHasItsFixedFrameAndCaption) {
     EXPECT_EQ(form->Panel1->size(), QSize(813, 162));
     // Every control sits inside the window.
     for (QWidget* control : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        EXPECT_TRUE(form->rect().contains(control->geometry())) << control->objectName().toStdString();
+        EXPECT_TRUE(form->rect().contains(control->geometry()))
+            << control->objectName().toStdString();
     }
 }
 
@@ -84,7 +81,9 @@ struct ControlCase {
     const char* hint;      // tool tip; "" for none
 };
 
-void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ControlCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ControlTable : public WindowTest, public testing::WithParamInterface<ControlCase> {};
 
@@ -121,34 +120,37 @@ TEST_P(ControlTable, ControlIsThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, ControlTable,
-    testing::Values(ControlCase{"PageControl1", "QTabWidget", nullptr, ""},
-                    ControlCase{"TabSheet1", "QWidget", nullptr, ""},
-                    ControlCase{"Label5", "QLabel", "Memory Buffer", ""},
-                    ControlCase{"StringGrid1", "QTableView", nullptr, ""},
-                    ControlCase{"MemoryRadioGroup", "QGroupBox", "Memory Image", ""},
-                    ControlCase{"GroupBoxOption", "QGroupBox", "ORBA Optionen", ""},
-                    ControlCase{"CheckBoxClearMemory", "QCheckBox", "Clear memory buffer when loading",
-                                "The memory buffer is cleared when a new file is loaded."},
-                    ControlCase{"CheckBoxVerify", "QCheckBox", "ORBA Verify", "additionally Verify after loading"},
-                    ControlCase{"CheckBox3", "QCheckBox", "Logfile", "Enable write Log File"},
-                    ControlCase{"CheckBoxReset", "QCheckBox", "Target Reset", ""},
-                    ControlCase{"EditResetTime", "QLineEdit", "50", "Value can be between 1 and 500"},
-                    ControlCase{"ComboBoxEprom", "QComboBox", "2716", "Eprom Type select"},
-                    ControlCase{"EditOffset", "QLineEdit", "0", "Offset Address for Binary File"},
-                    ControlCase{"StringGridUpdate", "QTableView", nullptr, ""},
-                    ControlCase{"Panel1", "QFrame", nullptr, ""},
-                    ControlCase{"Label3", "QLabel", "ORBA Info", ""},
-                    ControlCase{"Memo1", "QPlainTextEdit", nullptr, ""},
-                    ControlCase{"Label4", "QLabel", "COM Port", ""},
-                    ControlCase{"ComboPortBox", "QComboBox", "ORBA simulator", ""},
-                    ControlCase{"ButtonRefresh", "QPushButton", "R", "Refresh Interface"},
-                    ControlCase{"ConnectButton", "QPushButton", "Test ORBA Con", "Test ORBA"},
-                    ControlCase{"ButtonReset", "QPushButton", "Reset ORBA", "Reset ORBA"},
-                    ControlCase{"EditFileName", "QLineEdit", "", ""},
-                    ControlCase{"ButtonReloadFile", "QPushButton", "R", "Reload the last File"},
-                    ControlCase{"FileOpenButton", "QPushButton", "Open File", "Open File for Memory Image"},
-                    ControlCase{"ProgressBar1", "QProgressBar", nullptr, ""},
-                    ControlCase{"SendButton", "QPushButton", "Send ORBA", "Send Data to ORBA ( Image1 or Image2 )"}),
+    testing::Values(
+        ControlCase{"PageControl1", "QTabWidget", nullptr, ""},
+        ControlCase{"TabSheet1", "QWidget", nullptr, ""},
+        ControlCase{"Label5", "QLabel", "Memory Buffer", ""},
+        ControlCase{"StringGrid1", "QTableView", nullptr, ""},
+        ControlCase{"MemoryRadioGroup", "QGroupBox", "Memory Image", ""},
+        ControlCase{"GroupBoxOption", "QGroupBox", "ORBA Optionen", ""},
+        ControlCase{"CheckBoxClearMemory", "QCheckBox", "Clear memory buffer when loading",
+                    "The memory buffer is cleared when a new file is loaded."},
+        ControlCase{"CheckBoxVerify", "QCheckBox", "ORBA Verify",
+                    "additionally Verify after loading"},
+        ControlCase{"CheckBox3", "QCheckBox", "Logfile", "Enable write Log File"},
+        ControlCase{"CheckBoxReset", "QCheckBox", "Target Reset", ""},
+        ControlCase{"EditResetTime", "QLineEdit", "50", "Value can be between 1 and 500"},
+        ControlCase{"ComboBoxEprom", "QComboBox", "2716", "Eprom Type select"},
+        ControlCase{"EditOffset", "QLineEdit", "0", "Offset Address for Binary File"},
+        ControlCase{"StringGridUpdate", "QTableView", nullptr, ""},
+        ControlCase{"Panel1", "QFrame", nullptr, ""},
+        ControlCase{"Label3", "QLabel", "ORBA Info", ""},
+        ControlCase{"Memo1", "QPlainTextEdit", nullptr, ""},
+        ControlCase{"Label4", "QLabel", "COM Port", ""},
+        ControlCase{"ComboPortBox", "QComboBox", "ORBA simulator", ""},
+        ControlCase{"ButtonRefresh", "QPushButton", "R", "Refresh Interface"},
+        ControlCase{"ConnectButton", "QPushButton", "Test ORBA Con", "Test ORBA"},
+        ControlCase{"ButtonReset", "QPushButton", "Reset ORBA", "Reset ORBA"},
+        ControlCase{"EditFileName", "QLineEdit", "", ""},
+        ControlCase{"ButtonReloadFile", "QPushButton", "R", "Reload the last File"},
+        ControlCase{"FileOpenButton", "QPushButton", "Open File", "Open File for Memory Image"},
+        ControlCase{"ProgressBar1", "QProgressBar", nullptr, ""},
+        ControlCase{"SendButton", "QPushButton", "Send ORBA",
+                    "Send Data to ORBA ( Image1 or Image2 )"}),
     [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ControlsStartInTheirInitialStates) {
@@ -165,10 +167,13 @@ TEST_F(WindowTest, ControlsStartInTheirInitialStates) {
     EXPECT_FALSE(form->TabSheet4->isEnabled());
 
     ASSERT_EQ(form->MemoryRadioGroup->Count(), 4);
-    EXPECT_EQ(form->MemoryRadioGroup->Button(0)->text(), QStringLiteral("Memory 0x0000 ... 0xFFFF"));
+    EXPECT_EQ(form->MemoryRadioGroup->Button(0)->text(),
+              QStringLiteral("Memory 0x0000 ... 0xFFFF"));
     EXPECT_EQ(form->MemoryRadioGroup->Button(1)->text(), QStringLiteral("Memory 0x10000 .. 1FFFF"));
-    EXPECT_EQ(form->MemoryRadioGroup->Button(2)->text(), QStringLiteral("Switch Memory 64KB to 128KB"));
-    EXPECT_EQ(form->MemoryRadioGroup->Button(3)->text(), QStringLiteral("Switch Memory 128KB to 64KB"));
+    EXPECT_EQ(form->MemoryRadioGroup->Button(2)->text(),
+              QStringLiteral("Switch Memory 64KB to 128KB"));
+    EXPECT_EQ(form->MemoryRadioGroup->Button(3)->text(),
+              QStringLiteral("Switch Memory 128KB to 64KB"));
 
     EXPECT_TRUE(form->CheckBoxClearMemory->isChecked());
     EXPECT_EQ(form->EditResetTime->maxLength(), 3);
@@ -218,7 +223,9 @@ struct StartCase {
     int comboIndex;
 };
 
-void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StartFromSettings : public WindowTest, public testing::WithParamInterface<StartCase> {};
 
@@ -251,17 +258,19 @@ TEST_P(StartFromSettings, ShowsWhatTheFileHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, StartFromSettings,
-    testing::Values(StartCase{"NoFile", nullptr, 0, 0, 1, 50, "50", 0},
-                    StartCase{"BoxSevenIsTheLastEntry", "[System]\nBox=7\n", 3, 3, 1, 50, "50", 0},
-                    StartCase{"BoxMinusThreeIsNoEntry", "[System]\nBox=-3\n", -1, -1, 1, 50, "50", 0},
-                    StartCase{"HexadecimalType", "[Memory1]\nMem1EpromType=0x3\n", 0, 0, 3, 50, "50", 2},
-                    StartCase{"LettersForATime", "[Memory1]\nMem1ResetTime=abc\n", 0, 0, 1, 50, "50", 0},
-                    StartCase{"TimeInRange", "[Memory1]\nMem1ResetTime=120\n", 0, 0, 1, 120, "120", 0},
-                    StartCase{"Time999ShowsAs50", "[Memory1]\nMem1ResetTime=999\n", 0, 0, 1, 50, "50", 0},
-                    StartCase{"TypeZeroKeepsTheBox", "[Memory1]\nMem1EpromType=0\n", 0, 0, 0, 50, "50", 0},
-                    StartCase{"TypeOutOfRangeSelectsNothing", "[Memory1]\nMem1EpromType=9\n", 0, 0, 9, 50, "50", -1},
-                    StartCase{"CaseOfKeysDoesNotMatter", "[system]\nBOX=1\n[MEMORY1]\nmem1eprOMtype=6\n", 1, 1, 6,
-                              50, "50", 0}),
+    testing::Values(
+        StartCase{"NoFile", nullptr, 0, 0, 1, 50, "50", 0},
+        StartCase{"BoxSevenIsTheLastEntry", "[System]\nBox=7\n", 3, 3, 1, 50, "50", 0},
+        StartCase{"BoxMinusThreeIsNoEntry", "[System]\nBox=-3\n", -1, -1, 1, 50, "50", 0},
+        StartCase{"HexadecimalType", "[Memory1]\nMem1EpromType=0x3\n", 0, 0, 3, 50, "50", 2},
+        StartCase{"LettersForATime", "[Memory1]\nMem1ResetTime=abc\n", 0, 0, 1, 50, "50", 0},
+        StartCase{"TimeInRange", "[Memory1]\nMem1ResetTime=120\n", 0, 0, 1, 120, "120", 0},
+        StartCase{"Time999ShowsAs50", "[Memory1]\nMem1ResetTime=999\n", 0, 0, 1, 50, "50", 0},
+        StartCase{"TypeZeroKeepsTheBox", "[Memory1]\nMem1EpromType=0\n", 0, 0, 0, 50, "50", 0},
+        StartCase{"TypeOutOfRangeSelectsNothing", "[Memory1]\nMem1EpromType=9\n", 0, 0, 9, 50, "50",
+                  -1},
+        StartCase{"CaseOfKeysDoesNotMatter", "[system]\nBOX=1\n[MEMORY1]\nmem1eprOMtype=6\n", 1, 1,
+                  6, 50, "50", 0}),
     [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, NoEntryLeavesTheControlsAndShowsImage2) {
@@ -287,8 +296,9 @@ class NoActivation final : public QObject {
 };
 
 TEST_F(WindowTest, FirstShowingWithoutActivationShowsTheStoredOptions) {
-    WriteSettings("[System]\nBox=1\n[Memory2]\nMem2Verify=1\nMem2LogFile=1\nMem2ResetTime=120\nMem2Reset=1\n"
-                  "Mem2EpromType=3\n");
+    WriteSettings(
+        "[System]\nBox=1\n[Memory2]\nMem2Verify=1\nMem2LogFile=1\nMem2ResetTime=120\nMem2Reset=1\n"
+        "Mem2EpromType=3\n");
     Create();
     form->Images().Buffer(2)[0] = 0x42;
     NoActivation filter;
@@ -357,7 +367,8 @@ TEST_F(WindowTest, CloseWritesItsKeysInOrder) {
 }
 
 TEST_F(WindowTest, CloseKeepsForeignKeysAndComments) {
-    WriteSettings("; my notes\n[System]\nBox=3\nTheme=dark\n[Memory1]\nMem1ResetTime=999\n[Other]\nx=1\n");
+    WriteSettings(
+        "; my notes\n[System]\nBox=3\nTheme=dark\n[Memory1]\nMem1ResetTime=999\n[Other]\nx=1\n");
     Start();
     ASSERT_TRUE(Close());
     const std::string text = SettingsText();
@@ -397,7 +408,9 @@ struct UnwritableCase {
     bool readOnlyFile; // else: a path whose folder is a regular file
 };
 
-void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UnwritableCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class UnwritableSettings : public WindowTest, public testing::WithParamInterface<UnwritableCase> {};
 

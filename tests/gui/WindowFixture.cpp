@@ -7,7 +7,6 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -17,7 +16,8 @@ namespace {
 // Forwards to the in-memory port, with the test's two hooks.
 class HookedPort final : public ComPort {
   public:
-    HookedPort(std::unique_ptr<ComPort> inner, TestPorts& ports) : inner_(std::move(inner)), ports_(ports) {}
+    HookedPort(std::unique_ptr<ComPort> inner, TestPorts& ports)
+        : inner_(std::move(inner)), ports_(ports) {}
 
     void SetDeviceName(const std::string& name) override { inner_->SetDeviceName(name); }
     [[nodiscard]] std::string DeviceName() const override { return inner_->DeviceName(); }
@@ -134,7 +134,9 @@ gui::TForm1& WindowTest::Start() {
     return *form;
 }
 
-bool WindowTest::Close() { return form->close(); }
+bool WindowTest::Close() {
+    return form->close();
+}
 
 QStringList WindowTest::MemoLines() const {
     const QString text = form->Memo1->toPlainText();
@@ -144,7 +146,8 @@ QStringList WindowTest::MemoLines() const {
 void WindowTest::Click(QWidget* control) {
     // Near the left edge: a check box takes clicks on its box and caption
     // only, not on the empty rest of its width.
-    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(std::min(8, control->width() / 2), control->height() / 2));
+    QTest::mouseClick(control, Qt::LeftButton, {},
+                      QPoint(std::min(8, control->width() / 2), control->height() / 2));
 }
 
 void WindowTest::Open(const std::string& path) {
@@ -157,7 +160,8 @@ bool WindowTest::WaitForDialogue() const {
 }
 
 std::string HexRecord(std::uint16_t address, const Bytes& bytes) {
-    std::string line = ":" + HexByte(static_cast<std::uint8_t>(bytes.size())) + HexWord(address) + "00";
+    std::string line =
+        ":" + HexByte(static_cast<std::uint8_t>(bytes.size())) + HexWord(address) + "00";
     unsigned sum = static_cast<unsigned>(bytes.size()) + (address >> 8U) + (address & 0xFFU);
     for (const std::uint8_t byte : bytes) {
         line += HexByte(byte);

@@ -8,12 +8,10 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,7 +74,9 @@ class WindowTest : public testing::Test {
     [[nodiscard]] std::string SettingsText() const { return ReadText(settingsPath); }
     [[nodiscard]] QStringList MemoLines() const;
     [[nodiscard]] sMemory& Mem(int imageNo) const { return form->Images().Mem(imageNo); }
-    [[nodiscard]] std::uint8_t Byte(int imageNo, std::size_t at) const { return form->Images().Buffer(imageNo)[at]; }
+    [[nodiscard]] std::uint8_t Byte(int imageNo, std::size_t at) const {
+        return form->Images().Buffer(imageNo)[at];
+    }
 
     // Clicks a button or radio button as the user does.
     static void Click(QWidget* control);

@@ -45,8 +45,9 @@ TEST(TestConnection, ShortFirmwareReply) {
     options.status = "";
     BoxLink box(options);
     (void)TestConnection(box.link, box.Memo());
-    EXPECT_EQ(box.memo, (Strings{"Emulator Firmware Information", "Emulator: ORBA", "Date: Dec 15\r", "Time: ",
-                                 "Version: ", "Status - ", "Test ok, Interface ok!"}));
+    EXPECT_EQ(box.memo,
+              (Strings{"Emulator Firmware Information", "Emulator: ORBA", "Date: Dec 15\r",
+                       "Time: ", "Version: ", "Status - ", "Test ok, Interface ok!"}));
 }
 
 struct TestFailureCase {
@@ -56,7 +57,9 @@ struct TestFailureCase {
     Strings memo;
 };
 
-void PrintTo(const TestFailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TestFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TestConnectionFailures : public testing::TestWithParam<TestFailureCase> {};
 
@@ -72,14 +75,22 @@ TEST_P(TestConnectionFailures, EndWithOneLineAndAClosedPort) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, TestConnectionFailures,
     testing::Values(
-        TestFailureCase{"NoInterface", {}, -1, {"Error COMPORT: [0x60200007] - Interface not available!."}},
-        TestFailureCase{"Silent", BoxLink::WithFault({FaultKind::Silent, 1}), 0,
+        TestFailureCase{
+            "NoInterface", {}, -1, {"Error COMPORT: [0x60200007] - Interface not available!."}},
+        TestFailureCase{"Silent",
+                        BoxLink::WithFault({FaultKind::Silent, 1}),
+                        0,
                         {"Error COMPORT: [0x60200210] - Timeout while receive ACK/NACK."}},
-        TestFailureCase{"NakD", BoxLink::WithFault({FaultKind::Nak, 0, 'D'}), 0,
+        TestFailureCase{"NakD",
+                        BoxLink::WithFault({FaultKind::Nak, 0, 'D'}),
+                        0,
                         {"Error COMPORT: [0x60200211] - Receive NACK."}},
-        TestFailureCase{"StatusBreaksOff", BoxLink::WithFault({FaultKind::NoCr, 0, 'U'}), 0,
-                        Concat({kFirmwareLines, {"Error COMPORT: [0x60200214] - Text not supported"}})},
-        TestFailureCase{"HangUp", BoxLink::WithFault({FaultKind::HangUp, 2}), 0,
+        TestFailureCase{
+            "StatusBreaksOff", BoxLink::WithFault({FaultKind::NoCr, 0, 'U'}), 0,
+            Concat({kFirmwareLines, {"Error COMPORT: [0x60200214] - Text not supported"}})},
+        TestFailureCase{"HangUp",
+                        BoxLink::WithFault({FaultKind::HangUp, 2}),
+                        0,
                         {"Error COMPORT: device disconnected"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -87,7 +98,9 @@ TEST(TestConnection, WithoutAPortObject) {
     BoxLink box;
     box.link.port = nullptr;
     (void)TestConnection(box.link, box.Memo());
-    EXPECT_EQ(box.memo, Strings{"Error COMPORT: [0x60200200] - Class ClComport not available (NULL-Pointer)."});
+    EXPECT_EQ(
+        box.memo,
+        Strings{"Error COMPORT: [0x60200200] - Class ClComport not available (NULL-Pointer)."});
 }
 
 TEST(ResetEmulator, PulsesDtrFor50ms) {
@@ -120,7 +133,8 @@ TEST(ResetEmulator, FailuresToOpenAndNoPort) {
 // ---- image download ----
 
 struct Download : BoxLink {
-    explicit Download(sim::BoxOptions options = {}) : BoxLink(std::move(options)), buffer(kImageSize, 0xFF) {
+    explicit Download(sim::BoxOptions options = {})
+        : BoxLink(std::move(options)), buffer(kImageSize, 0xFF) {
         record.ImageNo = 1;
         record.EpromType = 6;
     }
@@ -156,10 +170,13 @@ TEST(DownloadImage, CompleteRunLineByLine) {
     dl.options = {true, "50", true};
     const DialogueResult result = dl.Run();
     EXPECT_TRUE(result.Succeeded());
-    EXPECT_EQ(dl.memo, Concat({kFirmwareLines,
-                               {"Crystal Type EMU: 24.000 MHz", "Status - IDLE", "ORBA-SRAM 0..64KB aktiv",
-                                "EPROM Type 27512 aktiv", "Target RESET aktiv, Resettime: 50 ms", "3 Load Bytes ok",
-                                "Verfiy Data start", "Verfiy Data ok", "CRC16: " + test::HexWord(Crc16Of(test::Bytes{0x12, 0x34, 0xAB})) + " ok"}}));
+    EXPECT_EQ(
+        dl.memo,
+        Concat({kFirmwareLines,
+                {"Crystal Type EMU: 24.000 MHz", "Status - IDLE", "ORBA-SRAM 0..64KB aktiv",
+                 "EPROM Type 27512 aktiv", "Target RESET aktiv, Resettime: 50 ms",
+                 "3 Load Bytes ok", "Verfiy Data start", "Verfiy Data ok",
+                 "CRC16: " + test::HexWord(Crc16Of(test::Bytes{0x12, 0x34, 0xAB})) + " ok"}}));
     EXPECT_EQ(dl.box.Transcript(), "D1QU#00000000M1E6R0032S00000003W031234AB&7AF7VJ00000000");
     EXPECT_TRUE(dl.box.EmulationRunning());
     EXPECT_EQ(dl.box.TargetResets(), std::vector<std::uint32_t>{50});
@@ -172,14 +189,17 @@ struct FrameCase {
     std::size_t frames;
 };
 
-void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.count << " bytes at " << c.start; }
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.count << " bytes at " << c.start;
+}
 
 class DownloadFrames : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(DownloadFrames, CarryTheLoadedBytes) {
     const FrameCase& c = GetParam();
     Download dl;
-    const test::Bytes image = test::RandomBytes(static_cast<std::uint32_t>(c.count + c.start), c.count);
+    const test::Bytes image =
+        test::RandomBytes(static_cast<std::uint32_t>(c.count + c.start), c.count);
     dl.Image(image, c.start);
     ASSERT_TRUE(dl.Run().Succeeded()) << testing::PrintToString(dl.memo);
     const auto half = dl.box.Half(1);
@@ -191,7 +211,8 @@ TEST_P(DownloadFrames, CarryTheLoadedBytes) {
     std::size_t at = data;
     for (std::size_t frame = 0; frame < c.frames; ++frame) {
         const std::size_t bytes = std::min<std::size_t>(c.count - frame * 128, 128);
-        EXPECT_EQ(wire.substr(at, 2), test::HexByte(static_cast<std::uint8_t>(bytes))) << "frame " << frame;
+        EXPECT_EQ(wire.substr(at, 2), test::HexByte(static_cast<std::uint8_t>(bytes)))
+            << "frame " << frame;
         at += 2 + 2 * bytes;
     }
     EXPECT_EQ(wire[at], '&');
@@ -201,9 +222,10 @@ TEST_P(DownloadFrames, CarryTheLoadedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, DownloadFrames,
-                         testing::Values(FrameCase{0, 0, 0}, FrameCase{128, 0, 1}, FrameCase{129, 0, 2},
-                                         FrameCase{256, 0, 2}, FrameCase{65536, 0, 512},
-                                         FrameCase{300, 0x1234, 3}, FrameCase{16, 0xFFF0, 1}));
+                         testing::Values(FrameCase{0, 0, 0}, FrameCase{128, 0, 1},
+                                         FrameCase{129, 0, 2}, FrameCase{256, 0, 2},
+                                         FrameCase{65536, 0, 512}, FrameCase{300, 0x1234, 3},
+                                         FrameCase{16, 0xFFF0, 1}));
 
 TEST(DownloadImage, ZeroBytesSendsTheZeroCrc) {
     Download dl;
@@ -219,7 +241,9 @@ struct TypeCase {
     Strings lines; // after the SRAM line, before the byte count line
 };
 
-void PrintTo(const TypeCase& c, std::ostream* out) { *out << "type " << c.type << ", " << c.count << " bytes"; }
+void PrintTo(const TypeCase& c, std::ostream* out) {
+    *out << "type " << c.type << ", " << c.count << " bytes";
+}
 
 class DownloadTypeLines : public testing::TestWithParam<TypeCase> {};
 
@@ -230,18 +254,30 @@ TEST_P(DownloadTypeLines, NameTheTypeAndWarn) {
     ASSERT_TRUE(dl.Run().Succeeded());
     const Strings lines(dl.memo.begin() + 8, dl.memo.end() - 2);
     EXPECT_EQ(lines, GetParam().lines);
-    EXPECT_NE(dl.box.Transcript().find("E" + std::to_string(GetParam().type) + "S"), std::string::npos);
+    EXPECT_NE(dl.box.Transcript().find("E" + std::to_string(GetParam().type) + "S"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, DownloadTypeLines,
-    testing::Values(TypeCase{1, 2048, {"EPROM Type 2716 aktiv"}},
-                    TypeCase{1, 2049, {"EPROM Type 2716 aktiv", "Warning, The data is too big for the EPROM 2716 !"}},
-                    TypeCase{2, 4097, {"EPROM Type 2732 aktiv", "Warning, The data is too big for the EPROM 2732 !"}},
-                    TypeCase{3, 8193, {"EPROM Type 2764 aktiv", "Warning, The data is too big for the EPROM 2764 !"}},
-                    TypeCase{4, 16385, {"EPROM Type 27128 aktiv", "Warning, The data is too big for the EPROM 27128 !"}},
-                    TypeCase{5, 32769, {"EPROM Type 27256 aktiv", "Warning, The data is too big for the EPROM 27256 !"}},
-                    TypeCase{6, 65536, {"EPROM Type 27512 aktiv"}}));
+    testing::Values(
+        TypeCase{1, 2048, {"EPROM Type 2716 aktiv"}},
+        TypeCase{1,
+                 2049,
+                 {"EPROM Type 2716 aktiv", "Warning, The data is too big for the EPROM 2716 !"}},
+        TypeCase{2,
+                 4097,
+                 {"EPROM Type 2732 aktiv", "Warning, The data is too big for the EPROM 2732 !"}},
+        TypeCase{3,
+                 8193,
+                 {"EPROM Type 2764 aktiv", "Warning, The data is too big for the EPROM 2764 !"}},
+        TypeCase{4,
+                 16385,
+                 {"EPROM Type 27128 aktiv", "Warning, The data is too big for the EPROM 27128 !"}},
+        TypeCase{5,
+                 32769,
+                 {"EPROM Type 27256 aktiv", "Warning, The data is too big for the EPROM 27256 !"}},
+        TypeCase{6, 65536, {"EPROM Type 27512 aktiv"}}));
 
 TEST(DownloadImage, TypeCodeZeroSendsE0WithoutALine) {
     Download dl;
@@ -287,7 +323,8 @@ TEST(DownloadImage, VerifyNakAbortsBeforeTheStart) {
     const DialogueResult result = dl.Run();
     EXPECT_EQ(result.step, STATUS_NAK);
     EXPECT_EQ(Strings(dl.memo.end() - 5, dl.memo.end()),
-              (Strings{"1 Load Bytes ok", "Verfiy Data start", "Error COMPORT: [0x60200211] - Receive NACK.",
+              (Strings{"1 Load Bytes ok", "Verfiy Data start",
+                       "Error COMPORT: [0x60200211] - Receive NACK.",
                        "Verfiy Data Error, abort Simulation !", "CRC16: C241 ok"}));
     EXPECT_EQ(dl.box.Transcript().find('J'), std::string::npos);
 }
@@ -298,7 +335,8 @@ TEST(DownloadImage, SpanOutsideTheBufferIsRefusedBeforeThePortOpens) {
     dl.record.ByteCount = 0x11;
     const DialogueResult result = dl.Run();
     EXPECT_EQ(result.step, STATUS_WRONG_MEMORY_AREA);
-    EXPECT_EQ(dl.memo, (Strings{"Error COMPORT: [0x60200008] - Wrong_memory_area.", "CRC16: 0000 ok"}));
+    EXPECT_EQ(dl.memo,
+              (Strings{"Error COMPORT: [0x60200008] - Wrong_memory_area.", "CRC16: 0000 ok"}));
     EXPECT_EQ(dl.box.Transcript(), "");
 }
 
@@ -320,7 +358,8 @@ TEST(DownloadImage, ResetTimePastFourDigitsNeverLeavesTheHost) {
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(result.step, STATUS_BAD_PARAMETER);
     EXPECT_EQ(dl.box.Transcript(), "D1QU#00000000M1E6");
-    EXPECT_EQ(FailureText(result), "command 'R' has a value that does not fit the command; nothing of it was sent");
+    EXPECT_EQ(FailureText(result),
+              "command 'R' has a value that does not fit the command; nothing of it was sent");
 }
 
 // A box that answers every ACK twice: the spare ACK waits for the host's
@@ -355,8 +394,8 @@ TEST(DownloadImage, StopRequestEndsTheRunAfterTheFrameThatIsRunning) {
     dl.link.stopRequested = [&stop] { return stop; };
     const TransferLog log{dl.Memo(), nullptr};
     const DialogueResult result =
-        DownloadImage(dl.link, log, dl.record, ConstImageSpan(dl.buffer.data(), kImageSize), dl.options,
-                      [&stop](int percent) { stop = percent >= 25; });
+        DownloadImage(dl.link, log, dl.record, ConstImageSpan(dl.buffer.data(), kImageSize),
+                      dl.options, [&stop](int percent) { stop = percent >= 25; });
     EXPECT_FALSE(result.Succeeded());
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(FailureText(result), "cancelled");
@@ -418,7 +457,9 @@ struct SwitchCase {
     Strings lines;
 };
 
-void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HalfSwitch : public testing::TestWithParam<SwitchCase> {};
 
@@ -439,20 +480,50 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HalfSwitch,
     testing::Values(
         SwitchCase{"Half1", 1, 0, 50, {}, "I1", {"EMU-SRAM 0..64KB aktiv", " Switch ok"}},
-        SwitchCase{"Half2Reset100", 2, 1, 100, {}, "I2R0064",
-                   {"EMU-SRAM 64KB..128KB aktiv", "Target RESET aktiv, Resettime: 100 ms", " Switch ok"}},
+        SwitchCase{
+            "Half2Reset100",
+            2,
+            1,
+            100,
+            {},
+            "I2R0064",
+            {"EMU-SRAM 64KB..128KB aktiv", "Target RESET aktiv, Resettime: 100 ms", " Switch ok"}},
         SwitchCase{"Nothing", 0, 0, 50, {}, "", {" Switch ok"}},
-        SwitchCase{"ResetOnlyWhenOne", 1, 2, 50, {}, "I1", {"EMU-SRAM 0..64KB aktiv", " Switch ok"}},
+        SwitchCase{
+            "ResetOnlyWhenOne", 1, 2, 50, {}, "I1", {"EMU-SRAM 0..64KB aktiv", " Switch ok"}},
         // A value with more digits than the command has never reaches the box.
-        SwitchCase{"NegativeResetTime", 1, 1, -1, {}, "I1",
-                   {"EMU-SRAM 0..64KB aktiv", "Error COMPORT: [0x60200220] - Parameter does not fit the command.",
+        SwitchCase{"NegativeResetTime",
+                   1,
+                   1,
+                   -1,
+                   {},
+                   "I1",
+                   {"EMU-SRAM 0..64KB aktiv",
+                    "Error COMPORT: [0x60200220] - Parameter does not fit the command.",
                     " Switch ok"}},
-        SwitchCase{"ResetTimePast4Digits", 1, 1, 0x1000D, {}, "I1",
-                   {"EMU-SRAM 0..64KB aktiv", "Error COMPORT: [0x60200220] - Parameter does not fit the command.",
+        SwitchCase{"ResetTimePast4Digits",
+                   1,
+                   1,
+                   0x1000D,
+                   {},
+                   "I1",
+                   {"EMU-SRAM 0..64KB aktiv",
+                    "Error COMPORT: [0x60200220] - Parameter does not fit the command.",
                     " Switch ok"}},
-        SwitchCase{"HalfPastOneDigit", 17, 0, 50, {}, "",
-                   {"Error COMPORT: [0x60200220] - Parameter does not fit the command.", " Switch ok"}},
-        SwitchCase{"NakOnI", 1, 1, 50, BoxLink::WithFault({FaultKind::Nak, 2}), "I1",
+        SwitchCase{
+            "HalfPastOneDigit",
+            17,
+            0,
+            50,
+            {},
+            "",
+            {"Error COMPORT: [0x60200220] - Parameter does not fit the command.", " Switch ok"}},
+        SwitchCase{"NakOnI",
+                   1,
+                   1,
+                   50,
+                   BoxLink::WithFault({FaultKind::Nak, 2}),
+                   "I1",
                    {"Error COMPORT: [0x60200211] - Receive NACK.", " Switch ok"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

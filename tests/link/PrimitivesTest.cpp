@@ -1,5 +1,6 @@
-#include "BoxLink.h"
 #include "link/Primitives.h"
+
+#include "BoxLink.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,9 @@ struct AckCase {
     std::uint64_t waitedMs;
 };
 
-void PrintTo(const AckCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AckCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SendCharAckAnswers : public testing::TestWithParam<AckCase> {};
 
@@ -38,16 +41,20 @@ TEST_P(SendCharAckAnswers, MapToStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, SendCharAckAnswers,
     testing::Values(AckCase{"Ack", {}, 'D', STATUS_OK, 0}, AckCase{"Nak", {}, 'Z', STATUS_NAK, 0},
-                    AckCase{"Stray", BoxLink::WithFault({FaultKind::Stray, 0, 'D', 0, 0x41}), 'D', STATUS_NOT_ACK, 0},
-                    AckCase{"Zero", BoxLink::WithFault({FaultKind::Stray, 0, 'D', 0, 0x00}), 'D', STATUS_NOT_ACK, 0},
-                    AckCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), 'D', STATUS_ACK_TIMEOUT, 1500},
-                    AckCase{"JustInTime", BoxLink::WithFault({FaultKind::Delay, 0, 'D', 1500}), 'D', STATUS_OK, 1500}),
+                    AckCase{"Stray", BoxLink::WithFault({FaultKind::Stray, 0, 'D', 0, 0x41}), 'D',
+                            STATUS_NOT_ACK, 0},
+                    AckCase{"Zero", BoxLink::WithFault({FaultKind::Stray, 0, 'D', 0, 0x00}), 'D',
+                            STATUS_NOT_ACK, 0},
+                    AckCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), 'D',
+                            STATUS_ACK_TIMEOUT, 1500},
+                    AckCase{"JustInTime", BoxLink::WithFault({FaultKind::Delay, 0, 'D', 1500}), 'D',
+                            STATUS_OK, 1500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SendCharAck, LateAckIsDroppedBeforeTheNextCharacter) {
     OpenBox box(BoxLink::WithFault({FaultKind::Delay, 1, 0, 2000}));
     EXPECT_EQ(SendCharAck(box.link, 'D'), STATUS_ACK_TIMEOUT);
-    box.link.clock->SleepMs(600); // the ACK of 'D' has arrived, unasked by now
+    box.link.clock->SleepMs(600);                      // the ACK of 'D' has arrived, unasked by now
     EXPECT_EQ(SendCharAck(box.link, 'Z'), STATUS_NAK); // the answer to 'Z', not the stale ACK
     EXPECT_EQ(SendCharAck(box.link, 'D'), STATUS_OK);
 }
@@ -57,7 +64,8 @@ TEST(SendParamCommand, ValuesThatDoNotFitSendNothing) {
     EXPECT_EQ(SendParamCommand(box.link, 'R', 0x0032, 4), STATUS_OK);
     EXPECT_EQ(SendParamCommand(box.link, 'R', 0xFFFF, 4), STATUS_OK);
     EXPECT_EQ(box.box.Transcript(), "R0032RFFFF");
-    for (const std::int64_t value : {std::int64_t{0x10000}, std::int64_t{0x1000D}, std::int64_t{-1}}) {
+    for (const std::int64_t value :
+         {std::int64_t{0x10000}, std::int64_t{0x1000D}, std::int64_t{-1}}) {
         EXPECT_EQ(SendParamCommand(box.link, 'R', value, 4), STATUS_BAD_PARAMETER) << value;
     }
     EXPECT_EQ(SendParamCommand(box.link, 'M', 16, 1), STATUS_BAD_PARAMETER);
@@ -92,7 +100,9 @@ struct PollCase {
     std::uint64_t waitedMs;
 };
 
-void PrintTo(const PollCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PollCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 sim::BoxOptions VerifyDelay(std::uint32_t ms) {
     sim::BoxOptions options;
@@ -110,13 +120,15 @@ TEST_P(SendCharPollAckAnswers, PollSixtyTimes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, SendCharPollAckAnswers,
-    testing::Values(PollCase{"AckAt5s", VerifyDelay(5000), STATUS_OK, 5000},
-                    PollCase{"AckAt0", VerifyDelay(0), STATUS_OK, 0},
-                    PollCase{"AckAfterLastLook", VerifyDelay(5950), STATUS_ACK_TIMEOUT, 6000},
-                    PollCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), STATUS_ACK_TIMEOUT, 6000},
-                    PollCase{"Zero", BoxLink::WithFault({FaultKind::Stray, 0, 'V', 0, 0x00}), STATUS_ACK_TIMEOUT, 500},
-                    PollCase{"Nak", BoxLink::WithFault({FaultKind::Nak, 0, 'V'}), STATUS_NAK, 500},
-                    PollCase{"Stray", BoxLink::WithFault({FaultKind::Stray, 0, 'V'}), STATUS_NOT_ACK, 500}),
+    testing::Values(
+        PollCase{"AckAt5s", VerifyDelay(5000), STATUS_OK, 5000},
+        PollCase{"AckAt0", VerifyDelay(0), STATUS_OK, 0},
+        PollCase{"AckAfterLastLook", VerifyDelay(5950), STATUS_ACK_TIMEOUT, 6000},
+        PollCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), STATUS_ACK_TIMEOUT, 6000},
+        PollCase{"Zero", BoxLink::WithFault({FaultKind::Stray, 0, 'V', 0, 0x00}),
+                 STATUS_ACK_TIMEOUT, 500},
+        PollCase{"Nak", BoxLink::WithFault({FaultKind::Nak, 0, 'V'}), STATUS_NAK, 500},
+        PollCase{"Stray", BoxLink::WithFault({FaultKind::Stray, 0, 'V'}), STATUS_NOT_ACK, 500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QueryReply, ReadsTheLineWithItsCr) {
@@ -134,7 +146,9 @@ struct ReplyCase {
     Status status;
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 sim::BoxOptions Status_(std::string text) {
     sim::BoxOptions options;
@@ -155,12 +169,15 @@ TEST_P(QueryReplyFailures, KeepTheOldReply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, QueryReplyFailures,
-    testing::Values(ReplyCase{"FirstByteLate", BoxLink::WithFault({FaultKind::Delay, 0, 'U', 101}), STATUS_REPLY_FAILED},
-                    ReplyCase{"FirstByteInTime", BoxLink::WithFault({FaultKind::Delay, 0, 'U', 100}), STATUS_OK},
-                    ReplyCase{"NoCr", BoxLink::WithFault({FaultKind::NoCr, 0, 'U'}), STATUS_REPLY_FAILED},
-                    ReplyCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), STATUS_REPLY_FAILED},
-                    ReplyCase{"Longest", Status_(std::string(254, 's')), STATUS_OK},
-                    ReplyCase{"TooLongWithoutCr", Status_(std::string(300, 's')), STATUS_REPLY_FAILED}),
+    testing::Values(
+        ReplyCase{"FirstByteLate", BoxLink::WithFault({FaultKind::Delay, 0, 'U', 101}),
+                  STATUS_REPLY_FAILED},
+        ReplyCase{"FirstByteInTime", BoxLink::WithFault({FaultKind::Delay, 0, 'U', 100}),
+                  STATUS_OK},
+        ReplyCase{"NoCr", BoxLink::WithFault({FaultKind::NoCr, 0, 'U'}), STATUS_REPLY_FAILED},
+        ReplyCase{"Silence", BoxLink::WithFault({FaultKind::Silent, 1}), STATUS_REPLY_FAILED},
+        ReplyCase{"Longest", Status_(std::string(254, 's')), STATUS_OK},
+        ReplyCase{"TooLongWithoutCr", Status_(std::string(300, 's')), STATUS_REPLY_FAILED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenPort, ChecksPortAndChoiceFirst) {

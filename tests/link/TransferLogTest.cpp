@@ -1,5 +1,6 @@
-#include "link/FirmwareInfo.h"
 #include "link/TransferLog.h"
+
+#include "link/FirmwareInfo.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,9 @@ TEST_F(LogLines, LongTextsReachTheFileWholeAndNulEndsIt) {
 }
 
 TEST_F(LogLines, EachLineIsInTheFileBeforeTheMemoShowsIt) {
-    MemoSink checking = [this](const std::string& line) { memo.push_back(line + " | " + FileText()); };
+    MemoSink checking = [this](const std::string& line) {
+        memo.push_back(line + " | " + FileText());
+    };
     LogLine(checking, &file, "one", kLogToFile);
     LogLine(checking, &file, "two", kLogToFile);
     EXPECT_EQ(memo, (Strings{"one | one\n", "two | one\ntwo\n"}));
@@ -61,7 +64,8 @@ TEST(LogFileOnAFullDevice, SaysOnceAfterTheLineThatWasNotWritten) {
     log.MemoLine("EPROM Type 2764 aktiv");
     log.Line("End Data transfer");
     const std::string fault = "Logfile EpromOrbaMem1.log incomplete: No space left on device";
-    EXPECT_EQ(memo, (Strings{"Date emulation: D", fault, "EPROM Type 2764 aktiv", "End Data transfer"}));
+    EXPECT_EQ(memo,
+              (Strings{"Date emulation: D", fault, "EPROM Type 2764 aktiv", "End Data transfer"}));
     EXPECT_EQ(file.Fault(), fault);
     EXPECT_FALSE(file.Close().has_value()) << "said once, not again at the close";
     EXPECT_FALSE(file.Write("after the close").has_value());
@@ -73,32 +77,37 @@ struct FirmwareCase {
     Strings lines;
 };
 
-void PrintTo(const FirmwareCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FirmwareCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FirmwareLines : public testing::TestWithParam<FirmwareCase> {};
 
-TEST_P(FirmwareLines, CutFieldsAtTheReply) { EXPECT_EQ(FirmwareInfoLines(GetParam().reply), GetParam().lines); }
+TEST_P(FirmwareLines, CutFieldsAtTheReply) {
+    EXPECT_EQ(FirmwareInfoLines(GetParam().reply), GetParam().lines);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FirmwareLines,
-    testing::Values(
-        FirmwareCase{"Complete",
-                     "ORBADec 15 202612:00:00V1.0    \r",
-                     {"Emulator Firmware Information", "Emulator: ORBA", "Date: Dec 15 2026", "Time: 12:00:00",
-                      "Version: V1.0    "}},
-        FirmwareCase{"TenCharacters",
-                     "ORBADec 15\r",
-                     {"Emulator Firmware Information", "Emulator: ORBA", "Date: Dec 15\r", "Time: ", "Version: "}},
-        FirmwareCase{"Longer",
-                     "ORBADec 15 202612:00:00V1.0    EXTRA\r",
-                     {"Emulator Firmware Information", "Emulator: ORBA", "Date: Dec 15 2026", "Time: 12:00:00",
-                      "Version: V1.0    "}}),
+    testing::Values(FirmwareCase{"Complete",
+                                 "ORBADec 15 202612:00:00V1.0    \r",
+                                 {"Emulator Firmware Information", "Emulator: ORBA",
+                                  "Date: Dec 15 2026", "Time: 12:00:00", "Version: V1.0    "}},
+                    FirmwareCase{"TenCharacters",
+                                 "ORBADec 15\r",
+                                 {"Emulator Firmware Information", "Emulator: ORBA",
+                                  "Date: Dec 15\r", "Time: ", "Version: "}},
+                    FirmwareCase{"Longer",
+                                 "ORBADec 15 202612:00:00V1.0    EXTRA\r",
+                                 {"Emulator Firmware Information", "Emulator: ORBA",
+                                  "Date: Dec 15 2026", "Time: 12:00:00", "Version: V1.0    "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplyLine, DropsTheLastCharacter) {
     EXPECT_EQ(ReplyLine("Status - ", "\r"), "Status - ");
     EXPECT_EQ(ReplyLine("Status - ", "OK\r"), "Status - OK");
-    EXPECT_EQ(ReplyLine("Status - ", std::string(70, 'x') + "\r"), "Status - " + std::string(70, 'x'));
+    EXPECT_EQ(ReplyLine("Status - ", std::string(70, 'x') + "\r"),
+              "Status - " + std::string(70, 'x'));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Which folder entries decide what a path names, walked over real links in a
 // temporary folder.
 #include "os/PathWatchPoints.h"
+
 #include "support/TestFiles.h"
 
 #include <filesystem>
@@ -27,7 +28,9 @@ struct WalkCase {
     std::vector<std::pair<const char*, const char*>> points;
 };
 
-void PrintTo(const WalkCase& walk, std::ostream* out) { *out << walk.name; }
+void PrintTo(const WalkCase& walk, std::ostream* out) {
+    *out << walk.name;
+}
 
 void Lay(const fs::path& root, const std::string& entry) {
     const std::size_t arrow = entry.find(" -> ");
@@ -57,24 +60,33 @@ TEST_P(Walk, NamesEachLinkOnTheWayAndWhereItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, Walk,
-    testing::Values(
-        WalkCase{"PlainFile", {"a/", "a/f"}, "a/f", {{"a", "f"}}},
-        WalkCase{"MissingFile", {"a/"}, "a/f", {{"a", "f"}}},
-        WalkCase{"LinkInItsFolder", {"f", "l -> f"}, "l", {{"", "l"}, {"", "f"}}},
-        WalkCase{"LinkToAnotherFolder", {"p/", "b/", "p/l -> ../b/f"}, "p/l",
-                 {{"p", "l"}, {"b", "f"}}},
-        WalkCase{"LinkToALink", {"p/", "b/", "p/l -> m", "p/m -> ../b/f"}, "p/l",
-                 {{"p", "l"}, {"p", "m"}, {"b", "f"}}},
-        WalkCase{"FolderLinkOnTheWay", {"p/", "out/", "p/b -> ../out"}, "p/b/f",
-                 {{"p", "b"}, {"out", "f"}}},
-        // ".." leaves the folder a link led to, as the kernel does.
-        WalkCase{"UpFromALinkedFolder", {"p/", "out/sub/", "p/b -> ../out/sub"}, "p/b/../f",
-                 {{"p", "b"}, {"out", "f"}}},
-        // The folder's appearance is the next change.
-        WalkCase{"LinkIntoAMissingFolder", {"p/", "p/l -> ../gone/f"}, "p/l",
-                 {{"p", "l"}, {"", "gone"}}},
-        WalkCase{"FileWhereAFolderMustBe", {"f"}, "f/x", {{"", "f"}}},
-        WalkCase{"LinkLoop", {"l -> m", "m -> l"}, "l", {{"", "l"}, {"", "m"}}}),
+    testing::Values(WalkCase{"PlainFile", {"a/", "a/f"}, "a/f", {{"a", "f"}}},
+                    WalkCase{"MissingFile", {"a/"}, "a/f", {{"a", "f"}}},
+                    WalkCase{"LinkInItsFolder", {"f", "l -> f"}, "l", {{"", "l"}, {"", "f"}}},
+                    WalkCase{"LinkToAnotherFolder",
+                             {"p/", "b/", "p/l -> ../b/f"},
+                             "p/l",
+                             {{"p", "l"}, {"b", "f"}}},
+                    WalkCase{"LinkToALink",
+                             {"p/", "b/", "p/l -> m", "p/m -> ../b/f"},
+                             "p/l",
+                             {{"p", "l"}, {"p", "m"}, {"b", "f"}}},
+                    WalkCase{"FolderLinkOnTheWay",
+                             {"p/", "out/", "p/b -> ../out"},
+                             "p/b/f",
+                             {{"p", "b"}, {"out", "f"}}},
+                    // ".." leaves the folder a link led to, as the kernel does.
+                    WalkCase{"UpFromALinkedFolder",
+                             {"p/", "out/sub/", "p/b -> ../out/sub"},
+                             "p/b/../f",
+                             {{"p", "b"}, {"out", "f"}}},
+                    // The folder's appearance is the next change.
+                    WalkCase{"LinkIntoAMissingFolder",
+                             {"p/", "p/l -> ../gone/f"},
+                             "p/l",
+                             {{"p", "l"}, {"", "gone"}}},
+                    WalkCase{"FileWhereAFolderMustBe", {"f"}, "f/x", {{"", "f"}}},
+                    WalkCase{"LinkLoop", {"l -> m", "m -> l"}, "l", {{"", "l"}, {"", "m"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Walk, FollowsAnAbsoluteLink) {

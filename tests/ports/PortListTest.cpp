@@ -1,8 +1,7 @@
 #include "ports/PortList.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace marbek {
 namespace {

@@ -6,10 +6,9 @@
 
 #include <QtCore/QThread>
 #include <QtCore/QtGlobal>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <ostream>
 #include <thread>

@@ -2,11 +2,11 @@
 // here, so the driver's flags are a fake; a pseudo-terminal shows the
 // system's own answer for a driver without them.
 #include "os/SerialLatency.h"
+
 #include "PseudoTerminal.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #if defined(__linux__)

@@ -11,14 +11,13 @@
 #include "core/HexReader.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -36,7 +35,8 @@ std::string Rec(std::uint8_t type, std::uint16_t address, const Bytes& data) {
     unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8U) + (address & 0xFFU) + type;
     std::string line = ":" + test::HexByte(static_cast<std::uint8_t>(data.size())) +
                        test::HexByte(static_cast<std::uint8_t>(address >> 8U)) +
-                       test::HexByte(static_cast<std::uint8_t>(address & 0xFFU)) + test::HexByte(type);
+                       test::HexByte(static_cast<std::uint8_t>(address & 0xFFU)) +
+                       test::HexByte(type);
     for (const std::uint8_t b : data) {
         line += test::HexByte(b);
         sum += b;
@@ -44,7 +44,9 @@ std::string Rec(std::uint8_t type, std::uint16_t address, const Bytes& data) {
     return line + test::HexByte(static_cast<std::uint8_t>(0x100U - (sum & 0xFFU)));
 }
 
-std::string Data(std::uint16_t address, const Bytes& data) { return Rec(0x00, address, data); }
+std::string Data(std::uint16_t address, const Bytes& data) {
+    return Rec(0x00, address, data);
+}
 const std::string kEnd = ":00000001FF";
 
 class HostileFiles : public testing::Test {
@@ -62,7 +64,8 @@ class HostileFiles : public testing::Test {
         return image.UntouchedOutside(record.StartAddress, record.ByteCount);
     }
     [[nodiscard]] std::uint16_t SpanCrc() {
-        return Crc16Of(std::span<const std::uint8_t>(image.Span()).subspan(record.StartAddress, record.ByteCount));
+        return Crc16Of(std::span<const std::uint8_t>(image.Span())
+                           .subspan(record.StartAddress, record.ByteCount));
     }
 
     test::TempDir dir;
@@ -87,7 +90,9 @@ struct SparseCase {
     std::uint32_t byteCount; // as recorded: the size, up to the largest 32-bit value
 };
 
-void PrintTo(const SparseCase& c, std::ostream* out) { *out << c.size << " bytes"; }
+void PrintTo(const SparseCase& c, std::ostream* out) {
+    *out << c.size << " bytes";
+}
 
 class SparseBinary : public HostileFiles, public testing::WithParamInterface<SparseCase> {};
 
@@ -117,7 +122,8 @@ TEST_F(HostileFiles, ZeroBytesAreDataInABinaryFile) {
     EXPECT_EQ(record.ByteCount, 4096U);
     EXPECT_EQ(record.Crc16, Crc16Of(zeros));
     EXPECT_TRUE(OnlyTheSpanChanged());
-    EXPECT_TRUE(std::all_of(image.Span().begin() + 0xF000, image.Span().end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(image.Span().begin() + 0xF000, image.Span().end(),
+                            [](auto b) { return b == 0; }));
 }
 
 // ---- NUL bytes and line ends in HEX files ----
@@ -130,7 +136,9 @@ struct HexTextCase {
     std::uint32_t byteCount;
 };
 
-void PrintTo(const HexTextCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HexTextCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HexText : public HostileFiles, public testing::WithParamInterface<HexTextCase> {};
 
@@ -156,14 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // NUL bytes break a record, inside it or after its checksum (where
         // only blanks and Ctrl-Z may follow).
-        HexTextCase{"NulInsideARecord", kA + "\n:04\0"s + "0004000506070808\n" + kEnd + "\n", HEX_BAD_RECORD, 2, 4},
-        HexTextCase{"LineOfNuls", kA + "\n" + std::string(64, '\0') + "\n" + kB + "\n", HEX_BAD_RECORD, 2, 4},
-        HexTextCase{"NulAfterTheChecksum", kA + "\0\0junk"s + "\n" + kB + "\n" + kEnd + "\n", HEX_BAD_RECORD, 1, 0},
+        HexTextCase{"NulInsideARecord", kA + "\n:04\0"s + "0004000506070808\n" + kEnd + "\n",
+                    HEX_BAD_RECORD, 2, 4},
+        HexTextCase{"LineOfNuls", kA + "\n" + std::string(64, '\0') + "\n" + kB + "\n",
+                    HEX_BAD_RECORD, 2, 4},
+        HexTextCase{"NulAfterTheChecksum", kA + "\0\0junk"s + "\n" + kB + "\n" + kEnd + "\n",
+                    HEX_BAD_RECORD, 1, 0},
         HexTextCase{"OnlyNuls", std::string(4096, '\0'), HEX_BAD_RECORD, 1, 0},
         HexTextCase{"NulBetweenLineEnds", kA + "\r\0\n"s + kB + "\n", HEX_BAD_RECORD, 2, 4},
         // Mixed line ends in one file; the line number counts each end.
         HexTextCase{"LfCrlfCr", kA + "\n" + kB + "\r\n" + kEnd + "\r", HEX_OK, 0, 8},
-        HexTextCase{"BadLineAfterMixedEnds", kA + "\r\n" + kB + "\r" + "\n" + kBad + "\n", HEX_BAD_RECORD, 3, 8},
+        HexTextCase{"BadLineAfterMixedEnds", kA + "\r\n" + kB + "\r" + "\n" + kBad + "\n",
+                    HEX_BAD_RECORD, 3, 8},
         HexTextCase{"LfCrIsTwoEnds", kA + "\n\r" + kBad + "\n", HEX_BAD_RECORD, 3, 4},
         HexTextCase{"CrCrLfIsTwoEnds", kA + "\r\r\n" + kBad, HEX_BAD_RECORD, 3, 4},
         HexTextCase{"CrOnlyWithBlankLines", "\r\r" + kA + "\r \t\r" + kB + "\r\r", HEX_OK, 0, 8},
@@ -175,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Runs a load on its own thread; when it has not returned after five
 // seconds, opens the FIFO's other end (which ends a reader blocked on it) and
 // fails the test, instead of hanging the suite.
-template <typename Load>
-auto WithinFiveSeconds(Load load, const std::string& fifo) {
+template <typename Load> auto WithinFiveSeconds(Load load, const std::string& fifo) {
     auto result = std::async(std::launch::async, load);
     if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "the load blocked on " << fifo;
@@ -191,10 +202,12 @@ TEST_F(HostileFiles, FifosAndDevicesAreNotOpenedAndNeverBlock) {
     const std::string linkToFifo = dir.File("link.hex");
     fs::create_symlink(fifo, linkToFifo);
     // /dev/zero never ends: a reader that took it would never return.
-    for (const std::string& path : {fifo, linkToFifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    for (const std::string& path :
+         {fifo, linkToFifo, std::string("/dev/zero"), std::string("/dev/null")}) {
         record = sMemory{};
         record.ByteCount = 42;
-        EXPECT_EQ(WithinFiveSeconds([&] { return LoadHex(path).code; }, fifo), HEX_NOT_OPEN) << path;
+        EXPECT_EQ(WithinFiveSeconds([&] { return LoadHex(path).code; }, fifo), HEX_NOT_OPEN)
+            << path;
         EXPECT_EQ(record.ByteCount, 42U);
         EXPECT_EQ(WithinFiveSeconds([&] { return LoadBin(path); }, fifo), BIN_NOT_OPEN) << path;
         EXPECT_EQ(record.ByteCount, 42U);
@@ -299,8 +312,10 @@ TEST_F(ChangingFile, BinaryLoadsAreWholeOrRefused) {
             ++loaded;
             ASSERT_LE(record.ByteCount, 3000U);
             ASSERT_TRUE(fresh.UntouchedOutside(0x100, record.ByteCount));
-            ASSERT_EQ(record.Crc16,
-                      Crc16Of(std::span<const std::uint8_t>(fresh.Span()).subspan(0x100, record.ByteCount)));
+            ASSERT_EQ(
+                record.Crc16,
+                Crc16Of(
+                    std::span<const std::uint8_t>(fresh.Span()).subspan(0x100, record.ByteCount)));
         } else {
             ASSERT_TRUE(fresh.UntouchedOutside()) << "a refused load stored bytes";
         }
@@ -326,7 +341,8 @@ TEST_F(ChangingFile, HexLoadsDescribeWhatTheyStored) {
         record.FileName = path;
         const HexLoadResult result = LoadHexFile(fresh.Span(), record, k27512);
         // A record cut short by the writer is a bad line; anything else loads.
-        ASSERT_TRUE(result.code == HEX_OK || result.code == HEX_NO_DATA || result.code == HEX_BAD_RECORD)
+        ASSERT_TRUE(result.code == HEX_OK || result.code == HEX_NO_DATA ||
+                    result.code == HEX_BAD_RECORD)
             << result.code;
         ASSERT_TRUE(fresh.UntouchedOutside(record.StartAddress, record.ByteCount));
         ASSERT_EQ(record.Crc16, Crc16Of(std::span<const std::uint8_t>(fresh.Span())

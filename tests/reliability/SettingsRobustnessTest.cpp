@@ -9,13 +9,12 @@
 #include "app/SettingsFile.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -32,9 +31,9 @@ bool FailedWithDefaults(const SettingsValues& values, const sMemory& mem1, const
     sMemory defaults;
     ApplyDefaultOptions(defaults);
     const auto same = [&defaults](const sMemory& r) {
-        return r.FileName.empty() && r.EpromType == defaults.EpromType && r.Verify == 0 && r.LogFile == 0 &&
-               r.Reset == 0 && r.ResetTime == defaults.ResetTime && r.MirReset == 0 &&
-               r.MirResetTime == defaults.MirResetTime && r.MirLog == 0;
+        return r.FileName.empty() && r.EpromType == defaults.EpromType && r.Verify == 0 &&
+               r.LogFile == 0 && r.Reset == 0 && r.ResetTime == defaults.ResetTime &&
+               r.MirReset == 0 && r.MirResetTime == defaults.MirResetTime && r.MirLog == 0;
     };
     return values.box == kSelector && same(mem1) && same(mem2);
 }
@@ -55,7 +54,8 @@ class SettingsHostile : public testing::Test {
     // Reads path on another thread so that a read that blocks fails the test
     // instead of hanging it; the FIFO's other end is opened to free it.
     bool ReadWithin5s(const std::string& path) {
-        auto read = std::async(std::launch::async, [&] { return ReadSettings(path, values, mem1, mem2).read; });
+        auto read = std::async(std::launch::async,
+                               [&] { return ReadSettings(path, values, mem1, mem2).read; });
         if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             ADD_FAILURE() << "reading " << path << " blocked";
             ::close(::open(path.c_str(), O_WRONLY));
@@ -103,7 +103,8 @@ TEST_F(SettingsHostile, FileWithoutReadPermissionFailsAndIsKept) {
 
     // 1: the read failed with the defaults; 2: and the write was refused too.
     const auto outcome = test::RunUnprivileged([&] {
-        if (ReadSettings(path, values, mem1, mem2).read || !FailedWithDefaults(values, mem1, mem2)) {
+        if (ReadSettings(path, values, mem1, mem2).read ||
+            !FailedWithDefaults(values, mem1, mem2)) {
             return 0;
         }
         return WriteSettings(path, values, mem1, mem2) ? 1 : 2;
@@ -123,7 +124,9 @@ struct GrowingCase {
     const char* text;
 };
 
-void PrintTo(const GrowingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GrowingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SettingsRewrite : public SettingsHostile, public testing::WithParamInterface<GrowingCase> {};
 
@@ -143,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // SimpleIni skips "[Window" but keeps its text as the name of the
         // section for the keys after it: a name with a line break in it.
-        GrowingCase{"SectionLineWithoutItsBracket", "[System]\nBox=1\n[Window\nLeft=10\n[Memory1]\nMem1Verify=1\n"},
+        GrowingCase{"SectionLineWithoutItsBracket",
+                    "[System]\nBox=1\n[Window\nLeft=10\n[Memory1]\nMem1Verify=1\n"},
         // SimpleIni ends a line at a lone CR; the comments kept after the
         // last entry were split at LF only, so "; note\rLeft=1" was a comment
         // to be kept and a key as well.

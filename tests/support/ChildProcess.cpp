@@ -106,9 +106,13 @@ std::string ChildProcess::ReadLineOf(Output& output, int timeoutMs) {
     return line;
 }
 
-std::string ChildProcess::ReadLine(int timeoutMs) { return ReadLineOf(out_, timeoutMs); }
+std::string ChildProcess::ReadLine(int timeoutMs) {
+    return ReadLineOf(out_, timeoutMs);
+}
 
-std::string ChildProcess::ReadErrorLine(int timeoutMs) { return ReadLineOf(err_, timeoutMs); }
+std::string ChildProcess::ReadErrorLine(int timeoutMs) {
+    return ReadLineOf(err_, timeoutMs);
+}
 
 std::string ChildProcess::ReadErrorsToEnd(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
