@@ -8,7 +8,7 @@
 // Checks the documented results against the file, and that nothing outside
 // the loaded range is touched.
 #include "FuzzCheck.h"
-#include "GuardedImage.h"
+#include "support/GuardedImage.h"
 #include "MemFile.h"
 #include "core/BinReader.h"
 #include "core/Crc16.h"
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static marbek::fuzz::MemFile file;
     file.Replace(content, contentSize, fileSize);
 
-    constexpr std::size_t kGuard = marbek::fuzz::kGuardBytes;
-    const std::vector<std::uint8_t>& pattern = marbek::fuzz::GuardPattern();
-    const auto [memory, buffer] = marbek::fuzz::FreshGuardedMemory();
+    static marbek::test::GuardedImage image;
+    image.Reset();
+    const marbek::ImageSpan buffer = image.Span();
 
     marbek::sMemory record;
     record.FileName = file.Path();
@@ -95,8 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // Before and after the stored bytes, guard areas included: the pattern.
-    FUZZ_CHECK(std::memcmp(memory.data(), pattern.data(), kGuard + storedFrom) == 0);
-    const std::size_t after = kGuard + storedFrom + storedCount;
-    FUZZ_CHECK(std::memcmp(memory.data() + after, pattern.data() + after, memory.size() - after) == 0);
+    FUZZ_CHECK(image.UntouchedOutside(storedFrom, storedCount));
     return 0;
 }

@@ -29,7 +29,6 @@ class HexDumpModel final : public QAbstractTableModel {
 
     // The bytes shown since the last fill.
     [[nodiscard]] std::span<const std::uint8_t> Bytes() const noexcept { return bytes_; }
-    [[nodiscard]] bool Filled() const noexcept { return filled_; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
