@@ -74,7 +74,7 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options, cons
     const ConstImageSpan zeroFilled(zeroBuffer.data(), kImageSize);
 
     ImageInfo info;
-    info.sameContent = zeroReport.result == report.result && zeroRecord.StartAddress == record.StartAddress &&
+    info.sameContent = zeroReport.outcome == report.outcome && zeroRecord.StartAddress == record.StartAddress &&
                        zeroRecord.ByteCount == record.ByteCount && DifferOnlyInFill(zeroFilled, buffer);
     if (!info.sameContent) {
         return info;

@@ -27,6 +27,12 @@ EpromType EpromTypeForIndex(int itemIndex) noexcept {
     return kTypes[static_cast<std::size_t>(itemIndex)];
 }
 
+int EpromItemForCode(std::uint32_t code) noexcept {
+    return code >= 1 && code <= kTypes.size() ? static_cast<int>(code) - 1 : -1;
+}
+
+EpromType EpromTypeForCode(std::uint32_t code) noexcept { return EpromTypeForIndex(EpromItemForCode(code)); }
+
 void ApplyEpromIndex(sMemory& record, int itemIndex) noexcept {
     const EpromType type = EpromTypeForIndex(itemIndex);
     record.EpromType = type.code;

@@ -14,6 +14,11 @@ inline constexpr std::uint8_t kErasedByte = 0xFF;
 // Marks a record whose fields have been initialised.
 inline constexpr std::uint32_t kMemoryMagic = 0xA5A55A5AU;
 
+// The target reset time of a record that was never given one, in ms: the
+// settings file's default, the reset time field's first text and the
+// command line's --reset default.
+inline constexpr std::int32_t kDefaultResetTimeMs = 50;
+
 using ImageSpan = std::span<std::uint8_t, kImageSize>;
 using ConstImageSpan = std::span<const std::uint8_t, kImageSize>;
 
@@ -36,9 +41,9 @@ struct sMemory {
     std::uint32_t Verify = 0;     // 0 or 1
     std::uint32_t LogFile = 0;    // 0 or 1
     std::uint32_t Reset = 0;      // 0 or 1
-    std::int32_t ResetTime = 50;  // ms
+    std::int32_t ResetTime = kDefaultResetTimeMs;
     std::uint32_t MirReset = 0;   // 0 or 1
-    std::int32_t MirResetTime = 50; // ms
+    std::int32_t MirResetTime = kDefaultResetTimeMs;
     std::uint32_t MirLog = 0;     // 0 or 1
     std::uint32_t Magic = 0;      // kMemoryMagic once initialised
 

@@ -84,7 +84,7 @@ void TForm1::FormCreate() {
         ClearTransferFields(images_.Mem(imageNo));
         images_.Mem(imageNo).Magic = kMemoryMagic;
     }
-    timing_ = LinkTiming{1, 10, 1500};
+    timing_ = LinkTiming{}; // the link's standard waits
     EraseImage(images_.Buffer(1));
     EraseImage(images_.Buffer(2));
 }

@@ -16,7 +16,7 @@ using ProgressSink = std::function<void(int percent)>;
 // The option controls a download reads, taken when the send starts.
 struct DownloadOptions {
     bool reset = false;               // "Target Reset" ticked
-    std::string resetTimeText = "50"; // the reset time field, in ms
+    std::string resetTimeText = std::to_string(kDefaultResetTimeMs); // the reset time field, in ms
     bool verify = false;              // "ORBA Verify" ticked
 };
 

@@ -195,7 +195,7 @@ TEST_F(DescribeLoadTest, PartialLoadsDescribeWhatWasStored) {
         const char* name;
         std::string path;
         LoadOptions options;
-        std::uint32_t result;
+        LoadOutcome outcome;
         Ranges written;
         std::uint32_t sendStart;
         std::uint64_t sendSize;
@@ -203,19 +203,19 @@ TEST_F(DescribeLoadTest, PartialLoadsDescribeWhatWasStored) {
     };
     const std::string good = ":0400100001020304E2\n";
     const Case cases[] = {
-        {"no data", Hex(":00000001FF\n", "none.hex"), {k27512, "0", true}, 0, {}, 0, 0, false},
-        {"bad record after data", Hex(good + ":0400100001020304E3\n", "bad.hex"), {k27512, "0", true}, 6,
+        {"no data", Hex(":00000001FF\n", "none.hex"), {k27512, "0", true}, LoadOutcome::NoData, {}, 0, 0, false},
+        {"bad record after data", Hex(good + ":0400100001020304E3\n", "bad.hex"), {k27512, "0", true}, LoadOutcome::BadRecord,
          {{0x10, 0x13}}, 0x10, 4, true},
-        {"over the 2716's capacity", Bin(Bytes(512, 0x11), "over.bin"), {k2716, "0x700", true}, 5,
+        {"over the 2716's capacity", Bin(Bytes(512, 0x11), "over.bin"), {k2716, "0x700", true}, LoadOutcome::OverCapacity,
          {{0x700, 0x8FF}}, 0x700, 512, true},
-        {"offset past the image", Bin(Bytes(4096, 0x11), "past.bin"), {k27512, "0xF001", true}, 5, {}, 0xF001, 4096, false},
-        {"larger than the image", Bin(Bytes(70000, 0x11), "large.bin"), {k27512, "0", true}, 2, {}, 0, 70000, false},
-        {"missing file", dir.File("gone.hex"), {k27512, "0", true}, 4, {}, 0, 0, false},
+        {"offset past the image", Bin(Bytes(4096, 0x11), "past.bin"), {k27512, "0xF001", true}, LoadOutcome::OverCapacity, {}, 0xF001, 4096, false},
+        {"larger than the image", Bin(Bytes(70000, 0x11), "large.bin"), {k27512, "0", true}, LoadOutcome::TooLarge, {}, 0, 70000, false},
+        {"missing file", dir.File("gone.hex"), {k27512, "0", true}, LoadOutcome::NotOpened, {}, 0, 0, false},
     };
     for (const Case& c : cases) {
         record = sMemory{};
         const ImageInfo info = Describe(c.path, c.options);
-        EXPECT_EQ(report.result, c.result) << c.name;
+        EXPECT_EQ(report.outcome, c.outcome) << c.name;
         EXPECT_TRUE(info.sameContent) << c.name;
         EXPECT_EQ(info.written, c.written) << c.name;
         EXPECT_EQ(info.send.start, c.sendStart) << c.name;

@@ -85,7 +85,7 @@ TEST_F(ImageLoad, OffsetThatIsNotANumberStopsTheLoad) {
     const LoadReport report = Load(path, {5, "1O0", true});
     EXPECT_EQ(report.lines, Strings{"Filename: rom.bin"});
     EXPECT_EQ(report.error, "'1O0' ist kein gültiger Integerwert");
-    EXPECT_FALSE(report.result.has_value());
+    EXPECT_EQ(report.outcome, LoadOutcome::NotRun);
     EXPECT_FALSE(report.redrawDump);
     EXPECT_EQ(record.FileName, path);
     EXPECT_EQ(record.ImageNo, 0U);
@@ -107,7 +107,7 @@ TEST_F(ImageLoad, SwitchEntriesLoadNothing) {
     test::WriteBytes(path, {1});
     const LoadReport report = LoadImageFile(path, std::nullopt, {});
     EXPECT_EQ(report.lines, Strings{"Filename: rom.bin"});
-    EXPECT_FALSE(report.result.has_value());
+    EXPECT_EQ(report.outcome, LoadOutcome::NotRun);
 }
 
 TEST_F(ImageLoad, ClearMemoryDecidesWhetherOldBytesStay) {
