@@ -8,12 +8,12 @@
 // Checks the documented results against the file, and that nothing outside
 // the loaded range is touched.
 #include "FuzzCheck.h"
-#include "support/GuardedImage.h"
 #include "MemFile.h"
 #include "core/BinReader.h"
 #include "core/Crc16.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
+#include "support/GuardedImage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int epromIndex = data[0] % 8 - 1;
     const bool hole = (data[1] & 0x80) != 0;
     const std::size_t textLength = std::min<std::size_t>(data[1] & 0x3F, size - kHeader);
-    const std::size_t holeSize = (std::size_t{data[2]} << 16) | (std::size_t{data[3]} << 8) | data[4];
+    const std::size_t holeSize =
+        (std::size_t{data[2]} << 16) | (std::size_t{data[3]} << 8) | data[4];
     const std::string offsetText(reinterpret_cast<const char*>(data + kHeader), textLength);
     const std::uint8_t* content = data + kHeader + textLength;
     const std::size_t contentSize = size - kHeader - textLength;
@@ -85,12 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(record.Crc16 == 0);
         } else {
             FUZZ_CHECK(code == (static_cast<std::uint64_t>(end) > eprom ? marbek::BIN_OVER_CAPACITY
-                                                                       : marbek::BIN_OK));
+                                                                        : marbek::BIN_OK));
             storedFrom = static_cast<std::size_t>(*offset);
             storedCount = fileSize;
             std::vector<std::uint8_t> expected(content, content + contentSize);
             expected.resize(fileSize, 0);
-            FUZZ_CHECK(fileSize == 0 || std::memcmp(expected.data(), buffer.data() + storedFrom, fileSize) == 0);
+            FUZZ_CHECK(fileSize == 0 ||
+                       std::memcmp(expected.data(), buffer.data() + storedFrom, fileSize) == 0);
             FUZZ_CHECK(record.Crc16 == marbek::Crc16Of(expected));
         }
     }

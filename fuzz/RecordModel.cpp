@@ -77,8 +77,9 @@ void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
     FUZZ_CHECK(result.badLine == expected.badLine);
     FUZZ_CHECK(record.StartAddress == (any ? lowest : 0));
     FUZZ_CHECK(record.ByteCount == (any ? end - lowest : 0));
-    FUZZ_CHECK(record.Crc16 == Crc16Of(std::span<const std::uint8_t>(image.Memory()).subspan(
-                                   kGuard + record.StartAddress, record.ByteCount)));
+    FUZZ_CHECK(record.Crc16 ==
+               Crc16Of(std::span<const std::uint8_t>(image.Memory())
+                           .subspan(kGuard + record.StartAddress, record.ByteCount)));
     FUZZ_CHECK(image.Memory() == expectedMemory);
     for (const auto& store : expected.stores) {
         expectedMemory[kGuard + store.first] = pattern[kGuard + store.first];

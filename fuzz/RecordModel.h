@@ -3,8 +3,8 @@
 // What the fuzz targets of the text record readers (Intel HEX, S-record)
 // share: the pieces of their plain reference readings, and the comparison
 // of a reader's load with what the reference expects.
-#include "support/GuardedImage.h"
 #include "core/RecordFile.h"
+#include "support/GuardedImage.h"
 
 #include <cstdint>
 #include <string_view>

@@ -40,8 +40,9 @@ std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory
     if (loaded.aboveEprom.any) {
         const EpromType type = EpromTypeForCode(record.EpromType);
         lines.push_back("Warning: data at " + HexText(loaded.aboveEprom.first, 4) + "-" +
-                        HexText(loaded.aboveEprom.last, 4) + " lies above the " + std::string(type.name) +
-                        "'s last address " + HexText(record.EpromSize - 1, 4));
+                        HexText(loaded.aboveEprom.last, 4) + " lies above the " +
+                        std::string(type.name) + "'s last address " +
+                        HexText(record.EpromSize - 1, 4));
     }
     return lines;
 }
@@ -155,9 +156,9 @@ namespace {
 std::string LoadProblem(const LoadReport& report) {
     switch (report.outcome) {
     case LoadOutcome::NotRun:
-        return report.reader == ReaderKind::None
-                   ? "unknown file type (expected .hex, .ihx, .s19, .s28, .s37, .srec, .mot or .bin)"
-                   : "no data";
+        return report.reader == ReaderKind::None ? "unknown file type (expected .hex, .ihx, .s19, "
+                                                   ".s28, .s37, .srec, .mot or .bin)"
+                                                 : "no data";
     case LoadOutcome::BadRecord:
         return "bad record in line " + std::to_string(report.badLine);
     case LoadOutcome::PastEnd:

@@ -63,12 +63,12 @@ struct LoadReport {
     std::vector<std::string> lines; // memo lines, in order
     ReaderKind reader = ReaderKind::None;
     LoadOutcome outcome = LoadOutcome::NotRun;
-    bool redrawDump = false;             // the buffer changed and the dump must be redrawn
-    std::optional<std::string> error;    // a failure to show in the error box (offset text)
-    std::uint32_t badLine = 0;           // the line of a bad record
-    bool hasData = false;                // the reader stored at least one byte
-    bool complete = false;               // the file was whole: a record file reached its end
-                                         // record, a binary file held at least one byte
+    bool redrawDump = false;          // the buffer changed and the dump must be redrawn
+    std::optional<std::string> error; // a failure to show in the error box (offset text)
+    std::uint32_t badLine = 0;        // the line of a bad record
+    bool hasData = false;             // the reader stored at least one byte
+    bool complete = false;            // the file was whole: a record file reached its end
+                                      // record, a binary file held at least one byte
 
     // A good load: the span fits the EPROM.
     [[nodiscard]] bool Loaded() const noexcept { return outcome == LoadOutcome::Good; }

@@ -39,7 +39,9 @@ class ImageSet {
   public:
     ImageSet();
 
-    [[nodiscard]] sMemory& Mem(int imageNo) { return mem_.at(static_cast<std::size_t>(imageNo - 1)); }
+    [[nodiscard]] sMemory& Mem(int imageNo) {
+        return mem_.at(static_cast<std::size_t>(imageNo - 1));
+    }
     [[nodiscard]] ImageSpan Buffer(int imageNo) {
         return ImageSpan(buf_.at(static_cast<std::size_t>(imageNo - 1)).data(), kImageSize);
     }

@@ -31,7 +31,9 @@ EntryFields FieldsForEntry(sMemory& mem1, sMemory& mem2, int entry) noexcept {
     return fields;
 }
 
-int DumpImageAtActivation(int entry) noexcept { return ImageNoForEntry(entry) == 1 ? 1 : 2; }
+int DumpImageAtActivation(int entry) noexcept {
+    return ImageNoForEntry(entry) == 1 ? 1 : 2;
+}
 
 std::int32_t ShownResetTime(std::int32_t stored) noexcept {
     return stored < kMinShownResetTime || stored > kMaxShownResetTime ? kFallbackResetTime : stored;

@@ -152,8 +152,8 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     controls.download.resetTimeText = args.resetMs.value_or(std::to_string(kDefaultResetTimeMs));
     controls.download.verify = args.verify;
     controls.logging = args.log;
-    const auto result =
-        RunSend(ImageEntryFor(args.load.image), images, controls, link, StdoutMemo(), TerminalProgress());
+    const auto result = RunSend(ImageEntryFor(args.load.image), images, controls, link,
+                                StdoutMemo(), TerminalProgress());
     return {SendExitStatus(result, "send"), result && result->Succeeded()};
 }
 

@@ -30,7 +30,8 @@ constexpr const char* kInfoFooter =
     "Exit status: 0 for a good load, 1 otherwise.";
 
 std::string Extent(std::uint64_t first, std::uint64_t size) {
-    return HexText(first, 4) + "-" + HexText(first + size - 1, 4) + " (" + std::to_string(size) + " bytes)";
+    return HexText(first, 4) + "-" + HexText(first + size - 1, 4) + " (" + std::to_string(size) +
+           " bytes)";
 }
 
 std::string SpanLine(const std::string& label, const SpanInfo& span) {
@@ -41,8 +42,8 @@ std::string SpanLine(const std::string& label, const SpanInfo& span) {
     if (!span.sums) {
         return head + "past the end of the 64 KB image";
     }
-    return head + "CRC16 " + HexText(span.sums->crc16, 4) + "  CRC32 " + HexText(span.sums->crc32, 8) +
-           "  Sum16 " + HexText(span.sums->sum16, 4);
+    return head + "CRC16 " + HexText(span.sums->crc16, 4) + "  CRC32 " +
+           HexText(span.sums->crc32, 8) + "  Sum16 " + HexText(span.sums->sum16, 4);
 }
 
 void PrintRanges(const std::vector<AddressRange>& ranges) {

@@ -4,7 +4,8 @@
 
 namespace marbek {
 
-std::optional<std::uint64_t> ParseDigits(std::string_view digits, unsigned base, std::uint64_t limit) noexcept {
+std::optional<std::uint64_t> ParseDigits(std::string_view digits, unsigned base,
+                                         std::uint64_t limit) noexcept {
     if (digits.empty()) {
         return std::nullopt;
     }

@@ -2,7 +2,6 @@
 
 #include "Digits.h"
 
-
 namespace marbek {
 
 std::string PrintableText(std::string_view text) {

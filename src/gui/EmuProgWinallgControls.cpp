@@ -157,8 +157,8 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
     CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset", 8,
                           92, width, 20);
 
-    EditResetTime =
-        Place(new QLineEdit(QString::number(kDefaultResetTimeMs), group), "EditResetTime", 112, 118, 50, 22);
+    EditResetTime = Place(new QLineEdit(QString::number(kDefaultResetTimeMs), group),
+                          "EditResetTime", 112, 118, 50, 22);
     EditResetTime->setToolTip(QStringLiteral("Value can be between 1 and 500"));
     EditResetTime->setMaxLength(3);
     EditResetTime->setValidator(new QRegularExpressionValidator(

@@ -3,7 +3,6 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtWidgets/QTableView>
-
 #include <array>
 #include <cstdint>
 #include <span>

@@ -3,7 +3,6 @@
 #include "DialogueSteps.h"
 #include "Primitives.h"
 
-
 namespace marbek {
 namespace {
 

@@ -41,7 +41,8 @@ Status OpenPort(Link& link, std::string* whyNot) {
         }
         port.SetDeviceName(DeviceNameFor(link.choice.text));
         port.SetLine(LineSettings{});
-        port.SetTimeouts(PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});
+        port.SetTimeouts(
+            PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});
         try {
             port.Open();
         } catch (const PortError& e) {

@@ -432,8 +432,8 @@ std::string BoxEngine::StatusLine() const {
     if (!loadedAny_) {
         return line + "nothing loaded";
     }
-    return line + std::to_string(written_) + " bytes at " + HexDigits(writeAddress_, 4) + " in half " +
-           std::to_string(writeHalf_);
+    return line + std::to_string(written_) + " bytes at " + HexDigits(writeAddress_, 4) +
+           " in half " + std::to_string(writeHalf_);
 }
 
 } // namespace marbek::sim

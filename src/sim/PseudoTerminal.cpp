@@ -56,7 +56,9 @@ PseudoTerminal::PseudoTerminal() {
     }
 }
 
-PseudoTerminal::~PseudoTerminal() { Close(); }
+PseudoTerminal::~PseudoTerminal() {
+    Close();
+}
 
 void PseudoTerminal::Hangup() noexcept {
     if (master_ >= 0) {

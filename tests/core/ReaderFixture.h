@@ -43,7 +43,8 @@ class ReaderFixture : public testing::Test {
 }
 
 // The lines of a file, each followed by end.
-[[nodiscard]] inline std::string Join(const std::vector<std::string>& lines, const std::string& end = "\n") {
+[[nodiscard]] inline std::string Join(const std::vector<std::string>& lines,
+                                      const std::string& end = "\n") {
     std::string text;
     for (const auto& line : lines) {
         text += line + end;

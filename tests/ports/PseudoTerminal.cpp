@@ -4,9 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <stdexcept>
-
 #include <poll.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace marbek::test {

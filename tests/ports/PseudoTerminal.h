@@ -1,11 +1,10 @@
 #pragma once
 
+#include "sim/PseudoTerminal.h"
+
 #include <string>
 #include <string_view>
-
 #include <termios.h>
-
-#include "sim/PseudoTerminal.h"
 
 namespace marbek::test {
 

@@ -23,7 +23,9 @@ class GuardedImage {
     // Every byte back to the pattern, for a run that reuses the image.
     void Reset() noexcept { std::memcpy(memory_.data(), Pattern().data(), memory_.size()); }
 
-    [[nodiscard]] ImageSpan Span() noexcept { return ImageSpan(memory_.data() + kGuard, kImageSize); }
+    [[nodiscard]] ImageSpan Span() noexcept {
+        return ImageSpan(memory_.data() + kGuard, kImageSize);
+    }
     // The whole memory, the guard areas included: image byte a is at kGuard + a.
     [[nodiscard]] const std::vector<std::uint8_t>& Memory() const noexcept { return memory_; }
 
