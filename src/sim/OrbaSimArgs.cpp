@@ -62,23 +62,23 @@ void AddFaults(const FaultTexts& t, std::vector<BoxFault>& faults) {
     // delay; the faults keep this order.
     struct Source {
         const std::vector<std::string>& texts;
-        FaultKind kind;
         const char* option;
+        FaultKind kind;
         bool byCommand;
     };
     const Source sources[] = {
-        {t.nakAt, FaultKind::Nak, "--nak-at", false},
-        {t.silentFrom, FaultKind::Silent, "--silent-from", false},
-        {t.strayAt, FaultKind::Stray, "--stray-at", false},
-        {t.delayAt, FaultKind::Delay, "--delay-at", false},
-        {t.noCrAt, FaultKind::NoCr, "--no-cr-at", false},
-        {t.hangupAfter, FaultKind::HangUp, "--hangup-after", false},
-        {t.nakOn, FaultKind::Nak, "--nak-on", true},
-        {t.silentOn, FaultKind::Silent, "--silent-on", true},
-        {t.strayOn, FaultKind::Stray, "--stray-on", true},
-        {t.delayOn, FaultKind::Delay, "--delay-on", true},
-        {t.noCrOn, FaultKind::NoCr, "--no-cr-on", true},
-        {t.hangupOn, FaultKind::HangUp, "--hangup-on", true},
+        {t.nakAt, "--nak-at", FaultKind::Nak, false},
+        {t.silentFrom, "--silent-from", FaultKind::Silent, false},
+        {t.strayAt, "--stray-at", FaultKind::Stray, false},
+        {t.delayAt, "--delay-at", FaultKind::Delay, false},
+        {t.noCrAt, "--no-cr-at", FaultKind::NoCr, false},
+        {t.hangupAfter, "--hangup-after", FaultKind::HangUp, false},
+        {t.nakOn, "--nak-on", FaultKind::Nak, true},
+        {t.silentOn, "--silent-on", FaultKind::Silent, true},
+        {t.strayOn, "--stray-on", FaultKind::Stray, true},
+        {t.delayOn, "--delay-on", FaultKind::Delay, true},
+        {t.noCrOn, "--no-cr-on", FaultKind::NoCr, true},
+        {t.hangupOn, "--hangup-on", FaultKind::HangUp, true},
     };
     for (const Source& source : sources) {
         const std::string option = source.option;
