@@ -11,7 +11,7 @@
 #include "LinkScript.h"
 #include "ScriptedPort.h"
 #include "core/Crc16.h"
-#include "link/DialogueSteps.h"
+#include "core/Digits.h"
 #include "link/DownloadImage.h"
 #include "link/HalfSwitch.h"
 #include "link/TestConnection.h"
@@ -85,11 +85,12 @@ void CheckDownload(const fuzz::LinkScript& script, const fuzz::ScriptedPort& por
     if (result.completed) {
         FUZZ_CHECK(result.step == STATUS_OK);
         FUZZ_CHECK(framed == record.ByteCount);
-        const std::string tail = "&" + HexParam(crc, 4);
+        const std::string tail = "&" + HexDigits(crc, 4);
         FUZZ_CHECK(port.Written().find(tail) != std::string::npos);
-        FUZZ_CHECK(port.Written().ends_with("J" + HexParam(record.StartAddress, 8)));
+        FUZZ_CHECK(port.Written().ends_with("J" + HexDigits(record.StartAddress, 8)));
     }
-    const bool closingLine = !lines.empty() && lines.back() == "CRC16: " + HexParam(crc, 4) + " ok";
+    const bool closingLine =
+        !lines.empty() && lines.back() == "CRC16: " + HexDigits(crc, 4) + " ok";
     FUZZ_CHECK(closingLine == (result.close == STATUS_OK));
 }
 
