@@ -6,7 +6,7 @@
 # Exit status: 0 when every check passed, 1 when one failed, 77 (skipped)
 # when Wine or the .exe is missing.
 #
-# One Wine prefix in a temporary folder for the run; orba-sim and the
+# One Wine prefix in a temporary folder for the run; orba-sim, ser2net and the
 # prefix's wineserver are ended by their process id and prefix at the end.
 # Every wait is bounded.
 set -uo pipefail
@@ -30,10 +30,14 @@ exe=$(realpath "$exe") examples=$(realpath "$examples")
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 sim_pid=
+ser2net_pid=
+watch_pid=
 failures=0
 
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  for pid in $watch_pid $ser2net_pid $sim_pid; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   WINEPREFIX="$work/prefix" timeout 20 "$wineserver" -k >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -193,6 +197,38 @@ if [ "$win_status" != 1 ] || ! grep -q 'reset failed: .*DTR on COM5: .' "$work/w
   fail "reset --port COM5: status $win_status, stderr: $(cat "$work/win.err")"
 fi
 
+# The network ports through Winsock: a refused address says so, and where
+# ser2net is installed, a send over RFC 2217 to orba-sim behind it.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+refused=$(free_port)
+run_exe test --port "socket://127.0.0.1:$refused"
+if [ "$win_status" != 1 ] || ! grep -q "cannot connect to 127.0.0.1:$refused: ." "$work/win.err"; then
+  fail "test --port socket://127.0.0.1:$refused: status $win_status, stderr: $(cat "$work/win.err")"
+fi
+if command -v ser2net >/dev/null; then
+  start_sim net
+  port=$(free_port)
+  printf 'connection: &box\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%s\n  connector: serialdev,%s,115200n82,local\n' \
+    "$port" "$device" >"$work/ser2net.yaml"
+  timeout 120 ser2net -n -d -c "$work/ser2net.yaml" >"$work/ser2net.log" 2>&1 &
+  ser2net_pid=$!
+  for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  run_exe send --port "rfc2217://127.0.0.1:$port" image.bin
+  kill "$ser2net_pid" && wait "$ser2net_pid"
+  ser2net_pid=
+  stop_sim
+  [ "$win_status" = 0 ] || fail "send over RFC 2217: status $win_status: $(cat "$work/win.err")"
+  cmp -s <(head -c 65536 "$work/sram.bin") image.bin ||
+    fail "after the send over RFC 2217 the SRAM does not hold the image"
+else
+  echo "ser2net is not installed: the RFC 2217 send is left out"
+fi
+
 # send --watch: a file renamed over the watched one is sent, and Ctrl-C
 # (SIGINT, which Wine hands to the program as the console's Ctrl-C) ends
 # the watch with status 0. The name is outside every single-byte code page.
@@ -223,6 +259,7 @@ if kill -0 "$watch_pid" 2>/dev/null; then
 fi
 wait "$watch_pid"
 watch_status=$?
+watch_pid=
 [ "$watch_status" = 0 ] || fail "send --watch ended on Ctrl-C with status $watch_status"
 
 if [ "$failures" -gt 0 ]; then
