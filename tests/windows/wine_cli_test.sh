@@ -130,6 +130,13 @@ same_as_linux load 'Grüße-Ωμέγα.hex'
 same_as_linux load --offset abc rom.bin
 same_as_linux --version
 
+# ports: what the registry lists (Wine fills it from the machine's serial
+# devices), one COM port a line with its four further fields.
+run_exe ports
+if [ "$win_status" != 0 ] || grep -vqP '^COM[0-9]+(\t[^\t]*){4}$' "$work/win.out"; then
+  fail "ports: status $win_status, lines: $(cat "$work/win.out") $(cat "$work/win.err")"
+fi
+
 # A missing COM port: the port named, and Windows' reason.
 run_exe test --port COM9
 if [ "$win_status" != 1 ] || ! grep -q '^marbek-cli: cannot open COM9: .' "$work/win.err"; then

@@ -140,6 +140,10 @@ bool FileWatch::TakeEvents() {
         if (error == ERROR_IO_INCOMPLETE) {
             return false;
         }
+        if (error == ERROR_NOTIFY_ENUM_DIR) {
+            native_->StartRead(); // too many changes to tell: one may have been ours
+            return true;
+        }
         // The folder was deleted or renamed under the watch, or its volume went.
         if (!IsFolder(PathFromUtf8(folderText))) {
             throw std::runtime_error(folderText + " is no longer there to be watched");
