@@ -196,6 +196,14 @@ elif grep -vxFf "$work/win.out" EpromOrbaMem1.log >"$work/unprinted"; then
   fail "send --verify --log: log lines that were not printed: $(cat "$work/unprinted")"
 fi
 
+# The port's full device name, the form Windows needs above COM9.
+start_sim fullname
+run_exe test --port '\\.\COM5'
+stop_sim
+if [ "$win_status" != 0 ] || ! grep -q 'Test ok' "$work/win.out"; then
+  fail "test --port \\\\.\\COM5: status $win_status: $(cat "$work/win.out" "$work/win.err")"
+fi
+
 # A pseudo-terminal has no DTR line: reset fails with a clear line.
 start_sim reset
 run_exe reset --port COM5
