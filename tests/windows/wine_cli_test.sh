@@ -32,10 +32,11 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 sim_pid=
 ser2net_pid=
 watch_pid=
+cancel_pid=
 failures=0
 
 cleanup() {
-  for pid in $watch_pid $ser2net_pid $sim_pid; do
+  for pid in $watch_pid $cancel_pid $ser2net_pid $sim_pid; do
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   WINEPREFIX="$work/prefix" timeout 20 "$wineserver" -k >/dev/null 2>&1
@@ -78,6 +79,24 @@ same_as_linux() {
   if [ "$(tail -n 1 "$work/lin.err")" != "$(tail -n 1 "$work/win.err")" ]; then
     fail "$*: stderr ends differently: '$(tail -n 1 "$work/lin.err")' / '$(tail -n 1 "$work/win.err")'"
   fi
+}
+
+wait_for() { # FILE TEXT: true once FILE holds TEXT, within 20 s
+  for _ in $(seq 200); do
+    tr -d '\r' <"$1" | grep -q "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 10 s for the process to end, then kills it; true when it ended.
+ended_in_time() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$1"
+  return 1
 }
 
 echo "making a Wine prefix"
@@ -144,8 +163,10 @@ if [ "$win_status" != 1 ] || ! grep -q '^marbek-cli: cannot open COM9: .' "$work
 fi
 
 # orba-sim on a pseudo-terminal, which Wine offers as COM5.
-start_sim() {
-  "$orba_sim" --sram-out "$work/sram.bin" --transcript-out "$work/$1.wire" >"$work/sim.out" 2>&1 &
+start_sim() { # NAME [orba-sim options]
+  local name=$1
+  shift
+  "$orba_sim" "$@" --sram-out "$work/sram.bin" --transcript-out "$work/$name.wire" >"$work/sim.out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 50); do
     [ -s "$work/sim.out" ] && break
@@ -194,6 +215,23 @@ elif ! grep -q 'Verfiy Data ok' EpromOrbaMem1.log; then
   fail "send --verify --log: the log lacks the verify line: $(cat EpromOrbaMem1.log)"
 elif grep -vxFf "$work/win.out" EpromOrbaMem1.log >"$work/unprinted"; then
   fail "send --verify --log: log lines that were not printed: $(cat "$work/unprinted")"
+fi
+
+# Ctrl-C in the middle of a send (orba-sim at the line's own speed: the
+# send takes 13 s): the send stops, as on Linux, with status 130.
+start_sim cancel --pace
+"$wine" "$exe" send --port COM5 image.bin >"$work/cancel.out" 2>"$work/cancel.err" </dev/null &
+cancel_pid=$!
+if wait_for "$work/cancel.out" 'EPROM Type'; then
+  kill -INT "$cancel_pid"
+  ended_in_time "$cancel_pid" || fail "send did not end on Ctrl-C"
+fi
+wait "$cancel_pid"
+cancel_status=$?
+cancel_pid=
+stop_sim
+if [ "$cancel_status" != 130 ] || ! grep -q 'send cancelled' "$work/cancel.err"; then
+  fail "send cancelled by Ctrl-C: status $cancel_status: $(cat "$work/cancel.out" "$work/cancel.err")"
 fi
 
 # The port's full device name, the form Windows needs above COM9.
@@ -248,13 +286,6 @@ fi
 # (SIGINT, which Wine hands to the program as the console's Ctrl-C) ends
 # the watch with status 0. The name is outside every single-byte code page.
 watched='Grüße-Ωμέγα.hex'
-wait_for() { # FILE TEXT: true once FILE holds TEXT, within 20 s
-  for _ in $(seq 200); do
-    tr -d '\r' <"$1" | grep -q "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 "$wine" "$exe" send --watch --simulator "$watched" >"$work/watch.out" 2>"$work/watch.err" </dev/null &
 watch_pid=$!
 if ! wait_for "$work/watch.err" 'watching'; then
@@ -264,14 +295,7 @@ else
   wait_for "$work/watch.out" 'CRC16: 3BE3 ok' || fail "send --watch did not send the renamed file"
 fi
 kill -INT "$watch_pid"
-for _ in $(seq 100); do
-  kill -0 "$watch_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$watch_pid" 2>/dev/null; then
-  kill -KILL "$watch_pid"
-  fail "send --watch did not end on Ctrl-C"
-fi
+ended_in_time "$watch_pid" || fail "send --watch did not end on Ctrl-C"
 wait "$watch_pid"
 watch_status=$?
 watch_pid=
