@@ -16,7 +16,8 @@ void BM_MakeDumpRows64K(benchmark::State& state) {
         std::vector<DumpRow> rows = MakeDumpRows(image);
         benchmark::DoNotOptimize(rows.data());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * DumpRowCount(image.size())));
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(state.iterations() * DumpRowCount(image.size())));
 }
 BENCHMARK(BM_MakeDumpRows64K)->Unit(benchmark::kMicrosecond);
 

@@ -9,7 +9,6 @@
 #include "sim/SimClock.h"
 
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 namespace {
@@ -34,7 +33,8 @@ struct Box {
         return options;
     }
     [[nodiscard]] DialogueResult Run() {
-        return DownloadImage(link, TransferLog{}, record, ConstImageSpan(image.data(), kImageSize), {}, {});
+        return DownloadImage(link, TransferLog{}, record, ConstImageSpan(image.data(), kImageSize),
+                             {}, {});
     }
 
     sim::SimClock clock;
@@ -73,7 +73,8 @@ void BM_Download64KPacedWireTime(benchmark::State& state) {
             break;
         }
         wireMs = static_cast<double>(box.clock.Now() - start);
-        limitMs = static_cast<double>(box.box.ReceivedCount() - sentBefore) * kBitsPerChar / kBaud * 1000.0;
+        limitMs = static_cast<double>(box.box.ReceivedCount() - sentBefore) * kBitsPerChar / kBaud *
+                  1000.0;
     }
     state.counters["wire_ms"] = wireMs;
     state.counters["limit_ms"] = limitMs;

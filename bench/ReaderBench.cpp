@@ -6,7 +6,6 @@
 #include "core/HexReader.h"
 
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 namespace {
@@ -30,7 +29,11 @@ void BM_LoadHexFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_LoadHexFile)->ArgName("bytes_per_record")->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadHexFile)
+    ->ArgName("bytes_per_record")
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LoadBinFile(benchmark::State& state) {
     const std::vector<std::uint8_t> image = bench::RandomImage();

@@ -8,12 +8,12 @@
 // Checks the documented results against the file, and that nothing outside
 // the loaded range is touched.
 #include "FuzzCheck.h"
-#include "GuardedImage.h"
 #include "MemFile.h"
 #include "core/BinReader.h"
 #include "core/Crc16.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
+#include "support/GuardedImage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int epromIndex = data[0] % 8 - 1;
     const bool hole = (data[1] & 0x80) != 0;
     const std::size_t textLength = std::min<std::size_t>(data[1] & 0x3F, size - kHeader);
-    const std::size_t holeSize = (std::size_t{data[2]} << 16) | (std::size_t{data[3]} << 8) | data[4];
+    const std::size_t holeSize =
+        (std::size_t{data[2]} << 16) | (std::size_t{data[3]} << 8) | data[4];
     const std::string offsetText(reinterpret_cast<const char*>(data + kHeader), textLength);
     const std::uint8_t* content = data + kHeader + textLength;
     const std::size_t contentSize = size - kHeader - textLength;
@@ -45,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static marbek::fuzz::MemFile file;
     file.Replace(content, contentSize, fileSize);
 
-    constexpr std::size_t kGuard = marbek::fuzz::kGuardBytes;
-    const std::vector<std::uint8_t>& pattern = marbek::fuzz::GuardPattern();
-    const auto [memory, buffer] = marbek::fuzz::FreshGuardedMemory();
+    static marbek::test::GuardedImage image;
+    image.Reset();
+    const marbek::ImageSpan buffer = image.Span();
 
     marbek::sMemory record;
     record.FileName = file.Path();
@@ -85,18 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(record.Crc16 == 0);
         } else {
             FUZZ_CHECK(code == (static_cast<std::uint64_t>(end) > eprom ? marbek::BIN_OVER_CAPACITY
-                                                                       : marbek::BIN_OK));
+                                                                        : marbek::BIN_OK));
             storedFrom = static_cast<std::size_t>(*offset);
             storedCount = fileSize;
             std::vector<std::uint8_t> expected(content, content + contentSize);
             expected.resize(fileSize, 0);
-            FUZZ_CHECK(fileSize == 0 || std::memcmp(expected.data(), buffer.data() + storedFrom, fileSize) == 0);
+            FUZZ_CHECK(fileSize == 0 ||
+                       std::memcmp(expected.data(), buffer.data() + storedFrom, fileSize) == 0);
             FUZZ_CHECK(record.Crc16 == marbek::Crc16Of(expected));
         }
     }
     // Before and after the stored bytes, guard areas included: the pattern.
-    FUZZ_CHECK(std::memcmp(memory.data(), pattern.data(), kGuard + storedFrom) == 0);
-    const std::size_t after = kGuard + storedFrom + storedCount;
-    FUZZ_CHECK(std::memcmp(memory.data() + after, pattern.data() + after, memory.size() - after) == 0);
+    FUZZ_CHECK(image.UntouchedOutside(storedFrom, storedCount));
     return 0;
 }

@@ -48,8 +48,8 @@ int HexValue(char c) {
 
 // The frames written, decoded; each must hold the next bytes of the image.
 // Returns the number of bytes framed and their CRC.
-std::pair<std::uint32_t, std::uint16_t> CheckFrames(const std::vector<std::string>& frames, const sMemory& record,
-                                                    ConstImageSpan image) {
+std::pair<std::uint32_t, std::uint16_t> CheckFrames(const std::vector<std::string>& frames,
+                                                    const sMemory& record, ConstImageSpan image) {
     std::uint32_t framed = 0;
     std::uint16_t crc = 0;
     for (const std::string& frame : frames) {
@@ -71,8 +71,9 @@ std::pair<std::uint32_t, std::uint16_t> CheckFrames(const std::vector<std::strin
     return {framed, crc};
 }
 
-void CheckDownload(const fuzz::LinkScript& script, const fuzz::ScriptedPort& port, const DialogueResult& result,
-                   const std::vector<std::string>& lines, ConstImageSpan image) {
+void CheckDownload(const fuzz::LinkScript& script, const fuzz::ScriptedPort& port,
+                   const DialogueResult& result, const std::vector<std::string>& lines,
+                   ConstImageSpan image) {
     const sMemory& record = script.record;
     if (std::uint64_t{record.StartAddress} + record.ByteCount > kImageSize) {
         // Refused before the port opens: nothing reaches the wire.
@@ -115,17 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         switch (script.dialogue) {
         case fuzz::Dialogue::Download:
-            result = DownloadImage(link, log, script.record, ConstImageSpan(image), script.options, [](int percent) {
-                FUZZ_CHECK(percent >= 0 && percent <= 100);
-            });
+            result = DownloadImage(link, log, script.record, ConstImageSpan(image), script.options,
+                                   [](int percent) { FUZZ_CHECK(percent >= 0 && percent <= 100); });
             break;
         case fuzz::Dialogue::HalfSwitch:
             result = RunHalfSwitch(link, log, script.record);
-            FUZZ_CHECK((!lines.empty() && lines.back() == " Switch ok") == (result.close == STATUS_OK));
+            FUZZ_CHECK((!lines.empty() && lines.back() == " Switch ok") ==
+                       (result.close == STATUS_OK));
             break;
         case fuzz::Dialogue::Test:
             result = TestConnection(link, memo);
-            FUZZ_CHECK((!lines.empty() && lines.back() == "Test ok, Interface ok!") == result.completed);
+            FUZZ_CHECK((!lines.empty() && lines.back() == "Test ok, Interface ok!") ==
+                       result.completed);
             break;
         case fuzz::Dialogue::Reset:
             result = ResetEmulator(link, memo);

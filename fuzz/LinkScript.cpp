@@ -26,21 +26,24 @@ bool DecodeLinkScript(const std::uint8_t* data, std::size_t size, LinkScript& sc
     script.record.MirReset = (data[6] >> 3) & 0x03U;
     script.record.MirResetTime = kMirResetTimes[(data[6] >> 5) & 0x07U];
     script.failures.vanishAfter = std::size_t{data[7]} * 8;
-    script.answers = std::string_view(reinterpret_cast<const char*>(data + kScriptHead), size - kScriptHead);
+    script.answers =
+        std::string_view(reinterpret_cast<const char*>(data + kScriptHead), size - kScriptHead);
     return true;
 }
 
-std::string EncodeLinkHead(Dialogue dialogue, bool verify, bool targetReset, std::uint32_t byteCount,
-                           std::uint16_t startAddress, std::uint8_t imageNo, std::uint8_t epromType,
-                           std::uint8_t switchHalf, bool mirReset) {
+std::string EncodeLinkHead(Dialogue dialogue, bool verify, bool targetReset,
+                           std::uint32_t byteCount, std::uint16_t startAddress,
+                           std::uint8_t imageNo, std::uint8_t epromType, std::uint8_t switchHalf,
+                           bool mirReset) {
     std::string head(kScriptHead, '\0');
-    head[0] = static_cast<char>(static_cast<unsigned>(dialogue) | (verify ? 0x04U : 0U) | (targetReset ? 0x08U : 0U));
+    head[0] = static_cast<char>(static_cast<unsigned>(dialogue) | (verify ? 0x04U : 0U) |
+                                (targetReset ? 0x08U : 0U));
     head[1] = static_cast<char>((byteCount >> 8) & 0xFF);
     head[2] = static_cast<char>(byteCount & 0xFF);
     head[3] = static_cast<char>(startAddress >> 8);
     head[4] = static_cast<char>(startAddress & 0xFF);
-    head[5] = static_cast<char>((imageNo & 0x03U) | ((epromType & 0x07U) << 2) | ((switchHalf & 0x03U) << 5) |
-                                (byteCount > 0xFFFF ? 0x80U : 0U));
+    head[5] = static_cast<char>((imageNo & 0x03U) | ((epromType & 0x07U) << 2) |
+                                ((switchHalf & 0x03U) << 5) | (byteCount > 0xFFFF ? 0x80U : 0U));
     head[6] = static_cast<char>(mirReset ? 0x08U : 0U); // reset text "50", MirResetTime 50
     return head;
 }

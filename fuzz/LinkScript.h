@@ -1,14 +1,14 @@
 #pragma once
 
+#include "ScriptedPort.h"
 #include "core/Memory.h"
 #include "link/DownloadImage.h"
-#include "ScriptedPort.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace marbek::fuzz {
@@ -27,16 +27,25 @@ namespace marbek::fuzz {
 enum class Dialogue : std::uint8_t { Download = 0, HalfSwitch = 1, Test = 2, Reset = 3 };
 
 inline constexpr std::size_t kScriptHead = 8;
-inline constexpr std::array<const char*, 8> kResetTexts{"50", "0", "-1", "$FFFF", "65536", "abc", "", " 12"};
+inline constexpr std::array<const char*, 8> kResetTexts{"50",    "0",   "-1", "$FFFF",
+                                                        "65536", "abc", "",   " 12"};
 inline constexpr std::array<std::int32_t, 8> kMirResetTimes{
-    50, 0, -1, 65535, 65536, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 100};
+    50,
+    0,
+    -1,
+    65535,
+    65536,
+    std::numeric_limits<std::int32_t>::min(),
+    std::numeric_limits<std::int32_t>::max(),
+    100};
 
 struct LinkScript {
     Dialogue dialogue = Dialogue::Download;
     DownloadOptions options;
     PortFailures failures;
     bool noInterface = false;
-    sMemory record;          // ByteCount, StartAddress, ImageNo, EpromType, SwitchHalf, MirReset, MirResetTime
+    sMemory
+        record; // ByteCount, StartAddress, ImageNo, EpromType, SwitchHalf, MirReset, MirResetTime
     std::string_view answers;
 };
 
@@ -45,8 +54,9 @@ struct LinkScript {
 
 // The head bytes that decode to the given choices (the reverse of
 // DecodeLinkScript for the fields it can express), for writing seeds.
-[[nodiscard]] std::string EncodeLinkHead(Dialogue dialogue, bool verify, bool targetReset, std::uint32_t byteCount,
-                                         std::uint16_t startAddress, std::uint8_t imageNo, std::uint8_t epromType,
+[[nodiscard]] std::string EncodeLinkHead(Dialogue dialogue, bool verify, bool targetReset,
+                                         std::uint32_t byteCount, std::uint16_t startAddress,
+                                         std::uint8_t imageNo, std::uint8_t epromType,
                                          std::uint8_t switchHalf, bool mirReset);
 
 } // namespace marbek::fuzz

@@ -23,7 +23,9 @@ MemFile::MemFile() {
     path_ = "/proc/self/fd/" + std::to_string(fd_);
 }
 
-MemFile::~MemFile() { ::close(fd_); }
+MemFile::~MemFile() {
+    ::close(fd_);
+}
 
 void MemFile::Replace(const std::uint8_t* data, std::size_t count, std::size_t size) {
     // Every reader opens the path anew, with its own file offset: this

@@ -53,8 +53,9 @@ bool IsBlank(std::string_view line) {
 }
 
 void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
-                     const sMemory& record, const GuardedMemory& run, int epromIndex) {
-    const std::vector<std::uint8_t>& pattern = GuardPattern();
+                     const sMemory& record, const test::GuardedImage& image, int epromIndex) {
+    constexpr std::size_t kGuard = test::GuardedImage::kGuard;
+    const std::vector<std::uint8_t>& pattern = test::GuardedImage::Pattern();
     static std::vector<std::uint8_t> expectedMemory = pattern;
     const std::uint32_t eprom = EpromTypeForIndex(epromIndex).size;
     FUZZ_CHECK(record.EpromSize == eprom);
@@ -65,7 +66,7 @@ void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
     for (const auto& [address, byte] : expected.stores) {
         lowest = std::min(lowest, address);
         end = std::max(end, address + 1);
-        expectedMemory[kGuardBytes + address] = byte;
+        expectedMemory[kGuard + address] = byte;
     }
     const bool any = !expected.stores.empty();
     std::uint32_t code = expected.code;
@@ -76,11 +77,12 @@ void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
     FUZZ_CHECK(result.badLine == expected.badLine);
     FUZZ_CHECK(record.StartAddress == (any ? lowest : 0));
     FUZZ_CHECK(record.ByteCount == (any ? end - lowest : 0));
-    FUZZ_CHECK(record.Crc16 == Crc16Of(std::span<const std::uint8_t>(run.image).subspan(
-                                   record.StartAddress, record.ByteCount)));
-    FUZZ_CHECK(std::memcmp(run.memory.data(), expectedMemory.data(), run.memory.size()) == 0);
+    FUZZ_CHECK(record.Crc16 ==
+               Crc16Of(std::span<const std::uint8_t>(image.Memory())
+                           .subspan(kGuard + record.StartAddress, record.ByteCount)));
+    FUZZ_CHECK(image.Memory() == expectedMemory);
     for (const auto& store : expected.stores) {
-        expectedMemory[kGuardBytes + store.first] = pattern[kGuardBytes + store.first];
+        expectedMemory[kGuard + store.first] = pattern[kGuard + store.first];
     }
 }
 
@@ -88,13 +90,14 @@ void FuzzRecordReader(const std::uint8_t* data, std::size_t size, RecordReader r
                       ReferenceReading reference) {
     static MemFile file;
     file.Replace(data, size);
-    const GuardedMemory run = FreshGuardedMemory();
+    static test::GuardedImage image;
+    image.Reset();
     sMemory record;
     record.FileName = file.Path();
     const int epromIndex = static_cast<int>(size % 7) - 1; // -1 (none) .. 5
-    const HexLoadResult result = reader(run.image, record, epromIndex);
+    const HexLoadResult result = reader(image.Span(), record, epromIndex);
     CheckRecordLoad(reference(std::string_view(reinterpret_cast<const char*>(data), size)), result,
-                    record, run, epromIndex);
+                    record, image, epromIndex);
 }
 
 } // namespace marbek::fuzz

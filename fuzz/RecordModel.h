@@ -3,8 +3,8 @@
 // What the fuzz targets of the text record readers (Intel HEX, S-record)
 // share: the pieces of their plain reference readings, and the comparison
 // of a reader's load with what the reference expects.
-#include "GuardedImage.h"
 #include "core/RecordFile.h"
+#include "support/GuardedImage.h"
 
 #include <cstdint>
 #include <string_view>
@@ -30,11 +30,11 @@ struct ExpectedLoad {
     std::vector<std::pair<std::uint32_t, std::uint8_t>> stores; // address and byte, in file order
 };
 
-// Checks a load into run.image against the expectation: result code and bad
+// Checks a load into image against the expectation: result code and bad
 // line, the record's span and CRC, and that the bytes stored are exactly the
 // expected ones (every other byte, the guards included, kept its pattern).
 void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
-                     const sMemory& record, const GuardedMemory& run, int epromIndex);
+                     const sMemory& record, const test::GuardedImage& image, int epromIndex);
 
 using RecordReader = HexLoadResult (*)(ImageSpan, sMemory&, int);
 using ReferenceReading = ExpectedLoad (*)(std::string_view);

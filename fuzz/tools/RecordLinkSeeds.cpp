@@ -74,7 +74,8 @@ struct Run {
 };
 
 constexpr std::array<Run, 6> kRuns{{
-    {"download-300-verify-reset", fuzz::Dialogue::Download, true, true, 300, 0x0100, 1, 6, 0, false},
+    {"download-300-verify-reset", fuzz::Dialogue::Download, true, true, 300, 0x0100, 1, 6, 0,
+     false},
     {"download-64-image2-2764", fuzz::Dialogue::Download, false, false, 64, 0x1FC0, 2, 3, 0, false},
     {"download-empty", fuzz::Dialogue::Download, false, false, 0, 0, 1, 6, 0, false},
     {"switch-half2-reset", fuzz::Dialogue::HalfSwitch, false, false, 0, 0, 0, 0, 2, true},
@@ -92,11 +93,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     for (const Run& run : kRuns) {
-        const std::string head = fuzz::EncodeLinkHead(run.dialogue, run.verify, run.targetReset, run.byteCount,
-                                                      run.start, run.imageNo, run.epromType, run.switchHalf,
-                                                      run.mirReset);
+        const std::string head = fuzz::EncodeLinkHead(run.dialogue, run.verify, run.targetReset,
+                                                      run.byteCount, run.start, run.imageNo,
+                                                      run.epromType, run.switchHalf, run.mirReset);
         fuzz::LinkScript script;
-        if (!fuzz::DecodeLinkScript(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), script)) {
+        if (!fuzz::DecodeLinkScript(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(),
+                                    script)) {
             return 1;
         }
         sim::BoxOptions options;
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
         DialogueResult result;
         switch (run.dialogue) {
         case fuzz::Dialogue::Download:
-            result = DownloadImage(link, log, script.record, ConstImageSpan(image), script.options, {});
+            result =
+                DownloadImage(link, log, script.record, ConstImageSpan(image), script.options, {});
             break;
         case fuzz::Dialogue::HalfSwitch:
             result = RunHalfSwitch(link, log, script.record);

@@ -16,7 +16,8 @@ constexpr std::uint8_t kZeroFill = 0x00;
 // changed between the reads.
 bool DifferOnlyInFill(ConstImageSpan zeroFilled, ConstImageSpan erasedFilled) noexcept {
     for (std::size_t i = 0; i < kImageSize; ++i) {
-        if (zeroFilled[i] != erasedFilled[i] && (zeroFilled[i] != kZeroFill || erasedFilled[i] != kErasedByte)) {
+        if (zeroFilled[i] != erasedFilled[i] &&
+            (zeroFilled[i] != kZeroFill || erasedFilled[i] != kErasedByte)) {
             return false;
         }
     }
@@ -61,8 +62,8 @@ SpanInfo InspectSpan(ConstImageSpan buffer, std::uint32_t start, std::uint64_t s
     return span;
 }
 
-ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options, const LoadReport& report,
-                       const sMemory& record, ConstImageSpan buffer) {
+ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
+                       const LoadReport& report, const sMemory& record, ConstImageSpan buffer) {
     // The second load starts from the record as the first left it: the fields
     // a reader leaves alone then match, and those it sets are set again.
     sMemory zeroRecord = record;
@@ -70,12 +71,14 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options, cons
     LoadOptions keepFill = options;
     keepFill.clearMemory = false;
     const LoadReport zeroReport = LoadImageFile(
-        path, ImageSlot{zeroRecord, ImageSpan(zeroBuffer.data(), kImageSize), record.ImageNo}, keepFill);
+        path, ImageSlot{zeroRecord, ImageSpan(zeroBuffer.data(), kImageSize), record.ImageNo},
+        keepFill);
     const ConstImageSpan zeroFilled(zeroBuffer.data(), kImageSize);
 
     ImageInfo info;
-    info.sameContent = zeroReport.result == report.result && zeroRecord.StartAddress == record.StartAddress &&
-                       zeroRecord.ByteCount == record.ByteCount && DifferOnlyInFill(zeroFilled, buffer);
+    info.sameContent =
+        zeroReport.outcome == report.outcome && zeroRecord.StartAddress == record.StartAddress &&
+        zeroRecord.ByteCount == record.ByteCount && DifferOnlyInFill(zeroFilled, buffer);
     if (!info.sameContent) {
         return info;
     }

@@ -42,7 +42,8 @@ struct Checksums {
 // one keeps its two different fills: a byte was written exactly where the
 // two buffers agree. This needs nothing from the readers, so it holds for
 // every file type.
-[[nodiscard]] std::vector<AddressRange> WrittenRanges(ConstImageSpan zeroFilled, ConstImageSpan erasedFilled);
+[[nodiscard]] std::vector<AddressRange> WrittenRanges(ConstImageSpan zeroFilled,
+                                                      ConstImageSpan erasedFilled);
 
 // A span [start, start + size) of the image buffer.
 struct SpanInfo {
@@ -63,8 +64,9 @@ struct ImageInfo {
     // the file changed meanwhile, and nothing below describes it.
     bool sameContent = true;
     std::vector<AddressRange> written; // the runs of bytes the file wrote
-    SpanInfo send;     // what a send transmits: [StartAddress, StartAddress + ByteCount)
-    SpanInfo capacity; // the EPROM type's capacity from address 0; 0xFF wherever the file has no data
+    SpanInfo send; // what a send transmits: [StartAddress, StartAddress + ByteCount)
+    SpanInfo
+        capacity; // the EPROM type's capacity from address 0; 0xFF wherever the file has no data
 };
 
 // Describes a load that has just run with clear memory on (`options` with any
@@ -75,7 +77,8 @@ struct ImageInfo {
 // (same result code and span, differences only where both buffers kept their
 // fill). The capacity is that of options.epromItemIndex (0 bytes for none).
 // Leaves the record and the buffer as they are.
-[[nodiscard]] ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options, const LoadReport& report,
-                                     const sMemory& record, ConstImageSpan buffer);
+[[nodiscard]] ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
+                                     const LoadReport& report, const sMemory& record,
+                                     ConstImageSpan buffer);
 
 } // namespace marbek

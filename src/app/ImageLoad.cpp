@@ -1,6 +1,7 @@
 #include "ImageLoad.h"
 
 #include "core/BinReader.h"
+#include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/HexReader.h"
 #include "core/InputFile.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 
 namespace marbek {
@@ -24,14 +24,8 @@ std::string UpperExtension(std::string_view path) {
     return ext;
 }
 
-std::string Hex4(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
-}
-
 void AddSummaryLines(LoadReport& report, const sMemory& record) {
-    report.lines.push_back("CRC16: " + Hex4(record.Crc16));
+    report.lines.push_back("CRC16: " + HexText(record.Crc16, 4));
     report.lines.push_back("Bytes loaded: " + std::to_string(record.ByteCount));
 }
 
@@ -42,28 +36,59 @@ std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory
         lines.push_back("Warning: " + std::to_string(loaded.overlap.bytes) +
                         (loaded.overlap.bytes == 1 ? " byte is" : " bytes are") +
                         " written more than once with different values, the first at " +
-                        Hex4(loaded.overlap.first) + "; the last value written is kept");
+                        HexText(loaded.overlap.first, 4) + "; the last value written is kept");
     }
     if (loaded.aboveEprom.any) {
-        const EpromType type = EpromTypeForIndex(static_cast<int>(record.EpromType) - 1);
-        lines.push_back("Warning: data at " + Hex4(loaded.aboveEprom.first) + "-" +
-                        Hex4(loaded.aboveEprom.last) + " lies above the " + std::string(type.name) +
-                        "'s last address " + Hex4(record.EpromSize - 1));
+        const EpromType type = EpromTypeForCode(record.EpromType);
+        lines.push_back("Warning: data at " + HexText(loaded.aboveEprom.first, 4) + "-" +
+                        HexText(loaded.aboveEprom.last, 4) + " lies above the " +
+                        std::string(type.name) + "'s last address " +
+                        HexText(record.EpromSize - 1, 4));
     }
     return lines;
 }
 
 using RecordReader = HexLoadResult (*)(ImageSpan, sMemory&, int);
 
+LoadOutcome RecordOutcome(std::uint32_t code) noexcept {
+    switch (code) {
+    case HEX_OK:
+        return LoadOutcome::Good;
+    case HEX_NO_DATA:
+        return LoadOutcome::NoData;
+    case HEX_OVER_CAPACITY:
+        return LoadOutcome::OverCapacity;
+    case HEX_PAST_END:
+        return LoadOutcome::PastEnd;
+    case HEX_NOT_OPEN:
+        return LoadOutcome::NotOpened;
+    default:
+        return LoadOutcome::BadRecord;
+    }
+}
+
+LoadOutcome BinOutcome(std::uint32_t code) noexcept {
+    switch (code) {
+    case BIN_OK:
+        return LoadOutcome::Good;
+    case BIN_TOO_LARGE:
+        return LoadOutcome::TooLarge;
+    case BIN_NOT_OPEN:
+        return LoadOutcome::NotOpened;
+    default:
+        return LoadOutcome::OverCapacity;
+    }
+}
+
 // The Intel HEX or the S-record reader: the same result codes and memo
 // lines. Returns the warning lines that follow the summary.
 std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report,
                                          const ImageSlot& slot, const LoadOptions& options) {
     const HexLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
-    report.result = loaded.code;
+    report.outcome = RecordOutcome(loaded.code);
     report.complete = loaded.ended;
     report.lines.push_back("result " + std::to_string(loaded.code));
-    if (loaded.code == HEX_NOT_OPEN) {
+    if (report.NotOpened()) {
         report.lines.emplace_back("File not Open");
         // The reader stored nothing, but the buffer may just have been erased:
         // the dump must not go on showing bytes that are no longer there.
@@ -72,7 +97,7 @@ std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report
         report.redrawDump = true;
     }
     report.badLine = loaded.badLine;
-    if (loaded.code == HEX_BAD_RECORD) {
+    if (report.outcome == LoadOutcome::BadRecord) {
         report.lines.push_back("Bad record in line " + std::to_string(loaded.badLine));
     }
     return FindingLines(loaded, slot.record);
@@ -83,7 +108,7 @@ bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& 
     try {
         const std::uint32_t code =
             LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText);
-        report.result = code;
+        report.outcome = BinOutcome(code);
         report.complete = slot.record.ByteCount > 0;
         report.lines.push_back("result " + std::to_string(code));
         report.redrawDump = true;
@@ -122,48 +147,27 @@ std::string ShownName(std::string_view path) {
     return PrintableText(path);
 }
 
-bool LoadReport::Loaded() const noexcept {
-    if (!result) {
-        return false;
-    }
-    return (ReadsRecords(reader) && *result == HEX_OK) ||
-           (reader == ReaderKind::Binary && *result == BIN_OK);
-}
-
 bool LoadReport::WorthSending() const noexcept {
-    if (!result || !hasData) {
-        return false;
-    }
-    if (ReadsRecords(reader)) {
-        return *result == HEX_OK || *result == HEX_OVER_CAPACITY;
-    }
-    return *result == BIN_OK || *result == BIN_OVER_CAPACITY;
-}
-
-bool LoadReport::NotOpened() const noexcept {
-    if (!result) {
-        return false;
-    }
-    return (ReadsRecords(reader) && *result == HEX_NOT_OPEN) ||
-           (reader == ReaderKind::Binary && *result == BIN_NOT_OPEN);
+    return hasData && (outcome == LoadOutcome::Good || outcome == LoadOutcome::OverCapacity);
 }
 
 namespace {
 
 // The problem of a load that ran, without the file's name.
 std::string LoadProblem(const LoadReport& report) {
-    if (report.reader == ReaderKind::None) {
-        return "unknown file type (expected .hex, .ihx, .s19, .s28, .s37, .srec, .mot or .bin)";
-    }
-    const std::uint32_t code = report.result.value_or(0);
-    if (ReadsRecords(report.reader) && code == HEX_BAD_RECORD) {
+    switch (report.outcome) {
+    case LoadOutcome::NotRun:
+        return report.reader == ReaderKind::None ? "unknown file type (expected .hex, .ihx, .s19, "
+                                                   ".s28, .s37, .srec, .mot or .bin)"
+                                                 : "no data";
+    case LoadOutcome::BadRecord:
         return "bad record in line " + std::to_string(report.badLine);
-    }
-    if (ReadsRecords(report.reader) && code == HEX_PAST_END) {
+    case LoadOutcome::PastEnd:
         return "a record reaches past 0xFFFF; reading stopped there";
-    }
-    if (report.reader == ReaderKind::Binary && code == BIN_TOO_LARGE) {
+    case LoadOutcome::TooLarge:
         return "larger than 64 KB";
+    default:
+        break;
     }
     if (!report.hasData) {
         return "no data";

@@ -20,6 +20,22 @@ enum class ReaderKind { None, IntelHex, MotorolaSrec, Binary };
 // the HexResult codes (core/RecordFile.h).
 [[nodiscard]] bool ReadsRecords(ReaderKind kind) noexcept;
 
+// How a load ended, one meaning each, whatever the reader. The readers' own
+// result codes give the same number different meanings (2 is "past 0xFFFF"
+// for a record file, "larger than 64 KB" for a binary one); they appear only
+// in the "result N" line.
+enum class LoadOutcome {
+    NotRun,       // no reader ran: unknown extension, a switch entry, an offset that is no number
+    Good,         // loaded, and the span fits the EPROM (HEX and S-record 3, binary 0)
+    NoData,       // a record file without data records (0)
+    OverCapacity, // the span exceeds the EPROM (record file 1, binary 5; a binary file that
+                  // would leave the 64 KB image stores nothing)
+    PastEnd,      // a record reaches past 0xFFFF; reading stopped there (record file 2)
+    TooLarge,     // a binary file larger than 64 KB; nothing stored (binary 2)
+    NotOpened,    // the file does not open (4)
+    BadRecord,    // a line before the end record does not parse (record file 6)
+};
+
 // The file name without its directory.
 [[nodiscard]] std::string FileNamePart(std::string_view path);
 
@@ -46,23 +62,21 @@ struct LoadOptions {
 struct LoadReport {
     std::vector<std::string> lines; // memo lines, in order
     ReaderKind reader = ReaderKind::None;
-    std::optional<std::uint32_t> result; // the reader's result code, when a reader ran
-    bool redrawDump = false;             // the buffer changed and the dump must be redrawn
-    std::optional<std::string> error;    // a failure to show in the error box (offset text)
-    std::uint32_t badLine = 0;           // the line of a bad record
-    bool hasData = false;                // the reader stored at least one byte
-    bool complete = false;               // the file was whole: a record file reached its end
-                                         // record, a binary file held at least one byte
+    LoadOutcome outcome = LoadOutcome::NotRun;
+    bool redrawDump = false;          // the buffer changed and the dump must be redrawn
+    std::optional<std::string> error; // a failure to show in the error box (offset text)
+    std::uint32_t badLine = 0;        // the line of a bad record
+    bool hasData = false;             // the reader stored at least one byte
+    bool complete = false;            // the file was whole: a record file reached its end
+                                      // record, a binary file held at least one byte
 
-    // True when the reader ran and reported a good load (HEX and S-record 3, binary 0).
-    [[nodiscard]] bool Loaded() const noexcept;
-    // True when the reader ran and the file did not open (result 4 of every reader).
-    [[nodiscard]] bool NotOpened() const noexcept;
+    // A good load: the span fits the EPROM.
+    [[nodiscard]] bool Loaded() const noexcept { return outcome == LoadOutcome::Good; }
+    [[nodiscard]] bool NotOpened() const noexcept { return outcome == LoadOutcome::NotOpened; }
     // True when the load left something worth sending to the box: a good
     // load, or data over the EPROM's capacity (the box is told the type and
-    // warns). Past 0xFFFF, not opened, a bad record, no data at all (a
-    // record file without data records, an empty binary file), no reader
-    // for the file, or an offset that is not a number send nothing.
+    // warns), with at least one byte. Every other outcome, and a load
+    // without data (an empty binary file), sends nothing.
     [[nodiscard]] bool WorthSending() const noexcept;
 };
 

@@ -11,29 +11,42 @@ ImageSet::ImageSet() {
     }
 }
 
+int ImageNoForEntry(int entry) noexcept {
+    switch (entry) {
+    case ENTRY_IMAGE1:
+    case ENTRY_SWITCH1:
+        return 1;
+    case ENTRY_IMAGE2:
+    case ENTRY_SWITCH2:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int ImageEntryFor(int imageNo) noexcept {
+    return imageNo == 1 ? ENTRY_IMAGE1 : imageNo == 2 ? ENTRY_IMAGE2 : -1;
+}
+
+int SwitchEntryFor(int half) noexcept {
+    return half == 1 ? ENTRY_SWITCH1 : half == 2 ? ENTRY_SWITCH2 : -1;
+}
+
 std::optional<ImageSlot> ImageSet::SlotForEntry(int entry) {
-    if (entry != ENTRY_IMAGE1 && entry != ENTRY_IMAGE2) {
+    if (!IsImageEntry(entry)) {
         return std::nullopt;
     }
-    const int imageNo = entry + 1;
+    const int imageNo = ImageNoForEntry(entry);
     return ImageSlot{Mem(imageNo), Buffer(imageNo), static_cast<std::uint32_t>(imageNo)};
 }
 
 sMemory* ImageSet::RecordForEntry(int entry) {
-    switch (entry) {
-    case ENTRY_IMAGE1:
-    case ENTRY_SWITCH1:
-        return &Mem(1);
-    case ENTRY_IMAGE2:
-    case ENTRY_SWITCH2:
-        return &Mem(2);
-    default:
-        return nullptr;
-    }
+    const int imageNo = ImageNoForEntry(entry);
+    return imageNo == 0 ? nullptr : &Mem(imageNo);
 }
 
 std::uint32_t SwitchHalfForEntry(int entry) noexcept {
-    return entry == ENTRY_SWITCH1 ? 1U : entry == ENTRY_SWITCH2 ? 2U : 0U;
+    return IsSwitchEntry(entry) ? static_cast<std::uint32_t>(ImageNoForEntry(entry)) : 0U;
 }
 
 std::string LogFileNameForEntry(int entry) {

@@ -18,12 +18,30 @@ enum SelectorEntry : int {
     ENTRY_SWITCH2 = 3, // "Switch Memory 128KB to 64KB": Mem2's switch options, half 2
 };
 
+// The image of an entry: the one an image entry loads and sends, or the one
+// whose switch options a switch entry holds (its SRAM half has the same
+// number). 1 for ENTRY_IMAGE1 and ENTRY_SWITCH1, 2 for ENTRY_IMAGE2 and
+// ENTRY_SWITCH2, 0 for any other index.
+[[nodiscard]] int ImageNoForEntry(int entry) noexcept;
+// The image entry of image 1 or 2, and the switch entry of SRAM half 1 or 2;
+// -1 (no entry) for any other number.
+[[nodiscard]] int ImageEntryFor(int imageNo) noexcept;
+[[nodiscard]] int SwitchEntryFor(int half) noexcept;
+[[nodiscard]] inline bool IsImageEntry(int entry) noexcept {
+    return entry == ENTRY_IMAGE1 || entry == ENTRY_IMAGE2;
+}
+[[nodiscard]] inline bool IsSwitchEntry(int entry) noexcept {
+    return entry == ENTRY_SWITCH1 || entry == ENTRY_SWITCH2;
+}
+
 // The two image records and their buffers, erased at creation.
 class ImageSet {
   public:
     ImageSet();
 
-    [[nodiscard]] sMemory& Mem(int imageNo) { return mem_.at(static_cast<std::size_t>(imageNo - 1)); }
+    [[nodiscard]] sMemory& Mem(int imageNo) {
+        return mem_.at(static_cast<std::size_t>(imageNo - 1));
+    }
     [[nodiscard]] ImageSpan Buffer(int imageNo) {
         return ImageSpan(buf_.at(static_cast<std::size_t>(imageNo - 1)).data(), kImageSize);
     }

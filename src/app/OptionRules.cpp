@@ -1,42 +1,39 @@
 #include "OptionRules.h"
 
+#include "ImageSet.h"
+#include "core/EpromTypes.h"
+
 #include <algorithm>
 
 namespace marbek {
 
 EntryFields FieldsForEntry(sMemory& mem1, sMemory& mem2, int entry) noexcept {
     EntryFields fields;
-    switch (entry) {
-    case 0:
-    case 1: {
-        sMemory& record = entry == 0 ? mem1 : mem2;
+    const int imageNo = ImageNoForEntry(entry);
+    if (imageNo == 0) {
+        return fields;
+    }
+    sMemory& record = imageNo == 1 ? mem1 : mem2;
+    fields.record = &record;
+    fields.imageNo = imageNo;
+    if (IsImageEntry(entry)) {
         fields.kind = EntryKind::Image;
-        fields.record = &record;
-        fields.imageNo = entry + 1;
         fields.verify = &record.Verify;
         fields.logFlag = &record.LogFile;
         fields.resetFlag = &record.Reset;
         fields.resetTime = &record.ResetTime;
-        break;
-    }
-    case 2:
-    case 3: {
-        sMemory& record = entry == 2 ? mem1 : mem2;
+    } else {
         fields.kind = EntryKind::Switch;
-        fields.record = &record;
-        fields.imageNo = entry - 1;
         fields.logFlag = &record.MirLog;
         fields.resetFlag = &record.MirReset;
         fields.resetTime = &record.MirResetTime;
-        break;
-    }
-    default:
-        break;
     }
     return fields;
 }
 
-int DumpImageAtActivation(int entry) noexcept { return entry == 0 || entry == 2 ? 1 : 2; }
+int DumpImageAtActivation(int entry) noexcept {
+    return ImageNoForEntry(entry) == 1 ? 1 : 2;
+}
 
 std::int32_t ShownResetTime(std::int32_t stored) noexcept {
     return stored < kMinShownResetTime || stored > kMaxShownResetTime ? kFallbackResetTime : stored;
@@ -50,7 +47,7 @@ std::optional<int> EpromItemForType(std::uint32_t epromType) noexcept {
     if (epromType == 0) {
         return std::nullopt;
     }
-    return epromType <= 6 ? static_cast<int>(epromType) - 1 : -1;
+    return EpromItemForCode(epromType);
 }
 
 PortChoice PortChoiceFromBox(int currentItem, const std::string& text) {

@@ -19,8 +19,8 @@ namespace marbek {
 inline constexpr std::int32_t kMinShownResetTime = 10;
 inline constexpr std::int32_t kMaxShownResetTime = 500;
 // What a reset time outside kMinShownResetTime..kMaxShownResetTime becomes
-// when its entry is shown; also the settings file's default.
-inline constexpr std::int32_t kFallbackResetTime = 50;
+// when its entry is shown.
+inline constexpr std::int32_t kFallbackResetTime = kDefaultResetTimeMs;
 // Typed reset times that the reset time field stores at once, in ms.
 inline constexpr std::int32_t kMinTypedResetTime = 1;
 inline constexpr std::int32_t kMaxTypedResetTime = 500;

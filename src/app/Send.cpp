@@ -54,7 +54,7 @@ DialogueResult SendImage(ImageSlot slot, const SendControls& controls, Link& lin
     const std::uint32_t t0 = link.clock->TickMs();
     log.Line("Date emulation: " + dateTime());
     log.Line("Filename: " + ShownName(slot.record.FileName));
-    const DialogueResult result =
+    DialogueResult result =
         DownloadImage(link, log, slot.record, slot.buffer, controls.download, progress);
     const std::uint32_t elapsed = link.clock->TickMs() - t0; // unsigned: survives a counter wrap
     log.Line("ORBA Download Time: " + std::to_string(elapsed) + "ms");

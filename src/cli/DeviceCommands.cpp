@@ -4,6 +4,7 @@
 #include "WatchedSend.h"
 #include "app/Send.h"
 #include "core/IntText.h"
+#include "core/Memory.h"
 #include "core/PrintableText.h"
 #include "link/TestConnection.h"
 #include "os/StopSignals.h"
@@ -148,11 +149,11 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     }
     SendControls controls;
     controls.download.reset = args.resetMs.has_value();
-    controls.download.resetTimeText = args.resetMs.value_or("50");
+    controls.download.resetTimeText = args.resetMs.value_or(std::to_string(kDefaultResetTimeMs));
     controls.download.verify = args.verify;
     controls.logging = args.log;
-    const auto result =
-        RunSend(args.load.image - 1, images, controls, link, StdoutMemo(), TerminalProgress());
+    const auto result = RunSend(ImageEntryFor(args.load.image), images, controls, link,
+                                StdoutMemo(), TerminalProgress());
     return {SendExitStatus(result, "send"), result && result->Succeeded()};
 }
 
@@ -174,7 +175,7 @@ int RunSwitchCommand(const SwitchArgs& args) {
     SendControls controls;
     controls.logging = args.log;
     LinkSession session(args.port);
-    const int entry = args.half == 1 ? ENTRY_SWITCH1 : ENTRY_SWITCH2;
+    const int entry = SwitchEntryFor(args.half);
     const auto result = RunSend(entry, images, controls, session.GetLink(), StdoutMemo(), {});
     return SendExitStatus(result, "switch");
 }

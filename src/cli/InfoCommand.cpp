@@ -1,9 +1,9 @@
 #include "InfoCommand.h"
 
 #include "app/ImageInfo.h"
+#include "core/Digits.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -29,14 +29,9 @@ constexpr const char* kInfoFooter =
     "written bytes from gaps) gets an error instead of these lines.\n"
     "Exit status: 0 for a good load, 1 otherwise.";
 
-std::string Hex(std::uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string Extent(std::uint64_t first, std::uint64_t size) {
-    return Hex(first, 4) + "-" + Hex(first + size - 1, 4) + " (" + std::to_string(size) + " bytes)";
+    return HexText(first, 4) + "-" + HexText(first + size - 1, 4) + " (" + std::to_string(size) +
+           " bytes)";
 }
 
 std::string SpanLine(const std::string& label, const SpanInfo& span) {
@@ -47,8 +42,8 @@ std::string SpanLine(const std::string& label, const SpanInfo& span) {
     if (!span.sums) {
         return head + "past the end of the 64 KB image";
     }
-    return head + "CRC16 " + Hex(span.sums->crc16, 4) + "  CRC32 " + Hex(span.sums->crc32, 8) +
-           "  Sum16 " + Hex(span.sums->sum16, 4);
+    return head + "CRC16 " + HexText(span.sums->crc16, 4) + "  CRC32 " +
+           HexText(span.sums->crc32, 8) + "  Sum16 " + HexText(span.sums->sum16, 4);
 }
 
 void PrintRanges(const std::vector<AddressRange>& ranges) {
@@ -82,7 +77,7 @@ int RunInfoCommand(const LoadArgs& args) {
     const LoadReport report = LoadAndPrint(images, args);
     // A file that did not open has nothing to describe: checksums of an
     // erased EPROM would only look like an answer.
-    if (!report.result || report.NotOpened()) {
+    if (report.outcome == LoadOutcome::NotRun || report.NotOpened()) {
         PrintLoadProblem(report, args.file);
         return 1;
     }

@@ -17,8 +17,6 @@ namespace marbek::cli {
 
 namespace {
 
-constexpr const char* kSimulatorName = "ORBA simulator";
-
 // A network port's warnings (a setting the server did not confirm) go to
 // stderr, apart from the dialogue's lines.
 void PrintPortWarning(const std::string& line) {
@@ -103,7 +101,7 @@ LinkSession::LinkSession(const PortArgs& args, int cancelAfterSignals)
     if (args.simulator) {
         parts_->box = std::make_unique<sim::BoxEngine>();
         parts_->port = std::make_unique<sim::InMemoryPort>(*parts_->box, parts_->clock);
-        link_.choice = {0, kSimulatorName};
+        link_.choice = {0, sim::kSimulatorPortName};
     } else {
         const bool find = args.device.empty() || args.device == kAutoPort;
         parts_->port = MakeDevicePort(find ? std::string() : args.device);

@@ -80,7 +80,8 @@ LoadOptions LoadOptionsFor(const LoadArgs& args) {
 
 LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args) {
     const LoadOptions options = LoadOptionsFor(args);
-    LoadReport report = LoadImageFile(args.file, images.SlotForEntry(args.image - 1), options);
+    LoadReport report =
+        LoadImageFile(args.file, images.SlotForEntry(ImageEntryFor(args.image)), options);
     for (const std::string& line : report.lines) {
         std::cout << line << '\n';
     }

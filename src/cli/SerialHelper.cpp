@@ -43,8 +43,8 @@ int ExecSerialHelper(char** argv) {
         ::execv(helper.c_str(), argv);
         tried += "\n  " + helper.string() + ": " + std::strerror(errno);
     }
-    std::cerr << "marbek-cli: serial port support (" << kHelperName << ") cannot be run; looked for:" << tried
-              << '\n';
+    std::cerr << "marbek-cli: serial port support (" << kHelperName
+              << ") cannot be run; looked for:" << tried << '\n';
     return 1;
 }
 

@@ -8,7 +8,9 @@ namespace marbek::cli {
 // marbek-cli-serial, the same program built with that support.
 
 // True in marbek-cli-serial.
-[[nodiscard]] constexpr bool HasSerialSupport() noexcept { return MARBEK_SERIAL_IN_PROCESS != 0; }
+[[nodiscard]] constexpr bool HasSerialSupport() noexcept {
+    return MARBEK_SERIAL_IN_PROCESS != 0;
+}
 
 // Replaces this process with marbek-cli-serial and the same arguments.
 // The helper is looked up from this program's real path (/proc/self/exe,

@@ -9,10 +9,11 @@ namespace marbek {
 
 // Result codes of LoadBinFile, written to the memo after "result ".
 enum BinResult : std::uint32_t {
-    BIN_OK = 0,             // loaded; offset + size fits EpromSize
-    BIN_TOO_LARGE = 2,      // the file is larger than 65,536 bytes; nothing stored
-    BIN_NOT_OPEN = 4,       // the file does not open, is not a regular file, or changed while read
-    BIN_OVER_CAPACITY = 5,  // offset + size exceeds EpromSize (stored), or leaves the buffer (not stored)
+    BIN_OK = 0,        // loaded; offset + size fits EpromSize
+    BIN_TOO_LARGE = 2, // the file is larger than 65,536 bytes; nothing stored
+    BIN_NOT_OPEN = 4,  // the file does not open, is not a regular file, or changed while read
+    BIN_OVER_CAPACITY =
+        5, // offset + size exceeds EpromSize (stored), or leaves the buffer (not stored)
 };
 
 // Loads the raw binary file named by record.FileNameBuf() into buffer at the

@@ -55,10 +55,10 @@ constexpr std::uint16_t SlicedCrc(const std::uint8_t* bytes, std::size_t size) n
     std::size_t i = 0;
     for (; size - i >= kSlice; i += kSlice) {
         const std::uint8_t* b = bytes + i;
-        crc = static_cast<std::uint16_t>(
-            kTables[7][(b[0] ^ crc) & 0xFFU] ^ kTables[6][(b[1] ^ (crc >> 8)) & 0xFFU] ^
-            kTables[5][b[2]] ^ kTables[4][b[3]] ^ kTables[3][b[4]] ^ kTables[2][b[5]] ^
-            kTables[1][b[6]] ^ kTables[0][b[7]]);
+        crc = static_cast<std::uint16_t>(kTables[7][(b[0] ^ crc) & 0xFFU] ^
+                                         kTables[6][(b[1] ^ (crc >> 8)) & 0xFFU] ^
+                                         kTables[5][b[2]] ^ kTables[4][b[3]] ^ kTables[3][b[4]] ^
+                                         kTables[2][b[5]] ^ kTables[1][b[6]] ^ kTables[0][b[7]]);
     }
     for (; i < size; ++i) {
         crc = TableStep(bytes[i], crc);

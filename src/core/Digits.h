@@ -1,11 +1,12 @@
 #pragma once
 
-// Digits of numbers written as text: what the readers, the integer text
-// conversion and the settings file share.
+// Digits of numbers written as text, read and written: what the readers, the
+// integer text conversion, the settings file and every hexadecimal line share.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace marbek {
@@ -31,5 +32,15 @@ inline constexpr std::array<std::int8_t, 256> kHexDigitValue = [] {
 // a 64-bit long, values far beyond 32 bits.
 [[nodiscard]] std::optional<std::uint64_t> ParseDigits(std::string_view digits, unsigned base,
                                                        std::uint64_t limit) noexcept;
+
+// Upper-case hexadecimal digits by value: the form of every hexadecimal
+// number the programs write (lines, dump rows, frames to the box).
+inline constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+// value in upper-case hexadecimal, zero-padded to at least minDigits digits:
+// HexDigits(0x2A, 4) is "002A", HexDigits(0x12345, 4) is "12345".
+[[nodiscard]] std::string HexDigits(std::uint64_t value, int minDigits);
+// The same behind "0x": HexText(0x2A, 4) is "0x002A".
+[[nodiscard]] std::string HexText(std::uint64_t value, int minDigits);
 
 } // namespace marbek

@@ -18,13 +18,23 @@ constexpr std::array<EpromType, 6> kTypes{{
 
 } // namespace
 
-std::span<const EpromType> EpromTypes() noexcept { return kTypes; }
+std::span<const EpromType> EpromTypes() noexcept {
+    return kTypes;
+}
 
 EpromType EpromTypeForIndex(int itemIndex) noexcept {
     if (itemIndex < 0 || itemIndex >= static_cast<int>(kTypes.size())) {
         return {"", 0, 0};
     }
     return kTypes[static_cast<std::size_t>(itemIndex)];
+}
+
+int EpromItemForCode(std::uint32_t code) noexcept {
+    return code >= 1 && code <= kTypes.size() ? static_cast<int>(code) - 1 : -1;
+}
+
+EpromType EpromTypeForCode(std::uint32_t code) noexcept {
+    return EpromTypeForIndex(EpromItemForCode(code));
 }
 
 void ApplyEpromIndex(sMemory& record, int itemIndex) noexcept {

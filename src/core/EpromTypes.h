@@ -24,6 +24,13 @@ struct EpromType {
 // (-1: nothing selected) gives code 0 and size 0.
 [[nodiscard]] EpromType EpromTypeForIndex(int itemIndex) noexcept;
 
+// The box item index (0..5) of a type code (1..6, as a record stores it);
+// -1 for any other code.
+[[nodiscard]] int EpromItemForCode(std::uint32_t code) noexcept;
+// The type of a code a record stores; any code outside 1..6 gives code 0
+// and size 0.
+[[nodiscard]] EpromType EpromTypeForCode(std::uint32_t code) noexcept;
+
 // Writes EpromType and EpromSize of a record from a box item index, both together.
 void ApplyEpromIndex(sMemory& record, int itemIndex) noexcept;
 

@@ -1,9 +1,9 @@
 #include "HexDump.h"
 
+#include "Digits.h"
+
 namespace marbek {
 namespace {
-
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 // Each text is made at its final size and filled in place: a 64 KB dump has
 // 4,096 rows, and a formatted print or a growing string per cell costs more
@@ -15,19 +15,6 @@ std::string HexBytesText(std::span<const std::uint8_t> bytes) {
         out[0] = kHexDigits[byte >> 4];
         out[1] = kHexDigits[byte & 0x0F];
         out += 3;
-    }
-    return text;
-}
-
-// Upper-case hex, at least 5 digits, more when the address needs them.
-std::string AddressText(std::size_t address) {
-    std::size_t digits = 5;
-    while (digits < 2 * sizeof address && (address >> (4 * digits)) != 0) {
-        ++digits;
-    }
-    std::string text(digits, '0');
-    for (std::size_t i = digits; i-- > 0; address >>= 4) {
-        text[i] = kHexDigits[address & 0x0F];
     }
     return text;
 }
@@ -45,7 +32,7 @@ DumpRow MakeDumpRow(std::span<const std::uint8_t> bytes, std::size_t row) {
     for (std::size_t i = 0; i < kDumpBytesPerRow; ++i) {
         chars[i] = DumpChar(cells[i]);
     }
-    return {AddressText(first), HexBytesText(cells.first(8)), "-", HexBytesText(cells.last(8)),
+    return {HexDigits(first, 5), HexBytesText(cells.first(8)), "-", HexBytesText(cells.last(8)),
             std::move(chars)};
 }
 

@@ -22,8 +22,8 @@ enum DumpColumn : int {
 };
 
 // Header row texts; the separator column's header is never written.
-inline constexpr std::array<std::string_view, DUMP_COLUMNS> kDumpHeader{
-    "Address", "Low-Bytes", "", "High-Bytes", "Data"};
+inline constexpr std::array<std::string_view, DUMP_COLUMNS> kDumpHeader{"Address", "Low-Bytes", "",
+                                                                        "High-Bytes", "Data"};
 
 // The five cell texts of one data row:
 //  address  5 upper-case hex digits of the row's first byte ("01230")

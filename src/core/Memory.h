@@ -14,6 +14,11 @@ inline constexpr std::uint8_t kErasedByte = 0xFF;
 // Marks a record whose fields have been initialised.
 inline constexpr std::uint32_t kMemoryMagic = 0xA5A55A5AU;
 
+// The target reset time of a record that was never given one, in ms: the
+// settings file's default, the reset time field's first text and the
+// command line's --reset default.
+inline constexpr std::int32_t kDefaultResetTimeMs = 50;
+
 using ImageSpan = std::span<std::uint8_t, kImageSize>;
 using ConstImageSpan = std::span<const std::uint8_t, kImageSize>;
 
@@ -24,23 +29,23 @@ using ConstImageSpan = std::span<const std::uint8_t, kImageSize>;
 // The file path is kept once, in full, whatever its length. FileNameBuf()
 // names the same path under the name the readers and the reload test use.
 struct sMemory {
-    std::string FileName;         // full path of the last file loaded; empty: none known
-    std::uint16_t Crc16 = 0;      // CRC-16 over the loaded span
-    std::uint32_t Offset = 0;     // load offset of a raw binary file
+    std::string FileName;           // full path of the last file loaded; empty: none known
+    std::uint16_t Crc16 = 0;        // CRC-16 over the loaded span
+    std::uint32_t Offset = 0;       // load offset of a raw binary file
     std::uint32_t StartAddress = 0; // first buffer index of the loaded span
-    std::uint32_t ByteCount = 0;  // length of the loaded span; what a send transmits
-    std::uint32_t EpromSize = 0;  // capacity of EpromType in bytes
-    std::uint32_t ImageNo = 0;    // 1 or 2; 0 until the first open or reload
-    std::uint32_t SwitchHalf = 0; // SRAM half while a half switch runs, else 0
-    std::uint32_t EpromType = 0;  // 1..6 (2716..27512), 0 = none
-    std::uint32_t Verify = 0;     // 0 or 1
-    std::uint32_t LogFile = 0;    // 0 or 1
-    std::uint32_t Reset = 0;      // 0 or 1
-    std::int32_t ResetTime = 50;  // ms
-    std::uint32_t MirReset = 0;   // 0 or 1
-    std::int32_t MirResetTime = 50; // ms
-    std::uint32_t MirLog = 0;     // 0 or 1
-    std::uint32_t Magic = 0;      // kMemoryMagic once initialised
+    std::uint32_t ByteCount = 0;    // length of the loaded span; what a send transmits
+    std::uint32_t EpromSize = 0;    // capacity of EpromType in bytes
+    std::uint32_t ImageNo = 0;      // 1 or 2; 0 until the first open or reload
+    std::uint32_t SwitchHalf = 0;   // SRAM half while a half switch runs, else 0
+    std::uint32_t EpromType = 0;    // 1..6 (2716..27512), 0 = none
+    std::uint32_t Verify = 0;       // 0 or 1
+    std::uint32_t LogFile = 0;      // 0 or 1
+    std::uint32_t Reset = 0;        // 0 or 1
+    std::int32_t ResetTime = kDefaultResetTimeMs;
+    std::uint32_t MirReset = 0; // 0 or 1
+    std::int32_t MirResetTime = kDefaultResetTimeMs;
+    std::uint32_t MirLog = 0; // 0 or 1
+    std::uint32_t Magic = 0;  // kMemoryMagic once initialised
 
     [[nodiscard]] const std::string& FileNameBuf() const noexcept { return FileName; }
 };

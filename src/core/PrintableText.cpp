@@ -1,6 +1,6 @@
 #include "PrintableText.h"
 
-#include <cstdio>
+#include "Digits.h"
 
 namespace marbek {
 
@@ -18,9 +18,7 @@ std::string PrintableText(std::string_view text) {
         } else if (c == '\t') {
             shown += "\\t";
         } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
-            shown += escape;
+            shown += "\\x" + HexDigits(byte, 2);
         }
     }
     return shown;

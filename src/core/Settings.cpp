@@ -16,7 +16,6 @@ namespace marbek {
 namespace {
 
 constexpr std::uint32_t kDefaultEpromType = 1;
-constexpr std::int32_t kDefaultResetTime = 50;
 
 // One key of a record: its section and key are the stems followed by the
 // record number ("Memory" "1", "Mem" "1" "ResetTime").
@@ -150,9 +149,9 @@ void ApplyDefaultOptions(sMemory& record) {
     record.Verify = 0;
     record.LogFile = 0;
     record.Reset = 0;
-    record.ResetTime = kDefaultResetTime;
+    record.ResetTime = kDefaultResetTimeMs;
     record.MirReset = 0;
-    record.MirResetTime = kDefaultResetTime;
+    record.MirResetTime = kDefaultResetTimeMs;
     record.MirLog = 0;
 }
 

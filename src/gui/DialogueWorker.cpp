@@ -9,7 +9,8 @@ DialogueWorker::DialogueWorker(QObject* parent) : QObject(parent), runner_(new Q
     runner_->moveToThread(&thread_);
     // Finished reaches this object through the event loop of its own thread,
     // after every Line and Progress the job sent.
-    connect(this, &DialogueWorker::Finished, this, [this] { busy_ = false; }, Qt::QueuedConnection);
+    connect(
+        this, &DialogueWorker::Finished, this, [this] { busy_ = false; }, Qt::QueuedConnection);
     thread_.start();
 }
 
@@ -26,12 +27,15 @@ bool DialogueWorker::Start(Job job) {
         return false;
     }
     busy_ = true;
-    QMetaObject::invokeMethod(runner_, [this, job = std::move(job)] { Run(job); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        runner_, [this, job = std::move(job)] { Run(job); }, Qt::QueuedConnection);
     return true;
 }
 
 void DialogueWorker::Run(const Job& job) {
-    const MemoSink memo = [this](const std::string& line) { emit Line(QString::fromLocal8Bit(line)); };
+    const MemoSink memo = [this](const std::string& line) {
+        emit Line(QString::fromLocal8Bit(line));
+    };
     const ProgressSink progress = [this](int percent) { emit Progress(percent); };
     try {
         job(memo, progress);

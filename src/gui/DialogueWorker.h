@@ -5,7 +5,6 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QThread>
-
 #include <functional>
 
 namespace marbek::gui {

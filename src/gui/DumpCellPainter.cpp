@@ -37,7 +37,8 @@ void DumpCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setClipRect(cell.rect);
     painter->setFont(cell.font);
     painter->setPen(TextColour(index.column()));
-    painter->drawText(cell.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+    painter->drawText(cell.rect.adjusted(2, 2, 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                       VisibleText(index.data(Qt::DisplayRole).toString()));
     painter->restore();
 }

@@ -31,7 +31,8 @@ class DumpCellPainter final : public QStyledItemDelegate {
     // The text as it is drawn: control characters replaced by "·".
     [[nodiscard]] static QString VisibleText(const QString& cellText);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 };
 
 } // namespace marbek::gui

@@ -84,7 +84,7 @@ void TForm1::FormCreate() {
         ClearTransferFields(images_.Mem(imageNo));
         images_.Mem(imageNo).Magic = kMemoryMagic;
     }
-    timing_ = LinkTiming{1, 10, 1500};
+    timing_ = LinkTiming{}; // the link's standard waits
     EraseImage(images_.Buffer(1));
     EraseImage(images_.Buffer(2));
 }
@@ -274,7 +274,7 @@ PortChoice TForm1::CurrentPortChoice() const {
 
 QString TForm1::CurrentPortDevice() const {
     const int item = ComboPortBox->currentIndex();
-    const QString text = ComboPortBox->currentText();
+    QString text = ComboPortBox->currentText();
     // A listed item as it stands names its device; any other text is a
     // device typed by hand.
     if (item >= 0 && text == ComboPortBox->itemText(item)) {

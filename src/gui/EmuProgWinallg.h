@@ -34,7 +34,7 @@ class EpromComboBox;
 class HexGrid;
 class RadioGroup;
 
-// The main window "MARBEK beta 0.4": a fixed 843 x 574 client area with the
+// The main window "MARBEK beta <major>.<minor>": a fixed 843 x 574 client area with the
 // page control (hex dump, image selector, option group) above and the panel
 // (memo, port row, test and reset, file row, progress and send) below.
 //

@@ -69,7 +69,7 @@ QLabel* Caption(const QString& text, QWidget* buddy, const char* objectName, int
 
 void TForm1::CreateControls() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("MARBEK beta 0.4"));
+    setWindowTitle(QStringLiteral(MARBEK_WINDOW_TITLE));
     // Single fixed border: title, system menu and minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -157,8 +157,8 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
     CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset", 8,
                           92, width, 20);
 
-    EditResetTime =
-        Place(new QLineEdit(QStringLiteral("50"), group), "EditResetTime", 112, 118, 50, 22);
+    EditResetTime = Place(new QLineEdit(QString::number(kDefaultResetTimeMs), group),
+                          "EditResetTime", 112, 118, 50, 22);
     EditResetTime->setToolTip(QStringLiteral("Value can be between 1 and 500"));
     EditResetTime->setMaxLength(3);
     EditResetTime->setValidator(new QRegularExpressionValidator(

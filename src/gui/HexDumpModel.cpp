@@ -23,7 +23,9 @@ int HexDumpModel::rowCount(const QModelIndex& parent) const {
     return filled_ ? static_cast<int>(DumpRowCount(bytes_.size())) : 1;
 }
 
-int HexDumpModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : DUMP_COLUMNS; }
+int HexDumpModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : DUMP_COLUMNS;
+}
 
 QVariant HexDumpModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !filled_ || !index.isValid() || index.row() >= rowCount()) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtCore/QAbstractTableModel>
-
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -29,13 +28,13 @@ class HexDumpModel final : public QAbstractTableModel {
 
     // The bytes shown since the last fill.
     [[nodiscard]] std::span<const std::uint8_t> Bytes() const noexcept { return bytes_; }
-    [[nodiscard]] bool Filled() const noexcept { return filled_; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     // DisplayRole: the cell's text, with the characters 0x01..0x7F as they
     // are (control characters included: the cell painter makes them visible).
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index,
+                                int role = Qt::DisplayRole) const override;
     // Horizontal DisplayRole: "Address", "Low-Bytes", "" (never written),
     // "High-Bytes", "Data" once filled; empty before.
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,

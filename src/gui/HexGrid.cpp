@@ -7,7 +7,6 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
-
 #include <numeric>
 
 namespace marbek::gui {
@@ -51,15 +50,18 @@ HexGrid::HexGrid(const QColor& headerColour, QWidget* parent)
     if (headerColour.isValid()) {
         // A style sheet rather than the palette: not every platform style
         // paints header sections in the palette's colours.
-        columns->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; color: black;"
-                                              " border: none; border-right: 1px solid gray;"
-                                              " border-bottom: 1px solid gray; padding-left: 2px; }")
-                                   .arg(headerColour.name()));
+        columns->setStyleSheet(
+            QStringLiteral("QHeaderView::section { background-color: %1; color: black;"
+                           " border: none; border-right: 1px solid gray;"
+                           " border-bottom: 1px solid gray; padding-left: 2px; }")
+                .arg(headerColour.name()));
     }
     SetColumnWidths(*this);
 }
 
-int HexGrid::GridRowCount() const { return model_->rowCount() + 1; }
+int HexGrid::GridRowCount() const {
+    return model_->rowCount() + 1;
+}
 
 QString HexGrid::Cell(int column, int row) const {
     if (row == 0) {
@@ -70,7 +72,8 @@ QString HexGrid::Cell(int column, int row) const {
 
 int HexGrid::FullWidth() const {
     const int columns = std::accumulate(kColumnWidths.begin(), kColumnWidths.end(), 0);
-    return columns + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2 * frameWidth();
+    return columns + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) +
+           2 * frameWidth();
 }
 
 QFont HexGrid::DumpFont() {

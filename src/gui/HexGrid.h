@@ -3,7 +3,6 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtWidgets/QTableView>
-
 #include <array>
 #include <cstdint>
 #include <span>
@@ -30,7 +29,6 @@ class HexGrid final : public QTableView {
     explicit HexGrid(const QColor& headerColour = QColor(), QWidget* parent = nullptr);
 
     [[nodiscard]] HexDumpModel& Model() const noexcept { return *model_; }
-    [[nodiscard]] DumpCellPainter& Painter() const noexcept { return *painter_; }
 
     // Rows as a string grid counts them, the header row included: 2 before
     // the first fill (the header and one empty row), then 1 + count / 16.

@@ -3,7 +3,6 @@
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
-
 #include <algorithm>
 
 namespace marbek::gui {
@@ -19,7 +18,8 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
         group_->addButton(button, index);
         layout->addWidget(button);
         buttons_.push_back(button);
-        connect(button, &QRadioButton::toggled, this, [this, index](bool checked) { ButtonToggled(index, checked); });
+        connect(button, &QRadioButton::toggled, this,
+                [this, index](bool checked) { ButtonToggled(index, checked); });
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QtCore/QStringList>
 #include <QtWidgets/QGroupBox>
-
 #include <vector>
 
 class QButtonGroup;
@@ -27,7 +26,9 @@ class RadioGroup final : public QGroupBox {
     void SetItemIndex(int index);
 
     [[nodiscard]] int Count() const noexcept { return static_cast<int>(buttons_.size()); }
-    [[nodiscard]] QRadioButton* Button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
+    [[nodiscard]] QRadioButton* Button(int index) const {
+        return buttons_.at(static_cast<std::size_t>(index));
+    }
 
   signals:
     void Clicked();

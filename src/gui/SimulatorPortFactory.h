@@ -3,13 +3,13 @@
 #include "gui/PortFactory.h"
 #include "sim/BoxEngine.h"
 #include "sim/BoxOptions.h"
+#include "sim/InMemoryPort.h"
 
 #include <memory>
 
 namespace marbek::gui {
 
-// The port list entry of the simulated box.
-inline constexpr const char* kSimulatorPortName = "ORBA simulator";
+using sim::kSimulatorPortName;
 
 // Adds the simulated box (`marbek --simulator`) to another factory's ports:
 // the entry "ORBA simulator" comes first in the port list, so it is selected

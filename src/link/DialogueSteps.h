@@ -7,7 +7,6 @@
 #include "Status.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -36,6 +35,11 @@ inline constexpr const char* kTransferCancelled = "Transfer cancelled";
 [[nodiscard]] inline bool IsFailureLine(std::string_view line) noexcept {
     return line.starts_with(kLinkErrorPrefix) || line.starts_with(kSystemErrorPrefix) ||
            line == kTransferCancelled;
+}
+
+// The step name of a command: "command 'E'".
+[[nodiscard]] inline std::string CommandStep(char letter) {
+    return std::string("command '") + letter + "'";
 }
 
 // The check after each step of a dialogue: a step that fails writes its
@@ -72,24 +76,25 @@ template <typename LineFn> class StepCheck {
     // Opens the port; a failure keeps the port's own text.
     bool Open(Link& link) { return Ok(OpenPort(link, &result_.portError), "opening the port"); }
 
+    // The command letter with its value in exactly `digits` hex digits.
+    bool Param(Link& link, char letter, std::int64_t value, int digits) {
+        return Ok(SendParamCommand(link, letter, value, digits), CommandStep(letter));
+    }
+
+    // The target reset: the box holds the target in reset for resetMs
+    // milliseconds (four hex digits) when it starts the emulation.
+    bool TargetReset(Link& link, std::int64_t resetMs) {
+        if (!Param(link, 'R', resetMs, 4)) {
+            return false;
+        }
+        line_("Target RESET aktiv, Resettime: " + std::to_string(resetMs) + " ms");
+        return true;
+    }
+
   private:
     const LineFn& line_;
     DialogueResult& result_;
     const Link& link_;
 };
-
-// The step name of a command: "command 'E'".
-[[nodiscard]] inline std::string CommandStep(char letter) {
-    return std::string("command '") + letter + "'";
-}
-
-// A parameter as upper-case hexadecimal digits, zero-padded to at least
-// `width` digits; a negative value is written as its 64-bit two's complement.
-[[nodiscard]] inline std::string HexParam(std::int64_t value, int width) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%0*llX", width,
-                  static_cast<unsigned long long>(static_cast<std::uint64_t>(value)));
-    return text;
-}
 
 } // namespace marbek

@@ -4,17 +4,16 @@
 #include "FirmwareInfo.h"
 #include "Primitives.h"
 #include "core/Crc16.h"
+#include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 namespace marbek {
 namespace {
 
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr std::uint32_t k2764 = 3;
 
 // One run of the download: what the steps share.
@@ -37,7 +36,7 @@ class Download {
 
     // The command letter with its value in exactly `digits` hex digits.
     bool Param(char letter, std::int64_t value, int digits) {
-        return Ok(SendParamCommand(link_, letter, value, digits), CommandStep(letter));
+        return check_.Param(link_, letter, value, digits);
     }
 
     // An image whose span leaves the buffer never reaches the wire.
@@ -88,7 +87,7 @@ class Download {
     }
 
     void LogEpromType() {
-        const EpromType type = EpromTypeForIndex(static_cast<int>(record_.EpromType) - 1);
+        const EpromType type = EpromTypeForCode(record_.EpromType);
         if (type.code == 0) {
             return;
         }
@@ -113,14 +112,7 @@ class Download {
             result_.failedStep = "the reset time '" + options_.resetTimeText + "' is not a number";
             return false;
         }
-        if (!Param('R', *resetMs, 4)) {
-            return false;
-        }
-        char line[64];
-        std::snprintf(line, sizeof line, "Target RESET aktiv, Resettime: %d ms",
-                      static_cast<int>(*resetMs));
-        log_.Line(line);
-        return true;
+        return check_.TargetReset(link_, *resetMs);
     }
 
     bool Frames() {
@@ -134,7 +126,7 @@ class Download {
         frame.reserve(2 + 2 * kFrameBytes);
         while (status == STATUS_OK && sent < total && !check_.Stopped()) {
             const std::uint32_t count = std::min<std::uint32_t>(total - sent, kFrameBytes);
-            frame = HexParam(count, 2);
+            frame = HexDigits(count, 2);
             for (const std::uint8_t byte : buffer_.subspan(record_.StartAddress + sent, count)) {
                 crc_ = Crc16Update(byte, crc_);
                 frame += kHexDigits[byte >> 4];
@@ -195,7 +187,7 @@ DialogueResult DownloadImage(Link& link, const TransferLog& log, const sMemory& 
                [&] { download.Run(); });
     result.close = ClosePort(link);
     if (result.close == STATUS_OK) {
-        log.Line("CRC16: " + HexParam(download.Crc(), 4) + " ok");
+        log.Line("CRC16: " + HexDigits(download.Crc(), 4) + " ok");
     }
     return result;
 }

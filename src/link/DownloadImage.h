@@ -15,9 +15,9 @@ using ProgressSink = std::function<void(int percent)>;
 
 // The option controls a download reads, taken when the send starts.
 struct DownloadOptions {
-    bool reset = false;               // "Target Reset" ticked
-    std::string resetTimeText = "50"; // the reset time field, in ms
-    bool verify = false;              // "ORBA Verify" ticked
+    bool reset = false;                                              // "Target Reset" ticked
+    std::string resetTimeText = std::to_string(kDefaultResetTimeMs); // the reset time field, in ms
+    bool verify = false;                                             // "ORBA Verify" ticked
 };
 
 // Most data bytes in one frame.
@@ -37,8 +37,9 @@ inline constexpr std::size_t kFrameBytes = 128;
 // ends the sequence. Every run ends by closing the port and, when that
 // succeeds, "CRC16: XXXX ok" with the CRC as far as it got.
 // The record and the buffer are only read.
-[[nodiscard]] DialogueResult DownloadImage(Link& link, const TransferLog& log, const sMemory& record,
-                                           ConstImageSpan buffer, const DownloadOptions& options,
+[[nodiscard]] DialogueResult DownloadImage(Link& link, const TransferLog& log,
+                                           const sMemory& record, ConstImageSpan buffer,
+                                           const DownloadOptions& options,
                                            const ProgressSink& progress);
 
 } // namespace marbek

@@ -24,7 +24,8 @@ std::vector<std::string> FirmwareInfoLines(const std::string& reply) {
     std::vector<std::string> lines{"Emulator Firmware Information"};
     for (const Field& field : kFields) {
         const std::size_t start = field.first - 1;
-        lines.push_back(field.label + (start < reply.size() ? reply.substr(start, field.length) : ""));
+        lines.push_back(field.label +
+                        (start < reply.size() ? reply.substr(start, field.length) : ""));
     }
     return lines;
 }

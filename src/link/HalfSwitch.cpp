@@ -3,8 +3,6 @@
 #include "DialogueSteps.h"
 #include "Primitives.h"
 
-#include <cstdio>
-
 namespace marbek {
 namespace {
 
@@ -16,19 +14,13 @@ void SwitchSteps(Link& link, const TransferLog& log, const sMemory& record,
         return;
     }
     if (record.SwitchHalf != 0) {
-        if (!check.Ok(SendParamCommand(link, 'I', record.SwitchHalf, 1), CommandStep('I'))) {
+        if (!check.Param(link, 'I', record.SwitchHalf, 1)) {
             return;
         }
         log.Line(record.SwitchHalf == 1 ? "EMU-SRAM 0..64KB aktiv" : "EMU-SRAM 64KB..128KB aktiv");
     }
-    if (record.MirReset == 1) {
-        if (!check.Ok(SendParamCommand(link, 'R', record.MirResetTime, 4), CommandStep('R'))) {
-            return;
-        }
-        char text[64];
-        std::snprintf(text, sizeof text, "Target RESET aktiv, Resettime: %d ms",
-                      static_cast<int>(record.MirResetTime));
-        log.Line(text);
+    if (record.MirReset == 1 && !check.TargetReset(link, record.MirResetTime)) {
+        return;
     }
     result.completed = true;
 }

@@ -14,6 +14,7 @@ namespace marbek {
 // complement), logging the reset line. The first failing step logs its
 // ResultLine. Closes the port and logs " Switch ok" when that succeeds.
 // The record is only read.
-[[nodiscard]] DialogueResult RunHalfSwitch(Link& link, const TransferLog& log, const sMemory& record);
+[[nodiscard]] DialogueResult RunHalfSwitch(Link& link, const TransferLog& log,
+                                           const sMemory& record);
 
 } // namespace marbek

@@ -1,6 +1,7 @@
 #include "Primitives.h"
 
 #include "DialogueSteps.h"
+#include "core/Digits.h"
 
 namespace marbek {
 namespace {
@@ -23,58 +24,62 @@ Status ReadAnswer(Link& link) {
     }
 }
 
+// Runs exchange on the link's port; without a port nothing happens.
+template <typename Exchange> Status WithPort(Link& link, const Exchange& exchange) {
+    if (link.port == nullptr) {
+        return STATUS_NO_PORT;
+    }
+    return exchange(*link.port);
+}
+
 } // namespace
 
 Status OpenPort(Link& link, std::string* whyNot) {
-    if (link.port == nullptr) {
-        return STATUS_NO_PORT;
-    }
-    if (link.choice.itemIndex < 0) {
-        return STATUS_NO_INTERFACE;
-    }
-    link.port->SetDeviceName(DeviceNameFor(link.choice.text));
-    link.port->SetLine(LineSettings{});
-    link.port->SetTimeouts(
-        PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});
-    try {
-        link.port->Open();
-    } catch (const PortError& e) {
-        if (whyNot != nullptr) {
-            *whyNot = e.what();
+    return WithPort(link, [&link, whyNot](ComPort& port) {
+        if (link.choice.itemIndex < 0) {
+            return STATUS_NO_INTERFACE;
         }
-        return STATUS_OPEN_FAILED;
-    }
-    return STATUS_OK;
+        port.SetDeviceName(DeviceNameFor(link.choice.text));
+        port.SetLine(LineSettings{});
+        port.SetTimeouts(
+            PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});
+        try {
+            port.Open();
+        } catch (const PortError& e) {
+            if (whyNot != nullptr) {
+                *whyNot = e.what();
+            }
+            return STATUS_OPEN_FAILED;
+        }
+        return STATUS_OK;
+    });
 }
 
 Status ClosePort(Link& link) {
-    if (link.port == nullptr) {
-        return STATUS_NO_PORT;
-    }
-    try {
-        link.port->Close();
-    } catch (const PortError&) {
-        return STATUS_CLOSE_FAILED;
-    }
-    return STATUS_OK;
+    return WithPort(link, [](ComPort& port) {
+        try {
+            port.Close();
+        } catch (const PortError&) {
+            return STATUS_CLOSE_FAILED;
+        }
+        return STATUS_OK;
+    });
 }
 
 Status SendCharAck(Link& link, char c) {
-    if (link.port == nullptr) {
-        return STATUS_NO_PORT;
-    }
-    link.port->DiscardInput();
-    link.port->WriteChar(c);
-    return ReadAnswer(link);
+    return WithPort(link, [&link, c](ComPort& port) {
+        port.DiscardInput();
+        port.WriteChar(c);
+        return ReadAnswer(link);
+    });
 }
 
 Status SendFrameAck(Link& link, std::string_view frame) {
-    if (link.port == nullptr) {
-        return STATUS_NO_PORT;
-    }
-    link.port->DiscardInput();
-    link.port->WriteString(frame);
-    return ReadAnswer(link);
+    return WithPort(link, [&link, frame](ComPort& port) {
+        port.DiscardInput();
+        port.WriteString(frame);
+        return ReadAnswer(link);
+    });
 }
 
 Status SendCommand(Link& link, std::string_view command) {
@@ -91,48 +96,46 @@ Status SendParamCommand(Link& link, char letter, std::int64_t value, int digits)
     if (value < 0 || static_cast<std::uint64_t>(value) >= limit) {
         return STATUS_BAD_PARAMETER;
     }
-    return SendCommand(link, letter + HexParam(value, digits));
+    return SendCommand(link, letter + HexDigits(static_cast<std::uint64_t>(value), digits));
 }
 
 Status SendCharPollAck(Link& link, char c) {
-    if (link.port == nullptr) {
-        return STATUS_NO_PORT;
-    }
-    link.port->DiscardInput();
-    link.port->WriteChar(c);
-    link.port->SetReadConstant(kPollPauseMs);
-    std::uint8_t answer = 0;
-    for (std::uint32_t poll = 0; poll < kPollCount; ++poll) {
-        if (link.port->InputCount() > 0) {
-            answer = link.port->ReadChar();
-            break;
+    return WithPort(link, [&link, c](ComPort& port) {
+        port.DiscardInput();
+        port.WriteChar(c);
+        port.SetReadConstant(kPollPauseMs);
+        std::uint8_t answer = 0;
+        for (std::uint32_t poll = 0; poll < kPollCount; ++poll) {
+            if (port.InputCount() > 0) {
+                answer = port.ReadChar();
+                break;
+            }
+            link.clock->SleepMs(kPollPauseMs);
         }
-        link.clock->SleepMs(kPollPauseMs);
-    }
-    return answer == 0 ? STATUS_ACK_TIMEOUT : AnswerStatus(answer);
+        return answer == 0 ? STATUS_ACK_TIMEOUT : AnswerStatus(answer);
+    });
 }
 
 Status QueryReply(Link& link, std::string_view command, std::string& reply) {
-    if (link.port == nullptr) {
-        return STATUS_NO_PORT;
-    }
-    if (command.empty()) {
-        return STATUS_REPLY_FAILED;
-    }
-    link.port->DiscardInput();
-    link.port->WriteChar(command.front());
-    link.port->SetReadConstant(kReplyByteMs);
-    std::string line;
-    try {
-        line = link.port->ReadUntil(kReplyEnd, kMaxReplyChars);
-    } catch (const PortTimeout&) {
-        return STATUS_REPLY_FAILED;
-    }
-    if (line.empty() || line.back() != kReplyEnd) {
-        return STATUS_REPLY_FAILED;
-    }
-    reply = std::move(line);
-    return STATUS_OK;
+    return WithPort(link, [command, &reply](ComPort& port) {
+        if (command.empty()) {
+            return STATUS_REPLY_FAILED;
+        }
+        port.DiscardInput();
+        port.WriteChar(command.front());
+        port.SetReadConstant(kReplyByteMs);
+        std::string line;
+        try {
+            line = port.ReadUntil(kReplyEnd, kMaxReplyChars);
+        } catch (const PortTimeout&) {
+            return STATUS_REPLY_FAILED;
+        }
+        if (line.empty() || line.back() != kReplyEnd) {
+            return STATUS_REPLY_FAILED;
+        }
+        reply = std::move(line);
+        return STATUS_OK;
+    });
 }
 
 } // namespace marbek

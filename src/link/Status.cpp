@@ -1,7 +1,8 @@
 #include "Status.h"
 
+#include "core/Digits.h"
+
 #include <array>
-#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -58,13 +59,7 @@ std::string Trim(std::string text) {
 }
 
 std::string Bracketed(Status code, bool link) {
-    char text[32];
-    if (link) {
-        std::snprintf(text, sizeof text, "[0x%08X] - ", static_cast<unsigned>(code));
-    } else {
-        std::snprintf(text, sizeof text, "[%u] - ", static_cast<unsigned>(code));
-    }
-    return text;
+    return "[" + (link ? HexText(code, 8) : std::to_string(code)) + "] - ";
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "sim/BoxEngine.h"
 
 #include "core/Crc16.h"
+#include "core/Digits.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace marbek::sim {
@@ -432,11 +432,8 @@ std::string BoxEngine::StatusLine() const {
     if (!loadedAny_) {
         return line + "nothing loaded";
     }
-    char where[64];
-    std::snprintf(where, sizeof where, "%u bytes at %04X in half %d",
-                  static_cast<unsigned>(written_), static_cast<unsigned>(writeAddress_),
-                  writeHalf_);
-    return line + where;
+    return line + std::to_string(written_) + " bytes at " + HexDigits(writeAddress_, 4) +
+           " in half " + std::to_string(writeHalf_);
 }
 
 } // namespace marbek::sim

@@ -131,7 +131,9 @@ class BoxEngine {
     // Address of the last 'J'.
     [[nodiscard]] std::uint32_t StartAddress() const noexcept { return startAddress_; }
     // The target resets pulled so far, their lengths in ms, oldest first.
-    [[nodiscard]] const std::vector<std::uint32_t>& TargetResets() const noexcept { return resets_; }
+    [[nodiscard]] const std::vector<std::uint32_t>& TargetResets() const noexcept {
+        return resets_;
+    }
     // Every byte received before a hang-up, in order.
     [[nodiscard]] const std::string& Transcript() const noexcept { return transcript_; }
     [[nodiscard]] std::uint64_t ReceivedCount() const noexcept { return received_; }
@@ -149,7 +151,7 @@ class BoxEngine {
 
     struct Answer {
         std::string bytes;
-        bool line = false;       // a query reply (ends in CR)
+        bool line = false; // a query reply (ends in CR)
         std::uint64_t delayUs = 0;
     };
 
@@ -177,8 +179,8 @@ class BoxEngine {
     int paramDigits_ = 0;
     int paramGot_ = 0;
     std::uint32_t paramValue_ = 0;
-    std::uint32_t address_ = 0;     // of '#'
-    std::uint32_t count_ = 0;       // of 'S', used up by 'W'
+    std::uint32_t address_ = 0; // of '#'
+    std::uint32_t count_ = 0;   // of 'S', used up by 'W'
     std::uint32_t eprom_ = 0;
     std::uint32_t startAddress_ = 0;
     int activeHalf_ = 1;

@@ -25,7 +25,8 @@ bool WriteWhole(const std::string& path, std::string_view bytes, std::string& er
 
 bool WriteSramFile(const BoxEngine& box, const std::string& path, std::string& error) {
     const auto sram = box.Sram();
-    return WriteWhole(path, std::string_view(reinterpret_cast<const char*>(sram.data()), sram.size()), error);
+    return WriteWhole(
+        path, std::string_view(reinterpret_cast<const char*>(sram.data()), sram.size()), error);
 }
 
 bool WriteTranscriptFile(const BoxEngine& box, const std::string& path, std::string& error) {

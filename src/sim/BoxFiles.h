@@ -14,6 +14,7 @@ namespace marbek::sim {
 // Writes every byte the box received, in order and as received (the host
 // sends printable ASCII, so the file reads as text), replacing the file.
 // Returns false and sets error when the file cannot be written completely.
-[[nodiscard]] bool WriteTranscriptFile(const BoxEngine& box, const std::string& path, std::string& error);
+[[nodiscard]] bool WriteTranscriptFile(const BoxEngine& box, const std::string& path,
+                                       std::string& error);
 
 } // namespace marbek::sim

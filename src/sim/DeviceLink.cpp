@@ -37,7 +37,8 @@ DeviceLink::~DeviceLink() {
         return;
     }
     std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(linkPath_, error)) && fs::read_symlink(linkPath_, error) == target_) {
+    if (fs::is_symlink(fs::symlink_status(linkPath_, error)) &&
+        fs::read_symlink(linkPath_, error) == target_) {
         fs::remove(linkPath_, error);
     }
 }

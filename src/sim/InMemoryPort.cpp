@@ -105,9 +105,13 @@ void InMemoryPort::Deliver(std::string_view bytes) {
     }
 }
 
-void InMemoryPort::WriteChar(char c) { Deliver(std::string_view(&c, 1)); }
+void InMemoryPort::WriteChar(char c) {
+    Deliver(std::string_view(&c, 1));
+}
 
-void InMemoryPort::WriteString(std::string_view text) { Deliver(text); }
+void InMemoryPort::WriteString(std::string_view text) {
+    Deliver(text);
+}
 
 void InMemoryPort::WaitForReadCompletion() {
     // Reads complete before they return; nothing is ever outstanding.
@@ -144,7 +148,9 @@ std::uint8_t InMemoryPort::ReadOne(std::uint32_t waitMs) {
     return byte;
 }
 
-std::uint8_t InMemoryPort::ReadChar() { return ReadOne(timeouts_.readConstant); }
+std::uint8_t InMemoryPort::ReadChar() {
+    return ReadOne(timeouts_.readConstant);
+}
 
 std::string InMemoryPort::ReadUntil(char terminator, std::size_t maxLength) {
     RequireOpen();

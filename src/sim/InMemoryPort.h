@@ -11,6 +11,10 @@
 
 namespace marbek::sim {
 
+// What the front ends call the in-memory box: the window's port list entry
+// and the command line's port name in its lines.
+inline constexpr const char* kSimulatorPortName = "ORBA simulator";
+
 // The serial port contract over a BoxEngine in memory: what the link writes
 // goes to the engine, what the engine answers comes back once it is due.
 // Time comes from the clock given: with SimClock a wait moves that clock on

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace marbek::sim {
@@ -57,48 +58,45 @@ struct FaultTexts {
 };
 
 void AddFaults(const FaultTexts& t, std::vector<BoxFault>& faults) {
-    const auto byByte = [&faults, &t](const std::vector<std::string>& texts, FaultKind kind,
-                                      const std::string& option) {
-        for (const std::string& text : texts) {
-            BoxFault fault{kind};
-            fault.strayByte = static_cast<std::uint8_t>(t.strayByte);
-            if (kind == FaultKind::Delay) {
-                const auto [trigger, ms] = SplitDelay(text, option);
-                fault.atByte = ParseCount(trigger, option);
-                fault.delayMs = ms;
-            } else {
-                fault.atByte = ParseCount(text, option);
-            }
-            faults.push_back(fault);
-        }
+    // Each option's texts name a byte number or a command, with ":MS" for a
+    // delay; the faults keep this order.
+    struct Source {
+        const std::vector<std::string>& texts;
+        const char* option;
+        FaultKind kind;
+        bool byCommand;
     };
-    const auto byCommand = [&faults, &t](const std::vector<std::string>& texts, FaultKind kind,
-                                         const std::string& option) {
-        for (const std::string& text : texts) {
-            BoxFault fault{kind};
+    const Source sources[] = {
+        {t.nakAt, "--nak-at", FaultKind::Nak, false},
+        {t.silentFrom, "--silent-from", FaultKind::Silent, false},
+        {t.strayAt, "--stray-at", FaultKind::Stray, false},
+        {t.delayAt, "--delay-at", FaultKind::Delay, false},
+        {t.noCrAt, "--no-cr-at", FaultKind::NoCr, false},
+        {t.hangupAfter, "--hangup-after", FaultKind::HangUp, false},
+        {t.nakOn, "--nak-on", FaultKind::Nak, true},
+        {t.silentOn, "--silent-on", FaultKind::Silent, true},
+        {t.strayOn, "--stray-on", FaultKind::Stray, true},
+        {t.delayOn, "--delay-on", FaultKind::Delay, true},
+        {t.noCrOn, "--no-cr-on", FaultKind::NoCr, true},
+        {t.hangupOn, "--hangup-on", FaultKind::HangUp, true},
+    };
+    for (const Source& source : sources) {
+        const std::string option = source.option;
+        for (const std::string& text : source.texts) {
+            BoxFault fault{source.kind};
             fault.strayByte = static_cast<std::uint8_t>(t.strayByte);
-            if (kind == FaultKind::Delay) {
-                const auto [trigger, ms] = SplitDelay(text, option);
+            std::string_view trigger = text;
+            if (source.kind == FaultKind::Delay) {
+                std::tie(trigger, fault.delayMs) = SplitDelay(text, option);
+            }
+            if (source.byCommand) {
                 fault.command = ParseCommand(trigger, option);
-                fault.delayMs = ms;
             } else {
-                fault.command = ParseCommand(text, option);
+                fault.atByte = ParseCount(trigger, option);
             }
             faults.push_back(fault);
         }
-    };
-    byByte(t.nakAt, FaultKind::Nak, "--nak-at");
-    byByte(t.silentFrom, FaultKind::Silent, "--silent-from");
-    byByte(t.strayAt, FaultKind::Stray, "--stray-at");
-    byByte(t.delayAt, FaultKind::Delay, "--delay-at");
-    byByte(t.noCrAt, FaultKind::NoCr, "--no-cr-at");
-    byByte(t.hangupAfter, FaultKind::HangUp, "--hangup-after");
-    byCommand(t.nakOn, FaultKind::Nak, "--nak-on");
-    byCommand(t.silentOn, FaultKind::Silent, "--silent-on");
-    byCommand(t.strayOn, FaultKind::Stray, "--stray-on");
-    byCommand(t.delayOn, FaultKind::Delay, "--delay-on");
-    byCommand(t.noCrOn, FaultKind::NoCr, "--no-cr-on");
-    byCommand(t.hangupOn, FaultKind::HangUp, "--hangup-on");
+    }
 }
 
 } // namespace

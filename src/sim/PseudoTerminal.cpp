@@ -56,17 +56,23 @@ PseudoTerminal::PseudoTerminal() {
     }
 }
 
-PseudoTerminal::~PseudoTerminal() { Close(); }
+PseudoTerminal::~PseudoTerminal() {
+    Close();
+}
+
+void PseudoTerminal::Hangup() noexcept {
+    if (master_ >= 0) {
+        ::close(master_);
+        master_ = -1;
+    }
+}
 
 void PseudoTerminal::Close() noexcept {
     if (slave_ >= 0) {
         ::close(slave_);
         slave_ = -1;
     }
-    if (master_ >= 0) {
-        ::close(master_);
-        master_ = -1;
-    }
+    Hangup();
 }
 
 } // namespace marbek::sim

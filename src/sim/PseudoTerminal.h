@@ -23,9 +23,16 @@ class PseudoTerminal {
 
     // The master descriptor; -1 after Close.
     [[nodiscard]] int Master() const noexcept { return master_; }
+    // The slave descriptor held here; -1 after Close.
+    [[nodiscard]] int Slave() const noexcept { return slave_; }
     // The path the host opens, such as /dev/pts/3.
     [[nodiscard]] const std::string& SlavePath() const noexcept { return slavePath_; }
 
+    // The box goes away: the master closes and the host's side is hung up,
+    // as when a USB adapter is pulled. The slave stays held, so that the
+    // system does not hand the same path to a new pair while a port may
+    // still have it open. Safe to call twice.
+    void Hangup() noexcept;
     // Closes both sides: the host then sees its device vanish. Safe to call
     // twice.
     void Close() noexcept;

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstring>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace marbek::sim {
@@ -21,9 +21,9 @@ namespace {
 class Elapsed {
   public:
     [[nodiscard]] std::uint64_t Ns() const {
-        return static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
-                .count());
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now() - start_)
+                                              .count());
     }
     [[nodiscard]] std::uint64_t Us() const { return Ns() / 1000; }
 

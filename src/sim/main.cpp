@@ -19,7 +19,8 @@ bool WriteFiles(const marbek::sim::BoxEngine& box, const marbek::sim::OrbaSimArg
         std::cerr << "orba-sim: " << error << '\n';
         ok = false;
     }
-    if (!args.transcriptOut.empty() && !marbek::sim::WriteTranscriptFile(box, args.transcriptOut, error)) {
+    if (!args.transcriptOut.empty() &&
+        !marbek::sim::WriteTranscriptFile(box, args.transcriptOut, error)) {
         std::cerr << "orba-sim: " << error << '\n';
         ok = false;
     }

@@ -1,10 +1,10 @@
 #include "app/ImageInfo.h"
+
 #include "core/Crc16.h"
 #include "core/Crc32.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,7 +60,8 @@ class TwoFills {
         }
     }
     [[nodiscard]] Ranges Written() const {
-        return WrittenRanges(ConstImageSpan(zero_.data(), kImageSize), ConstImageSpan(erased_.data(), kImageSize));
+        return WrittenRanges(ConstImageSpan(zero_.data(), kImageSize),
+                             ConstImageSpan(erased_.data(), kImageSize));
     }
 
   private:
@@ -86,7 +87,9 @@ TEST(WrittenRanges, OneRangePerGapFreeRun) {
         // Bytes equal to either fill are written all the same.
         {"fill values", {{0x10, 0x10, 0x00}, {0x11, 0x11, 0xFF}}, {{0x10, 0x11}}},
         {"adjacent writes merge", {{0x100, 0x1FF, 0xAA}, {0x200, 0x2FF, 0x55}}, {{0x100, 0x2FF}}},
-        {"one byte gap", {{0x100, 0x1FF, 0xAA}, {0x201, 0x2FF, 0x55}}, {{0x100, 0x1FF}, {0x201, 0x2FF}}},
+        {"one byte gap",
+         {{0x100, 0x1FF, 0xAA}, {0x201, 0x2FF, 0x55}},
+         {{0x100, 0x1FF}, {0x201, 0x2FF}}},
         {"whole image", {{0, 0xFFFF, 0xFF}}, {{0, 0xFFFF}}},
         {"three runs, written out of order",
          {{0xF000, 0xFFFF, 1}, {0x0000, 0x000F, 2}, {0x8000, 0x8000, 3}},
@@ -124,7 +127,8 @@ class DescribeLoadTest : public testing::Test {
     DescribeLoadTest() : buffer(kImageSize, 0x5A) {}
 
     ImageInfo Describe(const std::string& path, const LoadOptions& options) {
-        report = LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 1}, options);
+        report = LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 1},
+                               options);
         return DescribeLoad(path, options, report, record, Image());
     }
     [[nodiscard]] ConstImageSpan Image() const { return ConstImageSpan(buffer.data(), kImageSize); }
@@ -169,7 +173,8 @@ TEST_F(DescribeLoadTest, HexWithGaps) {
     ASSERT_TRUE(info.sameContent);
     EXPECT_EQ(info.written, (Ranges{{0x0010, 0x0015}, {0x0100, 0x0102}}));
 
-    const Bytes image = ExpectedImage({{0x10, {1, 2, 3, 4, 0xAA, 0xBB}}, {0x100, {0xFF, 0x00, 0xFF}}});
+    const Bytes image =
+        ExpectedImage({{0x10, {1, 2, 3, 4, 0xAA, 0xBB}}, {0x100, {0xFF, 0x00, 0xFF}}});
     EXPECT_EQ(info.send.start, 0x10U);
     EXPECT_EQ(info.send.size, 0xF3U);
     EXPECT_EQ(info.send.sums, SumsOver(image, 0x10, 0x102));
@@ -195,7 +200,7 @@ TEST_F(DescribeLoadTest, PartialLoadsDescribeWhatWasStored) {
         const char* name;
         std::string path;
         LoadOptions options;
-        std::uint32_t result;
+        LoadOutcome outcome;
         Ranges written;
         std::uint32_t sendStart;
         std::uint64_t sendSize;
@@ -203,19 +208,59 @@ TEST_F(DescribeLoadTest, PartialLoadsDescribeWhatWasStored) {
     };
     const std::string good = ":0400100001020304E2\n";
     const Case cases[] = {
-        {"no data", Hex(":00000001FF\n", "none.hex"), {k27512, "0", true}, 0, {}, 0, 0, false},
-        {"bad record after data", Hex(good + ":0400100001020304E3\n", "bad.hex"), {k27512, "0", true}, 6,
-         {{0x10, 0x13}}, 0x10, 4, true},
-        {"over the 2716's capacity", Bin(Bytes(512, 0x11), "over.bin"), {k2716, "0x700", true}, 5,
-         {{0x700, 0x8FF}}, 0x700, 512, true},
-        {"offset past the image", Bin(Bytes(4096, 0x11), "past.bin"), {k27512, "0xF001", true}, 5, {}, 0xF001, 4096, false},
-        {"larger than the image", Bin(Bytes(70000, 0x11), "large.bin"), {k27512, "0", true}, 2, {}, 0, 70000, false},
-        {"missing file", dir.File("gone.hex"), {k27512, "0", true}, 4, {}, 0, 0, false},
+        {"no data",
+         Hex(":00000001FF\n", "none.hex"),
+         {k27512, "0", true},
+         LoadOutcome::NoData,
+         {},
+         0,
+         0,
+         false},
+        {"bad record after data",
+         Hex(good + ":0400100001020304E3\n", "bad.hex"),
+         {k27512, "0", true},
+         LoadOutcome::BadRecord,
+         {{0x10, 0x13}},
+         0x10,
+         4,
+         true},
+        {"over the 2716's capacity",
+         Bin(Bytes(512, 0x11), "over.bin"),
+         {k2716, "0x700", true},
+         LoadOutcome::OverCapacity,
+         {{0x700, 0x8FF}},
+         0x700,
+         512,
+         true},
+        {"offset past the image",
+         Bin(Bytes(4096, 0x11), "past.bin"),
+         {k27512, "0xF001", true},
+         LoadOutcome::OverCapacity,
+         {},
+         0xF001,
+         4096,
+         false},
+        {"larger than the image",
+         Bin(Bytes(70000, 0x11), "large.bin"),
+         {k27512, "0", true},
+         LoadOutcome::TooLarge,
+         {},
+         0,
+         70000,
+         false},
+        {"missing file",
+         dir.File("gone.hex"),
+         {k27512, "0", true},
+         LoadOutcome::NotOpened,
+         {},
+         0,
+         0,
+         false},
     };
     for (const Case& c : cases) {
         record = sMemory{};
         const ImageInfo info = Describe(c.path, c.options);
-        EXPECT_EQ(report.result, c.result) << c.name;
+        EXPECT_EQ(report.outcome, c.outcome) << c.name;
         EXPECT_TRUE(info.sameContent) << c.name;
         EXPECT_EQ(info.written, c.written) << c.name;
         EXPECT_EQ(info.send.start, c.sendStart) << c.name;
@@ -226,7 +271,8 @@ TEST_F(DescribeLoadTest, PartialLoadsDescribeWhatWasStored) {
         for (const AddressRange& r : c.written) {
             std::copy_n(buffer.begin() + r.first, r.Size(), image.begin() + r.first);
         }
-        EXPECT_EQ(info.capacity.sums, SumsOver(image, 0, static_cast<std::uint32_t>(info.capacity.size) - 1))
+        EXPECT_EQ(info.capacity.sums,
+                  SumsOver(image, 0, static_cast<std::uint32_t>(info.capacity.size) - 1))
             << c.name;
     }
 }
@@ -245,7 +291,8 @@ TEST_F(DescribeLoadTest, FileThatChangesBetweenTheReadsIsNotDescribed) {
     for (const Case& c : cases) {
         const std::string path = Bin(c.before);
         const LoadOptions options{k27512, "0", true};
-        report = LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 1}, options);
+        report = LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 1},
+                               options);
         ASSERT_TRUE(report.Loaded()) << c.name;
         test::WriteBytes(path, c.after);
         EXPECT_FALSE(DescribeLoad(path, options, report, record, Image()).sameContent) << c.name;

@@ -1,4 +1,5 @@
 #include "app/ImageLoad.h"
+
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,23 @@ using Strings = std::vector<std::string>;
 
 TEST(ReaderForPath, PicksTheReaderByExtensionInAnyCase) {
     const std::pair<const char*, ReaderKind> cases[] = {
-        {"ROM.HEX", ReaderKind::IntelHex}, {"/a/b/rom.Hex", ReaderKind::IntelHex},
-        {"rom.ihx", ReaderKind::IntelHex}, {"rom.BIN", ReaderKind::Binary},
-        {"x.hex.bin", ReaderKind::Binary}, {"rom.txt", ReaderKind::None},
-        {"rom", ReaderKind::None},         {"dir.hex/rom", ReaderKind::None},
+        {"ROM.HEX", ReaderKind::IntelHex},
+        {"/a/b/rom.Hex", ReaderKind::IntelHex},
+        {"rom.ihx", ReaderKind::IntelHex},
+        {"rom.BIN", ReaderKind::Binary},
+        {"x.hex.bin", ReaderKind::Binary},
+        {"rom.txt", ReaderKind::None},
+        {"rom", ReaderKind::None},
+        {"dir.hex/rom", ReaderKind::None},
         {"rom.hexx", ReaderKind::None},
-        {"rom.s19", ReaderKind::MotorolaSrec},   {"ROM.S28", ReaderKind::MotorolaSrec},
-        {"rom.S37", ReaderKind::MotorolaSrec},   {"rom.SRec", ReaderKind::MotorolaSrec},
-        {"rom.mot", ReaderKind::MotorolaSrec},   {"rom.s", ReaderKind::None},
-        {"rom.s1", ReaderKind::None},            {"rom.s190", ReaderKind::None},
+        {"rom.s19", ReaderKind::MotorolaSrec},
+        {"ROM.S28", ReaderKind::MotorolaSrec},
+        {"rom.S37", ReaderKind::MotorolaSrec},
+        {"rom.SRec", ReaderKind::MotorolaSrec},
+        {"rom.mot", ReaderKind::MotorolaSrec},
+        {"rom.s", ReaderKind::None},
+        {"rom.s1", ReaderKind::None},
+        {"rom.s190", ReaderKind::None},
     };
     for (const auto& [path, kind] : cases) {
         EXPECT_EQ(ReaderForPath(path), kind) << path;
@@ -31,7 +40,8 @@ class ImageLoad : public testing::Test {
     ImageLoad() : buffer(kImageSize, kErasedByte) {}
 
     LoadReport Load(const std::string& path, LoadOptions options = {}) {
-        return LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 2}, options);
+        return LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 2},
+                             options);
     }
 
     test::TempDir dir;
@@ -43,7 +53,8 @@ TEST_F(ImageLoad, GoodHexFile) {
     const std::string path = dir.File("rom.hex");
     test::WriteText(path, ":0400100001020304E2\n:00000001FF\n");
     const LoadReport report = Load(path);
-    EXPECT_EQ(report.lines, (Strings{"Filename: rom.hex", "result 3", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
+    EXPECT_EQ(report.lines,
+              (Strings{"Filename: rom.hex", "result 3", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
     EXPECT_TRUE(report.Loaded());
     EXPECT_TRUE(report.redrawDump);
     EXPECT_EQ(record.FileName, path);
@@ -54,8 +65,8 @@ TEST_F(ImageLoad, HexFileThatDoesNotOpen) {
     record.ByteCount = 77;
     const std::string path = dir.File("gone.HEX");
     const LoadReport report = Load(path, {5, "0", false});
-    EXPECT_EQ(report.lines, (Strings{"Filename: gone.HEX", "result 4", "File not Open", "CRC16: 0x0000",
-                                     "Bytes loaded: 77"}));
+    EXPECT_EQ(report.lines, (Strings{"Filename: gone.HEX", "result 4", "File not Open",
+                                     "CRC16: 0x0000", "Bytes loaded: 77"}));
     EXPECT_FALSE(report.Loaded());
     EXPECT_FALSE(report.redrawDump);
     EXPECT_EQ(record.ImageNo, 2U);
@@ -74,7 +85,8 @@ TEST_F(ImageLoad, BinaryFileAtAnOffset) {
     const std::string path = dir.File("rom.bin");
     test::WriteBytes(path, {1, 2, 3, 4});
     const LoadReport report = Load(path, {0, "$10", true});
-    EXPECT_EQ(report.lines, (Strings{"Filename: rom.bin", "result 0", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
+    EXPECT_EQ(report.lines,
+              (Strings{"Filename: rom.bin", "result 0", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
     EXPECT_TRUE(report.Loaded());
     EXPECT_EQ(record.StartAddress, 0x10U);
 }
@@ -85,7 +97,7 @@ TEST_F(ImageLoad, OffsetThatIsNotANumberStopsTheLoad) {
     const LoadReport report = Load(path, {5, "1O0", true});
     EXPECT_EQ(report.lines, Strings{"Filename: rom.bin"});
     EXPECT_EQ(report.error, "'1O0' ist kein gültiger Integerwert");
-    EXPECT_FALSE(report.result.has_value());
+    EXPECT_EQ(report.outcome, LoadOutcome::NotRun);
     EXPECT_FALSE(report.redrawDump);
     EXPECT_EQ(record.FileName, path);
     EXPECT_EQ(record.ImageNo, 0U);
@@ -107,7 +119,7 @@ TEST_F(ImageLoad, SwitchEntriesLoadNothing) {
     test::WriteBytes(path, {1});
     const LoadReport report = LoadImageFile(path, std::nullopt, {});
     EXPECT_EQ(report.lines, Strings{"Filename: rom.bin"});
-    EXPECT_FALSE(report.result.has_value());
+    EXPECT_EQ(report.outcome, LoadOutcome::NotRun);
 }
 
 TEST_F(ImageLoad, ClearMemoryDecidesWhetherOldBytesStay) {

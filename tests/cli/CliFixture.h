@@ -5,7 +5,6 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace marbek::test {
@@ -14,7 +13,8 @@ class CliFixture : public testing::Test {
   protected:
     // Runs marbek-cli with args (a shell command line's words, quoted by the caller).
     [[nodiscard]] ProcessResult Cli(const std::string& args) const {
-        return RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(MARBEK_CLI) + " " + args);
+        return RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " +
+                          ShellQuote(MARBEK_CLI) + " " + args);
     }
 
     // Writes text to a file of the directory; returns its full path.

@@ -1,11 +1,11 @@
 #include "core/BinReader.h"
+
+#include "ReaderFixture.h"
 #include "core/Crc16.h"
 #include "core/IntText.h"
-#include "ReaderFixture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 namespace marbek {
@@ -63,21 +63,18 @@ TEST_P(BinFits, ResultAndStoredBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BinFits,
-    testing::Values(FitCase{65536, k27512, "0", BIN_OK, true},
-                    FitCase{2048, k2716, "0", BIN_OK, true},
-                    FitCase{2048, k2716, "0x800", BIN_OVER_CAPACITY, true},
-                    FitCase{0, k2716, "0", BIN_OK, true},
-                    FitCase{0, k2716, "4096", BIN_OVER_CAPACITY, true},
-                    FitCase{1, -1, "0", BIN_OVER_CAPACITY, true},
-                    FitCase{16, k27512, "4096", BIN_OK, true},
-                    FitCase{16, k27512, "$1000", BIN_OK, true},
-                    FitCase{16, k27512, "0x1000", BIN_OK, true},
-                    FitCase{16, k27512, "65520", BIN_OK, true},
-                    // leaving the buffer stores nothing
-                    FitCase{16, k27512, "65521", BIN_OVER_CAPACITY, false},
-                    FitCase{16, k27512, "-1", BIN_OVER_CAPACITY, false},
-                    FitCase{16, k27512, "$FFFFFFFF", BIN_OVER_CAPACITY, false},
-                    FitCase{2, k27512, "2147483647", BIN_OVER_CAPACITY, false}));
+    testing::Values(
+        FitCase{65536, k27512, "0", BIN_OK, true}, FitCase{2048, k2716, "0", BIN_OK, true},
+        FitCase{2048, k2716, "0x800", BIN_OVER_CAPACITY, true},
+        FitCase{0, k2716, "0", BIN_OK, true}, FitCase{0, k2716, "4096", BIN_OVER_CAPACITY, true},
+        FitCase{1, -1, "0", BIN_OVER_CAPACITY, true}, FitCase{16, k27512, "4096", BIN_OK, true},
+        FitCase{16, k27512, "$1000", BIN_OK, true}, FitCase{16, k27512, "0x1000", BIN_OK, true},
+        FitCase{16, k27512, "65520", BIN_OK, true},
+        // leaving the buffer stores nothing
+        FitCase{16, k27512, "65521", BIN_OVER_CAPACITY, false},
+        FitCase{16, k27512, "-1", BIN_OVER_CAPACITY, false},
+        FitCase{16, k27512, "$FFFFFFFF", BIN_OVER_CAPACITY, false},
+        FitCase{2, k27512, "2147483647", BIN_OVER_CAPACITY, false}));
 
 TEST_F(BinReader, OversizedFileIsRefusedBeforeTheOffsetIsRead) {
     record.Offset = 7;

@@ -1,7 +1,6 @@
 #include "core/Crc16.h"
 
 #include <gtest/gtest.h>
-
 #include <string_view>
 #include <vector>
 
@@ -13,9 +12,13 @@ struct CrcCase {
     std::uint16_t crc;
 };
 
-void PrintTo(const CrcCase& c, std::ostream* out) { *out << c.bytes.size() << " bytes"; }
+void PrintTo(const CrcCase& c, std::ostream* out) {
+    *out << c.bytes.size() << " bytes";
+}
 
-std::vector<std::uint8_t> Ascii(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Ascii(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 class Crc16Values : public testing::TestWithParam<CrcCase> {};
 

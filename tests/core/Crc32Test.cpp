@@ -1,14 +1,15 @@
 #include "core/Crc32.h"
 
 #include <gtest/gtest.h>
-
 #include <string_view>
 #include <vector>
 
 namespace marbek {
 namespace {
 
-std::vector<std::uint8_t> Ascii(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Ascii(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 std::vector<std::uint8_t> AllByteValues() {
     std::vector<std::uint8_t> bytes(256);

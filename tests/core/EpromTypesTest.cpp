@@ -1,4 +1,5 @@
 #include "core/EpromTypes.h"
+
 #include "core/Memory.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@ struct EpromCase {
     std::uint32_t size;
 };
 
-void PrintTo(const EpromCase& c, std::ostream* out) { *out << "item " << c.index; }
+void PrintTo(const EpromCase& c, std::ostream* out) {
+    *out << "item " << c.index;
+}
 
 class EpromLookup : public testing::TestWithParam<EpromCase> {};
 

@@ -1,7 +1,6 @@
 #include "core/HexDump.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace marbek {

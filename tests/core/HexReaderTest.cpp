@@ -14,6 +14,8 @@ namespace marbek {
 namespace {
 
 using test::Bytes;
+using test::Counting;
+using test::Join;
 
 // One record line with a correct checksum, upper-case, without a line end.
 std::string Rec(std::uint8_t type, std::uint16_t address, const Bytes& data) {
@@ -41,32 +43,9 @@ std::string Data(std::uint16_t address, const Bytes& data) {
 }
 const std::string kEnd = ":00000001FF";
 
-Bytes Counting(std::size_t count, std::uint8_t first = 0) {
-    Bytes bytes(count);
-    std::iota(bytes.begin(), bytes.end(), first);
-    return bytes;
-}
-
-std::string Join(const std::vector<std::string>& lines, const std::string& end = "\n") {
-    std::string text;
-    for (const auto& line : lines) {
-        text += line + end;
-    }
-    return text;
-}
-
-class HexReader : public test::ReaderFixture {
+class HexReader : public test::RecordReaderFixture {
   protected:
-    HexLoadResult LoadText(const std::string& text, int epromIndex = 5) {
-        const std::string path = dir.File("image.hex");
-        test::WriteText(path, text);
-        return LoadPath(path, epromIndex);
-    }
-
-    HexLoadResult LoadPath(const std::string& path, int epromIndex = 5) {
-        Name(path);
-        return LoadHexFile(Image(), record, epromIndex);
-    }
+    HexReader() : RecordReaderFixture(LoadHexFile, "image.hex") {}
 
     std::uint16_t SpanCrc() const {
         return Crc16Of(std::span(buffer).subspan(record.StartAddress, record.ByteCount));

@@ -4,9 +4,8 @@
 #include "core/HexReader.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace marbek {
@@ -33,24 +32,26 @@ struct PeerTool {
     std::string (*command)(const std::string& bin, const std::string& hex, std::uint32_t start);
 };
 
-void PrintTo(const PeerTool& tool, std::ostream* out) { *out << tool.name; }
+void PrintTo(const PeerTool& tool, std::ostream* out) {
+    *out << tool.name;
+}
 void PrintTo(const PeerImage& image, std::ostream* out) {
     *out << image.size << " bytes at " << image.start;
 }
 
 std::string SrecCat16(const std::string& bin, const std::string& hex, std::uint32_t start) {
-    return "srec_cat " + ShellQuote(bin) + " -binary -offset " + Hex(start) + " -o " + ShellQuote(hex) +
-           " -intel -line-length 44";
+    return "srec_cat " + ShellQuote(bin) + " -binary -offset " + Hex(start) + " -o " +
+           ShellQuote(hex) + " -intel -line-length 44";
 }
 
 std::string SrecCat32(const std::string& bin, const std::string& hex, std::uint32_t start) {
-    return "srec_cat " + ShellQuote(bin) + " -binary -offset " + Hex(start) + " -o " + ShellQuote(hex) +
-           " -intel -line-length 76";
+    return "srec_cat " + ShellQuote(bin) + " -binary -offset " + Hex(start) + " -o " +
+           ShellQuote(hex) + " -intel -line-length 76";
 }
 
 std::string ObjcopyBinary(const std::string& bin, const std::string& hex, std::uint32_t start) {
-    return "objcopy -I binary -O ihex --change-addresses " + Hex(start) + " " + ShellQuote(bin) + " " +
-           ShellQuote(hex);
+    return "objcopy -I binary -O ihex --change-addresses " + Hex(start) + " " + ShellQuote(bin) +
+           " " + ShellQuote(hex);
 }
 
 // An ELF with an entry point: objcopy adds a start address record.
@@ -89,7 +90,8 @@ TEST_P(PeerHexFiles, LoadToTheSourceBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     RandomImages, PeerHexFiles,
-    testing::Combine(testing::Values(PeerTool{"srec_cat16", SrecCat16}, PeerTool{"srec_cat32", SrecCat32},
+    testing::Combine(testing::Values(PeerTool{"srec_cat16", SrecCat16},
+                                     PeerTool{"srec_cat32", SrecCat32},
                                      PeerTool{"objcopy_binary", ObjcopyBinary},
                                      PeerTool{"objcopy_elf", ObjcopyElf}),
                      testing::Values(PeerImage{1, 0x0000, 1}, PeerImage{2, 0x1234, 100},
@@ -97,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      PeerImage{5, 0x0000, 65536})),
     [](const auto& info) {
         const auto& image = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(image.size) + "_at_" +
-               std::to_string(image.start);
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(image.size) +
+               "_at_" + std::to_string(image.start);
     });
 
 } // namespace

@@ -1,12 +1,18 @@
 #pragma once
 
 // What the reader tests share: an erased 64 KB buffer, its record, a folder
-// for the files, and a look at the buffer's bytes.
+// for the files, and a look at the buffer's bytes; for the record readers, a
+// text written to a file and loaded.
 #include "core/Memory.h"
+#include "core/RecordFile.h"
 #include "support/TestFiles.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace marbek::test {
 
@@ -27,6 +33,48 @@ class ReaderFixture : public testing::Test {
     TempDir dir;
     Bytes buffer;
     sMemory record;
+};
+
+// count bytes counting up from first, wrapping at 0xFF.
+[[nodiscard]] inline Bytes Counting(std::size_t count, std::uint8_t first = 0) {
+    Bytes bytes(count);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+// The lines of a file, each followed by end.
+[[nodiscard]] inline std::string Join(const std::vector<std::string>& lines,
+                                      const std::string& end = "\n") {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+// A text record reader (Intel HEX, S-records) under test: LoadText writes a
+// file of the reader's own kind and loads it as a front end would.
+class RecordReaderFixture : public ReaderFixture {
+  protected:
+    using Reader = HexLoadResult (*)(ImageSpan, sMemory&, int);
+
+    RecordReaderFixture(Reader reader, std::string fileName)
+        : reader_(reader), fileName_(std::move(fileName)) {}
+
+    HexLoadResult LoadText(const std::string& text, int epromIndex = 5) {
+        const std::string path = dir.File(fileName_);
+        WriteText(path, text);
+        return LoadPath(path, epromIndex);
+    }
+
+    HexLoadResult LoadPath(const std::string& path, int epromIndex = 5) {
+        Name(path);
+        return reader_(Image(), record, epromIndex);
+    }
+
+  private:
+    Reader reader_;
+    std::string fileName_;
 };
 
 } // namespace marbek::test

@@ -18,6 +18,8 @@ namespace marbek {
 namespace {
 
 using test::Bytes;
+using test::Counting;
+using test::Join;
 using test::ShellQuote;
 
 std::string Hex(std::uint32_t value) {
@@ -47,37 +49,14 @@ std::string Srec(int type, std::uint32_t address, const Bytes& data = {}) {
 const std::string kHeader = Srec(0, 0, {'r', 'o', 'm'});
 const std::string kEnd = Srec(9, 0);
 
-Bytes Counting(std::size_t count, std::uint8_t first = 0) {
-    Bytes bytes(count);
-    std::iota(bytes.begin(), bytes.end(), first);
-    return bytes;
-}
-
-std::string Join(const std::vector<std::string>& lines, const std::string& end = "\n") {
-    std::string text;
-    for (const auto& line : lines) {
-        text += line + end;
-    }
-    return text;
-}
-
 std::string WithChecksumOff(std::string line) {
     line.back() = line.back() == '0' ? '1' : '0';
     return line;
 }
 
-class SrecReader : public test::ReaderFixture {
+class SrecReader : public test::RecordReaderFixture {
   protected:
-    HexLoadResult LoadText(const std::string& text, int epromIndex = 5) {
-        const std::string path = dir.File("image.s19");
-        test::WriteText(path, text);
-        return LoadPath(path, epromIndex);
-    }
-
-    HexLoadResult LoadPath(const std::string& path, int epromIndex = 5) {
-        Name(path);
-        return LoadSrecFile(Image(), record, epromIndex);
-    }
+    SrecReader() : RecordReaderFixture(LoadSrecFile, "image.s19") {}
 
     // The record describes the span it names, with the CRC of the buffer there.
     void ExpectSpan(std::uint32_t start, std::uint32_t count) const {

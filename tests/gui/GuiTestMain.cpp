@@ -1,5 +1,4 @@
 #include <QtWidgets/QApplication>
-
 #include <gtest/gtest.h>
 
 // The window tests run headless. ctest sets QT_QPA_PLATFORM=offscreen; the

@@ -1,24 +1,25 @@
 // The hex dump grid: its texts, its rows, its look and its painter.
 
+#include "gui/HexGrid.h"
+
 #include "gui/DumpCellPainter.h"
 #include "gui/HexDumpModel.h"
-#include "gui/HexGrid.h"
 
 #include <QtGui/QFontInfo>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace marbek::gui {
 namespace {
 
-std::vector<std::uint8_t> Erased(std::size_t count) { return std::vector<std::uint8_t>(count, 0xFF); }
+std::vector<std::uint8_t> Erased(std::size_t count) {
+    return std::vector<std::uint8_t>(count, 0xFF);
+}
 
 TEST(HexGrid, EmptyGridHasAHeaderAndOneEmptyRow) {
     HexGrid grid;
@@ -104,7 +105,8 @@ TEST(HexGrid, PaintsHeaderAndColumnsInTheirColours) {
 
     // The darkest pixel of a cell is the middle of a stroke of its text.
     auto darkestIn = [&](int column) {
-        const QRect cell = grid.visualRect(grid.model()->index(0, column)).translated(grid.viewport()->pos());
+        const QRect cell =
+            grid.visualRect(grid.model()->index(0, column)).translated(grid.viewport()->pos());
         QColor darkest(Qt::white);
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
             for (int x = cell.left(); x <= cell.right(); ++x) {
@@ -120,9 +122,9 @@ TEST(HexGrid, PaintsHeaderAndColumnsInTheirColours) {
     const QColor low = darkestIn(1);
     const QColor high = darkestIn(3);
     const QColor chars = darkestIn(4);
-    EXPECT_GT(address.red() - address.blue(), 40) << address.name().toStdString();  // maroon
+    EXPECT_GT(address.red() - address.blue(), 40) << address.name().toStdString(); // maroon
     EXPECT_LT(address.green(), 60) << address.name().toStdString();
-    EXPECT_GT(low.blue() - low.red(), 40) << low.name().toStdString();              // navy
+    EXPECT_GT(low.blue() - low.red(), 40) << low.name().toStdString(); // navy
     EXPECT_GT(high.blue() - high.red(), 40) << high.name().toStdString();
     EXPECT_LT(std::abs(chars.red() - chars.blue()), 30) << chars.name().toStdString(); // purple
     EXPECT_GT(chars.red() - chars.green(), 40) << chars.name().toStdString();

@@ -3,7 +3,6 @@
 // handlers.
 
 #include "WindowFixture.h"
-
 #include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
@@ -16,7 +15,6 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-
 #include <gtest/gtest.h>
 
 namespace marbek::test {
@@ -41,8 +39,9 @@ class OptionPanel : public WindowTest {
 };
 
 TEST_F(OptionPanel, Entry1ShowsImage2sOwnOptions) {
-    WriteSettings("[System]\nBox=0\n[Memory1]\nMem1Reset=1\nMem1ResetTime=100\nMem1Verify=1\nMem1LogFile=1\n"
-                  "[Memory2]\nMem2Reset=0\nMem2ResetTime=200\nMem2EpromType=5\n");
+    WriteSettings(
+        "[System]\nBox=0\n[Memory1]\nMem1Reset=1\nMem1ResetTime=100\nMem1Verify=1\nMem1LogFile=1\n"
+        "[Memory2]\nMem2Reset=0\nMem2ResetTime=200\nMem2EpromType=5\n");
     Start();
     EXPECT_TRUE(form->CheckBoxReset->isChecked());
     EXPECT_EQ(form->EditResetTime->text(), QStringLiteral("100"));
@@ -65,7 +64,8 @@ TEST_F(OptionPanel, Entry1ShowsImage2sOwnOptions) {
 TEST_F(OptionPanel, ResetIsTickedAfterTheNewTimeIsShown) {
     // Entry 1's "Target Reset" handler stores the time field: it must find
     // image 2's time there (999 shown as 50), not image 1's 100.
-    WriteSettings("[System]\nBox=0\n[Memory1]\nMem1ResetTime=100\n[Memory2]\nMem2Reset=1\nMem2ResetTime=999\n");
+    WriteSettings("[System]\nBox=0\n[Memory1]\nMem1ResetTime=100\n[Memory2]\nMem2Reset="
+                  "1\nMem2ResetTime=999\n");
     Start();
     Select(1);
     EXPECT_TRUE(form->CheckBoxReset->isChecked());
@@ -77,8 +77,9 @@ TEST_F(OptionPanel, ResetIsTickedAfterTheNewTimeIsShown) {
 
 TEST_F(OptionPanel, SwitchEntryShowsItsOwnFieldsAndLocksTheFileControls) {
     const std::string rom = dir.File("rom.hex");
-    WriteSettings("[System]\nBox=0\n[Memory1]\nMem1Verify=1\nMem1Filename=" + rom +
-                  "\n[Memory2]\nMem2EpromType=2\n[Mirror2]\nMir2Reset=1\nMir2ResetTime=300\nMir2Log=1\n");
+    WriteSettings(
+        "[System]\nBox=0\n[Memory1]\nMem1Verify=1\nMem1Filename=" + rom +
+        "\n[Memory2]\nMem2EpromType=2\n[Mirror2]\nMir2Reset=1\nMir2ResetTime=300\nMir2Log=1\n");
     Start();
     ASSERT_TRUE(form->CheckBoxVerify->isChecked());
     ASSERT_TRUE(form->ButtonReloadFile->isEnabled());
@@ -145,7 +146,9 @@ struct TypedTimeCase {
     bool error;
 };
 
-void PrintTo(const TypedTimeCase& c, std::ostream* out) { *out << c.name << " \"" << c.text << '"'; }
+void PrintTo(const TypedTimeCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text << '"';
+}
 
 class TypedResetTime : public OptionPanel, public testing::WithParamInterface<TypedTimeCase> {};
 
@@ -172,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Window, TypedResetTime,
                                          TypedTimeCase{"Zero", "0", 77, 0, false},
                                          TypedTimeCase{"SixHundred", "600", 77, 600, false},
                                          TypedTimeCase{"Empty", "", 77, 77, true}),
-                         [](const testing::TestParamInfo<TypedTimeCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TypedTimeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(OptionPanel, TypingKeysStoresEachStep) {
     Start();

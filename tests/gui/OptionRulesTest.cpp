@@ -1,7 +1,6 @@
 #include "app/OptionRules.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <ostream>
 
@@ -17,7 +16,9 @@ struct FieldCase {
     bool switchFields;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* out) { *out << "entry " << c.entry; }
+void PrintTo(const FieldCase& c, std::ostream* out) {
+    *out << "entry " << c.entry;
+}
 
 class EntryFieldsTable : public testing::TestWithParam<FieldCase> {};
 
@@ -71,7 +72,8 @@ TEST(ShownResetTime, KeepsTenToFiveHundredAndShowsFiftyOtherwise) {
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     const std::pair<std::int32_t, std::int32_t> cases[] = {
-        {10, 10}, {500, 500}, {120, 120}, {9, 50}, {501, 50}, {0, 50}, {-5, 50}, {999, 50}, {kMin, 50}, {kMax, 50}};
+        {10, 10}, {500, 500}, {120, 120}, {9, 50},    {501, 50},
+        {0, 50},  {-5, 50},   {999, 50},  {kMin, 50}, {kMax, 50}};
     for (const auto& [stored, shown] : cases) {
         EXPECT_EQ(ShownResetTime(stored), shown) << stored;
     }
@@ -102,7 +104,9 @@ struct PortBoxCase {
     int itemIndex;
 };
 
-void PrintTo(const PortBoxCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PortBoxCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PortBoxTable : public testing::TestWithParam<PortBoxCase> {};
 
@@ -120,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PortBoxCase{"TypedOverAnEntry", 1, "/dev/pts/4", 1},
                     PortBoxCase{"NoInterfaceText", -1, "no interface found", -1},
                     PortBoxCase{"NoInterfaceTextOverAnEntry", 0, "no interface found", -1},
-                    PortBoxCase{"Empty", 0, "", -1},
-                    PortBoxCase{"Blank", -1, " ", 0}),
+                    PortBoxCase{"Empty", 0, "", -1}, PortBoxCase{"Blank", -1, " ", 0}),
     [](const testing::TestParamInfo<PortBoxCase>& info) { return std::string(info.param.name); });
 
 } // namespace

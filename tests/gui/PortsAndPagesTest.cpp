@@ -1,7 +1,6 @@
 // The port list with its refresh button, and the page tabs.
 
 #include "WindowFixture.h"
-
 #include "gui/HexGrid.h"
 
 #include <QtWidgets/QComboBox>
@@ -9,7 +8,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabWidget>
-
 #include <gtest/gtest.h>
 
 namespace marbek::test {
@@ -33,7 +31,8 @@ TEST_F(WindowTest, EmptyPortListNamesNoInterface) {
     EXPECT_EQ(form->CurrentPortChoice().itemIndex, -1);
     Click(form->ButtonReset);
     ASSERT_TRUE(WaitForDialogue());
-    EXPECT_EQ(MemoLines(), QStringList({"Error COMPORT: [0x60200007] - Interface not available!."}));
+    EXPECT_EQ(MemoLines(),
+              QStringList({"Error COMPORT: [0x60200007] - Interface not available!."}));
 }
 
 TEST_F(WindowTest, RefreshListsThePortsAgain) {

@@ -3,14 +3,12 @@
 // failure ends with its line, and every locked control comes back.
 
 #include "WindowFixture.h"
-
 #include "gui/RadioGroup.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-
 #include <gtest/gtest.h>
 
 namespace marbek::test {
@@ -28,7 +26,9 @@ struct StepFault {
     std::string line; // the failure's line in the memo
 };
 
-void PrintTo(const StepFault& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StepFault& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FailingBox : public WindowTest, public testing::WithParamInterface<StepFault> {};
 
@@ -45,7 +45,8 @@ TEST_P(FailingBox, SendEndsWithItsLineAndUnlocks) {
     ASSERT_TRUE(WaitForDialogue());
 
     const QStringList memo = MemoLines();
-    EXPECT_TRUE(memo.contains(QString::fromStdString(GetParam().line))) << memo.join('|').toStdString();
+    EXPECT_TRUE(memo.contains(QString::fromStdString(GetParam().line)))
+        << memo.join('|').toStdString();
     EXPECT_EQ(memo.back(), QStringLiteral("End Data transfer"));
     QStringList log;
     for (const std::string& line : Lines(ReadText(dir.File("EpromOrbaMem1.log")))) {
@@ -58,11 +59,14 @@ TEST_P(FailingBox, SendEndsWithItsLineAndUnlocks) {
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(ports->box.EmulationRunning());
     if (std::string(GetParam().name) == "NakFrame") { // a refused frame still counts its bytes
-        EXPECT_TRUE(memo.contains(QStringLiteral("4 Load Bytes ok"))) << memo.join('|').toStdString();
+        EXPECT_TRUE(memo.contains(QStringLiteral("4 Load Bytes ok")))
+            << memo.join('|').toStdString();
     }
 }
 
-BoxFault On(FaultKind kind, char command) { return BoxFault{.kind = kind, .command = command}; }
+BoxFault On(FaultKind kind, char command) {
+    return BoxFault{.kind = kind, .command = command};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailingBox,
@@ -79,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StepFault{"NakWrite", On(FaultKind::Nak, 'W'), kNak},
                     StepFault{"NakFrame", BoxFault{.kind = FaultKind::Nak, .atByte = 30}, kNak},
                     StepFault{"NakCrc", On(FaultKind::Nak, '&'), kNak},
-                    StepFault{"NakVerify", On(FaultKind::Nak, 'V'), "Verfiy Data Error, abort Simulation !"},
+                    StepFault{"NakVerify", On(FaultKind::Nak, 'V'),
+                              "Verfiy Data Error, abort Simulation !"},
                     StepFault{"NakStartEmulation", On(FaultKind::Nak, 'J'), kNak},
                     StepFault{"HangUpInTheFrame", BoxFault{.kind = FaultKind::HangUp, .atByte = 30},
                               "Error COMPORT: device disconnected"}),
@@ -94,7 +99,9 @@ struct BadSettings {
     std::uint32_t epromType1;
 };
 
-void PrintTo(const BadSettings& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadSettings& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OddSettingsFile : public WindowTest, public testing::WithParamInterface<BadSettings> {};
 
@@ -115,13 +122,20 @@ TEST_P(OddSettingsFile, WindowStartsAndCloses) {
 INSTANTIATE_TEST_SUITE_P(
     Files, OddSettingsFile,
     testing::Values(
-        BadSettings{"BinaryBlob", std::string("\x7F" "ELF\x02\x01\x00\x00[System]\nBox=1\n", 22), true, -1, 50, 1},
-        BadSettings{"SectionWithoutBracket", "[System\nBox=1\n[Memory1]\nMem1ResetTime=100\n", true, -1, 50, 1},
-        BadSettings{"DuplicateKeysAndSections",
-                    "[System]\nBox=1\nBox=2\n[Memory1]\nMem1ResetTime=100\n[Memory1]\nMem1ResetTime=200\n", false,
-                    1, 100, 1},
-        BadSettings{"BeyondThirtyTwoBits", "[Memory1]\nMem1ResetTime=99999999999\nMem1EpromType=4294967297\n",
-                    false, 0, 50, 1}),
+        BadSettings{"BinaryBlob",
+                    std::string("\x7F"
+                                "ELF\x02\x01\x00\x00[System]\nBox=1\n",
+                                22),
+                    true, -1, 50, 1},
+        BadSettings{"SectionWithoutBracket", "[System\nBox=1\n[Memory1]\nMem1ResetTime=100\n", true,
+                    -1, 50, 1},
+        BadSettings{
+            "DuplicateKeysAndSections",
+            "[System]\nBox=1\nBox=2\n[Memory1]\nMem1ResetTime=100\n[Memory1]\nMem1ResetTime=200\n",
+            false, 1, 100, 1},
+        BadSettings{"BeyondThirtyTwoBits",
+                    "[Memory1]\nMem1ResetTime=99999999999\nMem1EpromType=4294967297\n", false, 0,
+                    50, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -295,29 +295,49 @@ class NoActivation final : public QObject {
     }
 };
 
-TEST_F(WindowTest, FirstShowingWithoutActivationShowsTheStoredOptions) {
+// The first showing brings the stored options and the dump, whether or not
+// the window is ever activated; a later showing leaves them as they are.
+class FirstShowing : public WindowTest {
+  protected:
+    void ExpectStoredOptionsShown(QObject* activationFilter);
+};
+
+void FirstShowing::ExpectStoredOptionsShown(QObject* activationFilter) {
     WriteSettings(
         "[System]\nBox=1\n[Memory2]\nMem2Verify=1\nMem2LogFile=1\nMem2ResetTime=120\nMem2Reset=1\n"
         "Mem2EpromType=3\n");
-    Create();
-    form->Images().Buffer(2)[0] = 0x42;
-    NoActivation filter;
-    form->installEventFilter(&filter);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    EXPECT_EQ(form->LastImageIndex(), 1);
-    EXPECT_TRUE(form->CheckBoxVerify->isChecked());
-    EXPECT_TRUE(form->CheckBox3->isChecked());
-    EXPECT_TRUE(form->CheckBoxReset->isChecked());
-    EXPECT_EQ(form->EditResetTime->text(), QStringLiteral("120"));
-    EXPECT_EQ(form->ComboBoxEprom->currentIndex(), 2);
-    EXPECT_EQ(form->StringGrid1->Cell(1, 1).left(3), QStringLiteral("42 "));
+    gui::TForm1& form = Create();
+    form.Images().Buffer(2)[0] = 0x42;
+    if (activationFilter != nullptr) {
+        form.installEventFilter(activationFilter);
+    }
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.LastImageIndex(), 1);
+    EXPECT_TRUE(form.CheckBoxVerify->isChecked());
+    EXPECT_TRUE(form.CheckBox3->isChecked());
+    EXPECT_TRUE(form.CheckBoxReset->isChecked());
+    EXPECT_EQ(form.EditResetTime->text(), QStringLiteral("120"));
+    EXPECT_EQ(form.ComboBoxEprom->currentIndex(), 2);
+    EXPECT_EQ(form.StringGrid1->Cell(1, 1).left(3), QStringLiteral("42 "));
     // A later showing is not a first one: the dump stays as the user left it.
-    form->hide();
-    form->Images().Buffer(2)[0] = 0x43;
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    EXPECT_EQ(form->StringGrid1->Cell(1, 1).left(3), QStringLiteral("42 "));
+    form.hide();
+    form.Images().Buffer(2)[0] = 0x43;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.StringGrid1->Cell(1, 1).left(3), QStringLiteral("42 "));
+}
+
+TEST_F(FirstShowing, WithoutActivationShowsTheStoredOptions) {
+    NoActivation filter;
+    ExpectStoredOptionsShown(&filter);
+}
+
+// As the platform shows it: under the offscreen platform the window is
+// activated at once; on an X server without a window manager (the Xvfb run
+// of this case) nothing need ever activate it.
+TEST_F(FirstShowing, OnThePlatformShowsTheStoredOptions) {
+    ExpectStoredOptionsShown(nullptr);
 }
 
 TEST_F(WindowTest, StoredFileNameIsOfferedNotLoaded) {

@@ -5,9 +5,8 @@
 
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 
@@ -19,7 +18,8 @@ using test::ShellQuote;
 
 // Where a case puts the helper, relative to the scratch root. "bin" is
 // beside marbek-cli; kInstalled is where `cmake --install` puts it.
-const std::string kInstalled = (fs::path("bin") / MARBEK_HELPER_FROM_BINDIR).lexically_normal().string();
+const std::string kInstalled =
+    (fs::path("bin") / MARBEK_HELPER_FROM_BINDIR).lexically_normal().string();
 
 struct LookupCase {
     const char* name;
@@ -32,7 +32,9 @@ struct LookupCase {
 };
 
 // Names the case in test names and failures instead of its bytes.
-void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LookupCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HelperLookup : public testing::TestWithParam<LookupCase> {
   protected:
@@ -74,17 +76,19 @@ TEST_P(HelperLookup, FindsTheHelperOnlyFromItsOwnPath) {
         Place(MARBEK_CLI_SERIAL, work / "libexec" / "marbek" / "marbek-cli-serial", true);
     }
 
-    const auto run = test::RunCommand("cd " + ShellQuote(work.string()) + " && PATH=" +
-                                      ShellQuote(work.string() + ":/usr/bin:/bin") + " " +
-                                      ShellQuote(program.string()) + " ports");
+    const auto run = test::RunCommand("cd " + ShellQuote(work.string()) +
+                                      " && PATH=" + ShellQuote(work.string() + ":/usr/bin:/bin") +
+                                      " " + ShellQuote(program.string()) + " ports");
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     if (*c.errorText == '\0') {
         EXPECT_EQ(run.err, "");
     } else {
         EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
         // Both places looked at are named.
-        EXPECT_NE(run.err.find((Root() / "bin" / "marbek-cli-serial").string()), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find((Root() / kInstalled / "marbek-cli-serial").string()), std::string::npos)
+        EXPECT_NE(run.err.find((Root() / "bin" / "marbek-cli-serial").string()), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find((Root() / kInstalled / "marbek-cli-serial").string()),
+                  std::string::npos)
             << run.err;
     }
 }
@@ -95,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"Installed", kInstalled, true, false, false, 0, ""},
                     LookupCase{"InstalledThroughSymlink", kInstalled, true, true, false, 0, ""},
                     LookupCase{"Missing", "", true, false, false, 1, "No such file or directory"},
-                    LookupCase{"NotExecutable", kInstalled, false, false, false, 1, "Permission denied"},
+                    LookupCase{"NotExecutable", kInstalled, false, false, false, 1,
+                               "Permission denied"},
                     LookupCase{"OnlyInWorkingDirectoryAndPath", "", true, false, true, 1,
                                "marbek-cli-serial) cannot be run"}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });

@@ -1,5 +1,4 @@
 #include <QtCore/QCoreApplication>
-
 #include <gtest/gtest.h>
 
 // The port works without a QCoreApplication, but then Qt warns about socket

@@ -9,10 +9,9 @@
 #include "link/Status.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace marbek {
 namespace {
@@ -195,8 +194,8 @@ class StepFaults : public testing::TestWithParam<FaultCase> {
 TEST_P(StepFaults, EndWithTheStatusLineAndAClosedPortAndLog) {
     const FaultCase& c = GetParam();
     const bool hangUp = c.fault == Fault::HangUp;
-    const auto result = RunSend(c.download ? ENTRY_IMAGE1 : ENTRY_SWITCH1, images, controls, box.link, box.Memo(),
-                                {}, [] { return std::string("NOW"); });
+    const auto result = RunSend(c.download ? ENTRY_IMAGE1 : ENTRY_SWITCH1, images, controls,
+                                box.link, box.Memo(), {}, [] { return std::string("NOW"); });
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(result->Succeeded());
     EXPECT_FALSE(result->completed);
@@ -228,7 +227,8 @@ TEST_P(StepFaults, EndWithTheStatusLineAndAClosedPortAndLog) {
         }
         closing.push_back("ORBA Download Time: " + std::to_string(box.clock.TickMs()) + "ms");
         closing.push_back("End Data transfer");
-        EXPECT_FALSE(box.box.EmulationRunning() && c.step.command != 'J') << "a failed download started the target";
+        EXPECT_FALSE(box.box.EmulationRunning() && c.step.command != 'J')
+            << "a failed download started the target";
     } else if (!hangUp) {
         closing.push_back(" Switch ok");
     }

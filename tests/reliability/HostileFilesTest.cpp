@@ -4,11 +4,11 @@
 // HEX file, a directory, a missing file, a FIFO given as binary, a 1 MB HEX
 // line, one line-end style per file) are not repeated here; see
 // docs/reliability.md for where each case lives.
-#include "GuardedImage.h"
 #include "Unprivileged.h"
 #include "core/BinReader.h"
 #include "core/Crc16.h"
 #include "core/HexReader.h"
+#include "support/GuardedImage.h"
 #include "support/TestFiles.h"
 
 #include <atomic>

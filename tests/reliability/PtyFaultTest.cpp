@@ -8,11 +8,10 @@
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace marbek {
@@ -24,13 +23,15 @@ using Strings = std::vector<std::string>;
 
 struct PtyCase {
     const char* name;
-    bool download;            // else: the switch to half 1 with a 100 ms reset
-    Strings boxOptions;       // the fault
-    std::string statusLine;   // empty: a hang-up, "Error COMPORT: " and the port's text
-    bool crcOfWholeImage;     // download: the closing CRC is of the whole image, else 0000
+    bool download;          // else: the switch to half 1 with a 100 ms reset
+    Strings boxOptions;     // the fault
+    std::string statusLine; // empty: a hang-up, "Error COMPORT: " and the port's text
+    bool crcOfWholeImage;   // download: the closing CRC is of the whole image, else 0000
 };
 
-void PrintTo(const PtyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PtyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // The programs that hold path open, by their executable.
 std::set<fs::path> HoldersOf(const std::string& path) {
@@ -68,10 +69,12 @@ TEST_P(PtyFaults, ShowTheStatusLineCloseTheDeviceAndFail) {
     test::ChildProcess box(argv);
     const std::string device = box.ReadLine();
 
-    const std::string command = c.download ? " send --offset 256 --verify --reset 50 " + ShellQuote(file)
-                                           : " switch 1 --reset 100";
-    const auto run = test::RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(MARBEK_CLI) +
-                                      command + " --log --port " + ShellQuote(device));
+    const std::string command = c.download
+                                    ? " send --offset 256 --verify --reset 50 " + ShellQuote(file)
+                                    : " switch 1 --reset 100";
+    const auto run =
+        test::RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(MARBEK_CLI) +
+                         command + " --log --port " + ShellQuote(device));
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     const Strings lines = test::Lines(run.out);
 
@@ -83,7 +86,8 @@ TEST_P(PtyFaults, ShowTheStatusLineCloseTheDeviceAndFail) {
     ASSERT_LT(failure, lines.size()) << run.out;
     if (c.statusLine.empty()) {
         EXPECT_TRUE(lines[failure].starts_with("Error COMPORT: ")) << lines[failure];
-        EXPECT_EQ(lines[failure].find("[0x"), std::string::npos) << "a port failure has no status code";
+        EXPECT_EQ(lines[failure].find("[0x"), std::string::npos)
+            << "a port failure has no status code";
         EXPECT_GT(lines[failure].size(), std::string("Error COMPORT: ").size());
     } else {
         EXPECT_EQ(lines[failure], c.statusLine);
@@ -91,7 +95,8 @@ TEST_P(PtyFaults, ShowTheStatusLineCloseTheDeviceAndFail) {
     Strings closing;
     if (c.download) {
         const test::Bytes none;
-        closing.push_back("CRC16: " + test::HexWord(Crc16Of(c.crcOfWholeImage ? image : none)) + " ok");
+        closing.push_back("CRC16: " + test::HexWord(Crc16Of(c.crcOfWholeImage ? image : none)) +
+                          " ok");
         ASSERT_GE(lines.size(), failure + 3) << run.out;
         closing.push_back(lines[lines.size() - 2]); // the download time varies
         EXPECT_TRUE(closing.back().starts_with("ORBA Download Time: ")) << closing.back();
@@ -99,10 +104,13 @@ TEST_P(PtyFaults, ShowTheStatusLineCloseTheDeviceAndFail) {
     } else {
         closing.push_back(" Switch ok");
     }
-    EXPECT_EQ(Strings(lines.begin() + static_cast<std::ptrdiff_t>(failure) + 1, lines.end()), closing) << run.out;
+    EXPECT_EQ(Strings(lines.begin() + static_cast<std::ptrdiff_t>(failure) + 1, lines.end()),
+              closing)
+        << run.out;
 
     // The log file holds the whole run, from the date line to the last line.
-    const Strings log = test::Lines(test::ReadText(dir.File(c.download ? "EpromOrbaMem1.log" : "EpromOrbaSwitch1.log")));
+    const Strings log = test::Lines(
+        test::ReadText(dir.File(c.download ? "EpromOrbaMem1.log" : "EpromOrbaSwitch1.log")));
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(log.front().starts_with("Date emulation: "));
     ASSERT_LE(log.size(), lines.size());
@@ -118,15 +126,20 @@ TEST_P(PtyFaults, ShowTheStatusLineCloseTheDeviceAndFail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PtyFaults,
-    testing::Values(PtyCase{"DownloadNakOnSize", true, {"--nak-on", "S"}, ResultLine(STATUS_NAK), false},
-                    PtyCase{"DownloadStrayOnCrc", true, {"--stray-on", "&"}, ResultLine(STATUS_NOT_ACK), true},
-                    PtyCase{"DownloadCrystalWithoutCr", true, {"--no-cr-on", "Q"}, ResultLine(STATUS_REPLY_FAILED),
-                            false},
-                    // The one case that waits the whole ACK timeout (1.5 s) for real.
-                    PtyCase{"DownloadSilentOnGo", true, {"--silent-on", "J"}, ResultLine(STATUS_ACK_TIMEOUT), true},
-                    PtyCase{"DownloadHangUpOnD", true, {"--hangup-on", "D"}, "", false},
-                    PtyCase{"SwitchNakOnHalf", false, {"--nak-on", "I"}, ResultLine(STATUS_NAK), false},
-                    PtyCase{"SwitchHangUpOnReset", false, {"--hangup-on", "R"}, "", false}),
+    testing::Values(
+        PtyCase{"DownloadNakOnSize", true, {"--nak-on", "S"}, ResultLine(STATUS_NAK), false},
+        PtyCase{"DownloadStrayOnCrc", true, {"--stray-on", "&"}, ResultLine(STATUS_NOT_ACK), true},
+        PtyCase{"DownloadCrystalWithoutCr",
+                true,
+                {"--no-cr-on", "Q"},
+                ResultLine(STATUS_REPLY_FAILED),
+                false},
+        // The one case that waits the whole ACK timeout (1.5 s) for real.
+        PtyCase{
+            "DownloadSilentOnGo", true, {"--silent-on", "J"}, ResultLine(STATUS_ACK_TIMEOUT), true},
+        PtyCase{"DownloadHangUpOnD", true, {"--hangup-on", "D"}, "", false},
+        PtyCase{"SwitchNakOnHalf", false, {"--nak-on", "I"}, ResultLine(STATUS_NAK), false},
+        PtyCase{"SwitchHangUpOnReset", false, {"--hangup-on", "R"}, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

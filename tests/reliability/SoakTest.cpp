@@ -16,13 +16,12 @@
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <malloc.h>
 #include <optional>
@@ -45,7 +44,9 @@ constexpr int kFaultEvery = 7;
 constexpr int kBaselineRun = 10;
 constexpr std::uint32_t kSeed = 20260515;
 
-bool UnderAddressSanitizer() { return __sanitizer_get_current_allocated_bytes != nullptr; }
+bool UnderAddressSanitizer() {
+    return __sanitizer_get_current_allocated_bytes != nullptr;
+}
 
 // What a run may leave behind, between run 10 and run 200:
 // - heap bytes in use: a leak of even a small buffer a run shows here;
@@ -56,7 +57,9 @@ bool UnderAddressSanitizer() { return __sanitizer_get_current_allocated_bytes !=
 //   by a few megabytes over 200 runs while the heap in use stays flat; the
 //   heap check is the exact one there.
 constexpr long kHeapToleranceBytes = 64 * 1024;
-long RssToleranceKb() { return UnderAddressSanitizer() ? 4096 : 512; }
+long RssToleranceKb() {
+    return UnderAddressSanitizer() ? 4096 : 512;
+}
 // Every wait for an ACK; the box answers in well under a millisecond, and a
 // silence fault costs this long.
 constexpr std::uint32_t kAckTimeoutMs = 300;
@@ -133,7 +136,9 @@ Plan MakePlan(std::mt19937& rng, int run) {
     std::string acked = "D#MESW&J";
     acked += p.reset ? "R" : "";
     const std::string pollOrAcked = acked + (p.verify ? "V" : "");
-    const auto one = [&](const std::string& from) { return std::string(1, from[pick(0, static_cast<std::uint32_t>(from.size() - 1))]); };
+    const auto one = [&](const std::string& from) {
+        return std::string(1, from[pick(0, static_cast<std::uint32_t>(from.size() - 1))]);
+    };
     switch ((run / kFaultEvery) % 5) {
     case 0:
         p.fault = {"--nak-on", one(pollOrAcked)};
@@ -148,7 +153,8 @@ Plan MakePlan(std::mt19937& rng, int run) {
         p.fault = {"--no-cr-on", one("1QU")};
         break;
     default:
-        p.fault = {"--hangup-after", std::to_string(pick(1, static_cast<std::uint32_t>(WireBytes(p))))};
+        p.fault = {"--hangup-after",
+                   std::to_string(pick(1, static_cast<std::uint32_t>(WireBytes(p))))};
         break;
     }
     return p;
@@ -156,8 +162,9 @@ Plan MakePlan(std::mt19937& rng, int run) {
 
 std::string Describe(int run, const Plan& p) {
     std::string text = "run " + std::to_string(run) + ": " + std::to_string(p.size) + " bytes at " +
-                       std::to_string(p.start) + " into image " + std::to_string(p.imageNo) + ", type " +
-                       std::to_string(p.epromType) + (p.verify ? ", verify" : "") + (p.reset ? ", reset" : "");
+                       std::to_string(p.start) + " into image " + std::to_string(p.imageNo) +
+                       ", type " + std::to_string(p.epromType) + (p.verify ? ", verify" : "") +
+                       (p.reset ? ", reset" : "");
     for (const std::string& option : p.fault) {
         text += " " + option;
     }
@@ -178,7 +185,8 @@ class Soak : public testing::Test {
     // Every object of the run (the box process, its pipe, the memo) is gone
     // when it returns, so that usage measured then is what the runs kept.
     bool RunOnce(int run, const Plan& plan) {
-        const test::Bytes bytes = test::RandomBytes(kSeed + static_cast<std::uint32_t>(run), plan.size);
+        const test::Bytes bytes =
+            test::RandomBytes(kSeed + static_cast<std::uint32_t>(run), plan.size);
         const ImageSpan buffer = images.Buffer(plan.imageNo);
         std::fill(buffer.begin(), buffer.end(), kErasedByte);
         std::copy(bytes.begin(), bytes.end(), buffer.begin() + plan.start);
@@ -199,9 +207,10 @@ class Soak : public testing::Test {
         test::ChildProcess box(argv);
         link.choice = {0, box.ReadLine()};
         Strings memo;
-        const auto result = RunSend(plan.imageNo - 1, images, controls, link,
-                                    [&memo](const std::string& line) { memo.push_back(line); }, {},
-                                    [] { return std::string("soak"); });
+        const auto result = RunSend(
+            plan.imageNo - 1, images, controls, link,
+            [&memo](const std::string& line) { memo.push_back(line); }, {},
+            [] { return std::string("soak"); });
         EXPECT_EQ(box.Stop(SIGTERM), 0);
         EXPECT_FALSE(port.IsOpen());
         const bool succeeded = result && result->Succeeded();
@@ -217,8 +226,10 @@ class Soak : public testing::Test {
             const test::Bytes sram = test::ReadBytes(sramFile);
             EXPECT_EQ(sram.size(), 2 * kImageSize);
             if (sram.size() == 2 * kImageSize) {
-                const auto half = sram.begin() + static_cast<std::ptrdiff_t>((plan.imageNo - 1) * kImageSize);
-                EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), half)) << "the box's SRAM differs from the image";
+                const auto half =
+                    sram.begin() + static_cast<std::ptrdiff_t>((plan.imageNo - 1) * kImageSize);
+                EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), half))
+                    << "the box's SRAM differs from the image";
             }
         } else {
             EXPECT_FALSE(succeeded) << testing::PrintToString(memo);
@@ -252,13 +263,15 @@ TEST_F(Soak, TwoHundredDownloadsWithFaults) {
         }
     }
     ASSERT_FALSE(HasFailure()) << "the soak stopped at its first failing run";
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const Usage last = MeasureUsage();
 
-    std::cout << "soak: " << kRuns << " runs, " << faults << " faults, " << seconds << " s; fds " << baseline.fds
-              << " at run " << kBaselineRun << ", " << last.fds << " at run " << kRuns << "; VmRSS "
-              << baseline.rssKb << " kB at run " << kBaselineRun << ", " << last.rssKb << " kB at run " << kRuns
-              << "; heap in use " << baseline.heapBytes << " and " << last.heapBytes << " bytes\n";
+    std::cout << "soak: " << kRuns << " runs, " << faults << " faults, " << seconds << " s; fds "
+              << baseline.fds << " at run " << kBaselineRun << ", " << last.fds << " at run "
+              << kRuns << "; VmRSS " << baseline.rssKb << " kB at run " << kBaselineRun << ", "
+              << last.rssKb << " kB at run " << kRuns << "; heap in use " << baseline.heapBytes
+              << " and " << last.heapBytes << " bytes\n";
     RecordProperty("seconds", static_cast<int>(seconds));
     RecordProperty("fds_run10", static_cast<int>(baseline.fds));
     RecordProperty("fds_run200", static_cast<int>(last.fds));

@@ -1,5 +1,4 @@
 #include <QtCore/QCoreApplication>
-
 #include <gtest/gtest.h>
 
 // The soak test drives the QSerialPort adapter on the main thread; with an

@@ -19,13 +19,15 @@ std::optional<int> RunUnprivileged(const std::function<int()>& fn) {
     }
     if (pid == 0) {
         // Group first: after setuid the process may no longer change it.
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
             ::_exit(kCannotDropPrivileges);
         }
         ::_exit(fn());
     }
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) >= kCannotDropPrivileges) {
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) >= kCannotDropPrivileges) {
         return std::nullopt;
     }
     return WEXITSTATUS(status);

@@ -1,12 +1,12 @@
+#include "sim/BoxEngine.h"
+
 #include "BoxTalk.h"
 #include "core/Crc16.h"
-#include "sim/BoxEngine.h"
 #include "sim/BoxFiles.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace marbek::sim::test {
@@ -22,7 +22,9 @@ struct CommandCase {
     std::string answered;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name << " \"" << c.sent << '"'; }
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.sent << '"';
+}
 
 class BoxCommand : public testing::TestWithParam<CommandCase> {};
 
@@ -37,33 +39,22 @@ TEST_P(BoxCommand, AnswersByteByByte) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, BoxCommand,
     testing::Values(
-        CommandCase{"Hello", "D", kAck},
-        CommandCase{"FirmwareOne", "1", kFirmwareLine},
+        CommandCase{"Hello", "D", kAck}, CommandCase{"FirmwareOne", "1", kFirmwareLine},
         CommandCase{"FirmwareTwo", "2", kFirmwareLine},
         CommandCase{"Crystal", "Q", std::string(kDefaultCrystal) + "\r"},
         CommandCase{"Status", "U", "Half 1 active, emulation off, nothing loaded\r"},
-        CommandCase{"Address", "#0000FFFF", Acks(9)},
-        CommandCase{"Size", "S00010000", Acks(9)},
-        CommandCase{"Jump", "J12345678", Acks(9)},
-        CommandCase{"HalfOne", "M1", Acks(2)},
-        CommandCase{"HalfTwo", "M2", Acks(2)},
-        CommandCase{"HalfZero", "M0", kAck + kNak},
-        CommandCase{"HalfThree", "M3", kAck + kNak},
-        CommandCase{"SwitchOne", "I1", Acks(2)},
-        CommandCase{"SwitchTwo", "I2", Acks(2)},
-        CommandCase{"SwitchThree", "I3", kAck + kNak},
-        CommandCase{"EpromFirst", "E1", Acks(2)},
-        CommandCase{"EpromLast", "E6", Acks(2)},
-        CommandCase{"EpromZero", "E0", kAck + kNak},
-        CommandCase{"EpromSeven", "E7", kAck + kNak},
-        CommandCase{"EpromHexDigit", "EA", kAck + kNak},
-        CommandCase{"Reset", "R0032", Acks(5)},
+        CommandCase{"Address", "#0000FFFF", Acks(9)}, CommandCase{"Size", "S00010000", Acks(9)},
+        CommandCase{"Jump", "J12345678", Acks(9)}, CommandCase{"HalfOne", "M1", Acks(2)},
+        CommandCase{"HalfTwo", "M2", Acks(2)}, CommandCase{"HalfZero", "M0", kAck + kNak},
+        CommandCase{"HalfThree", "M3", kAck + kNak}, CommandCase{"SwitchOne", "I1", Acks(2)},
+        CommandCase{"SwitchTwo", "I2", Acks(2)}, CommandCase{"SwitchThree", "I3", kAck + kNak},
+        CommandCase{"EpromFirst", "E1", Acks(2)}, CommandCase{"EpromLast", "E6", Acks(2)},
+        CommandCase{"EpromZero", "E0", kAck + kNak}, CommandCase{"EpromSeven", "E7", kAck + kNak},
+        CommandCase{"EpromHexDigit", "EA", kAck + kNak}, CommandCase{"Reset", "R0032", Acks(5)},
         CommandCase{"CrcOfNothing", "&0000", Acks(5)},
         CommandCase{"CrcMismatch", "&0001", Acks(4) + kNak},
-        CommandCase{"WriteWithoutSize", "W", kAck},
-        CommandCase{"UnknownLetter", "X", kNak},
-        CommandCase{"LowerCaseCommand", "d", kNak},
-        CommandCase{"DigitAsCommand", "0", kNak},
+        CommandCase{"WriteWithoutSize", "W", kAck}, CommandCase{"UnknownLetter", "X", kNak},
+        CommandCase{"LowerCaseCommand", "d", kNak}, CommandCase{"DigitAsCommand", "0", kNak},
         CommandCase{"CarriageReturn", "\r", kNak},
         CommandCase{"NulByte", std::string(1, '\0'), kNak},
         CommandCase{"LowerCaseDigit", "#0000000a", Acks(8) + kNak},
@@ -106,8 +97,9 @@ class BoxWrite : public testing::Test {
   protected:
     // "#", "M", "S" and "W" for count bytes, checked.
     void StartWrite(std::uint32_t address, int half, std::uint32_t count) {
-        const std::string start = "#" + Hex(address, 8) + "M" + Hex(static_cast<std::uint32_t>(half), 1) + "S" +
-                                  Hex(count, 8) + "W";
+        const std::string start = "#" + Hex(address, 8) + "M" +
+                                  Hex(static_cast<std::uint32_t>(half), 1) + "S" + Hex(count, 8) +
+                                  "W";
         ASSERT_EQ(Talk(box, start), Acks(start.size()));
     }
 
@@ -129,7 +121,8 @@ TEST_F(BoxWrite, FullFrameGoesToTheHalfOfM) {
     StartWrite(0x100, 2, 128);
     EXPECT_EQ(Talk(box, Frame(std::string(data.begin(), data.end()))), kAck);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), box.Half(2).begin() + 0x100));
-    EXPECT_TRUE(std::all_of(box.Half(1).begin(), box.Half(1).end(), [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(std::all_of(box.Half(1).begin(), box.Half(1).end(),
+                            [](std::uint8_t b) { return b == 0xFF; }));
     EXPECT_TRUE(box.InCommandMode());
 }
 
@@ -203,7 +196,8 @@ TEST_F(BoxWrite, WriteUsesTheSizeUp) {
 
 TEST_F(BoxWrite, CrcOfTheDataSinceWIsChecked) {
     const std::string data = "\x01\x02\x03";
-    const auto crc = Crc16Of(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+    const auto crc =
+        Crc16Of(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
     StartWrite(0, 1, 3);
     ASSERT_EQ(Talk(box, Frame(data)), kAck);
     EXPECT_EQ(Talk(box, "&" + Hex(crc, 4)), Acks(5));
@@ -230,7 +224,9 @@ struct VerifyCase {
     std::string answer;
 };
 
-void PrintTo(const VerifyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VerifyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BoxVerify : public testing::TestWithParam<VerifyCase> {};
 
@@ -255,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                     VerifyCase{"GoodCrc", Download(0, 1, "abc"), 500, kAck},
                     VerifyCase{"BadCrc", "#00000000M1S00000001W0141&0000", 500, kNak},
                     // A new write forgets the failed check.
-                    VerifyCase{"BadCrcThenNewWrite", "#00000000M1S00000001W0141&0000S00000000W", 500, kAck},
-                    VerifyCase{"ShortDelay", "", 20, kAck},
-                    VerifyCase{"NoDelay", "", 0, kAck}),
+                    VerifyCase{"BadCrcThenNewWrite", "#00000000M1S00000001W0141&0000S00000000W",
+                               500, kAck},
+                    VerifyCase{"ShortDelay", "", 20, kAck}, VerifyCase{"NoDelay", "", 0, kAck}),
     [](const testing::TestParamInfo<VerifyCase>& info) { return std::string(info.param.name); });
 
 TEST(BoxEngine, AnswersLeaveInOrderBehindADelayedOne) {

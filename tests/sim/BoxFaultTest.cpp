@@ -2,7 +2,6 @@
 #include "sim/BoxEngine.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <vector>
 
@@ -35,7 +34,9 @@ struct FaultCase {
     std::string answered;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name << " \"" << c.sent << '"'; }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.sent << '"';
+}
 
 class BoxFaults : public testing::TestWithParam<FaultCase> {};
 
@@ -51,26 +52,37 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BoxFaults,
     testing::Values(
         FaultCase{"NakAtByteFiresOnce", {AtByte(FaultKind::Nak, 2)}, "DDD", kAck + kNak + kAck},
-        FaultCase{"NakOnCommandEveryTime", {OnCommand(FaultKind::Nak, 'D')}, "DMD", kNak + kAck + kNak},
-        FaultCase{"NakOnCommandNotOnItsDigits", {OnCommand(FaultKind::Nak, 'E')}, "E3", kNak + kAck},
+        FaultCase{
+            "NakOnCommandEveryTime", {OnCommand(FaultKind::Nak, 'D')}, "DMD", kNak + kAck + kNak},
+        FaultCase{
+            "NakOnCommandNotOnItsDigits", {OnCommand(FaultKind::Nak, 'E')}, "E3", kNak + kAck},
         FaultCase{"NakInsteadOfReply", {OnCommand(FaultKind::Nak, 'U')}, "U", kNak},
         // Byte 13 lies inside the frame "02AABB" (bytes 11 to 16): the
         // frame's single answer is the one refused.
-        FaultCase{"NakInsideFrameHitsTheFrame", {AtByte(FaultKind::Nak, 13)}, "S00000002W02AABBD",
+        FaultCase{"NakInsideFrameHitsTheFrame",
+                  {AtByte(FaultKind::Nak, 13)},
+                  "S00000002W02AABBD",
                   Acks(10) + kNak + kAck},
         FaultCase{"SilentFromByte", {AtByte(FaultKind::Silent, 2)}, "DDD", kAck},
         FaultCase{"SilentOnCommand", {OnCommand(FaultKind::Silent, 'U')}, "DUD", kAck},
         FaultCase{"StrayAtByte", {AtByte(FaultKind::Stray, 1)}, "DD", "A" + kAck},
         FaultCase{"StrayInsteadOfNak", {AtByte(FaultKind::Stray, 1)}, "X", "A"},
-        FaultCase{"StrayWaitsForAnAck", {AtByte(FaultKind::Stray, 1)}, "2D", kFirmware + "\r" + "A"},
-        FaultCase{"StrayOnCommandOwnByte", {WithStray(OnCommand(FaultKind::Stray, 'D'), 0x00)}, "D",
+        FaultCase{
+            "StrayWaitsForAnAck", {AtByte(FaultKind::Stray, 1)}, "2D", kFirmware + "\r" + "A"},
+        FaultCase{"StrayOnCommandOwnByte",
+                  {WithStray(OnCommand(FaultKind::Stray, 'D'), 0x00)},
+                  "D",
                   std::string(1, '\0')},
         FaultCase{"NoCrOnCommand", {OnCommand(FaultKind::NoCr, 'U')}, "UD", "st" + kAck},
-        FaultCase{"NoCrWaitsForAReply", {AtByte(FaultKind::NoCr, 1)}, "D2U", kAck + kFirmware + "st\r"},
+        FaultCase{
+            "NoCrWaitsForAReply", {AtByte(FaultKind::NoCr, 1)}, "D2U", kAck + kFirmware + "st\r"},
         FaultCase{"DelayKeepsTheAnswer", {OnCommand(FaultKind::Delay, 'D')}, "D", kAck},
         FaultCase{"HangUpDropsWhatWasQueued", {AtByte(FaultKind::HangUp, 2)}, "DDD", ""},
         FaultCase{"HangUpOnCommand", {OnCommand(FaultKind::HangUp, 'W')}, "W", ""},
-        FaultCase{"FaultsCombine", {AtByte(FaultKind::NoCr, 1), AtByte(FaultKind::Nak, 2)}, "DQ", kAck + kNak}),
+        FaultCase{"FaultsCombine",
+                  {AtByte(FaultKind::NoCr, 1), AtByte(FaultKind::Nak, 2)},
+                  "DQ",
+                  kAck + kNak}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(BoxFault, DelayMovesTheAnswerAndWhatFollows) {

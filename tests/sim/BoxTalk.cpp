@@ -22,8 +22,8 @@ std::string Frame(std::string_view bytes) {
 }
 
 std::string Download(std::uint32_t address, int half, std::string_view data) {
-    std::string text = "#" + Hex(address, 8) + "M" + Hex(static_cast<std::uint32_t>(half), 1) + "E6" + "S" +
-                       Hex(static_cast<std::uint32_t>(data.size()), 8) + "W";
+    std::string text = "#" + Hex(address, 8) + "M" + Hex(static_cast<std::uint32_t>(half), 1) +
+                       "E6" + "S" + Hex(static_cast<std::uint32_t>(data.size()), 8) + "W";
     for (std::size_t at = 0; at < data.size(); at += 128) {
         text += Frame(data.substr(at, 128));
     }

@@ -12,7 +12,9 @@ inline const std::string kAck(1, '\x06');
 inline const std::string kNak(1, '\x15');
 
 // n ACKs in a row.
-inline std::string Acks(std::size_t n) { return std::string(n, '\x06'); }
+inline std::string Acks(std::size_t n) {
+    return std::string(n, '\x06');
+}
 
 // Feeds the bytes to the box at nowUs, one by one, and returns what it
 // answered that is due by then.

@@ -1,13 +1,13 @@
+#include "sim/InMemoryPort.h"
+
 #include "BoxTalk.h"
 #include "link/Clock.h"
 #include "sim/BoxEngine.h"
-#include "sim/InMemoryPort.h"
 #include "sim/SimClock.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace marbek::sim::test {
@@ -17,14 +17,14 @@ using marbek::PortError;
 using marbek::PortTimeout;
 
 // Expects PortError with the given text from an operation.
-#define EXPECT_PORT_ERROR(statement, text)                                                                   \
-    do {                                                                                                     \
-        try {                                                                                                \
-            statement;                                                                                       \
-            ADD_FAILURE() << "no PortError from " #statement;                                               \
-        } catch (const PortError& e) {                                                                       \
-            EXPECT_STREQ(e.what(), text);                                                                    \
-        }                                                                                                    \
+#define EXPECT_PORT_ERROR(statement, text)                                                         \
+    do {                                                                                           \
+        try {                                                                                      \
+            statement;                                                                             \
+            ADD_FAILURE() << "no PortError from " #statement;                                      \
+        } catch (const PortError& e) {                                                             \
+            EXPECT_STREQ(e.what(), text);                                                          \
+        }                                                                                          \
     } while (false)
 
 // An open port on a box, with a clock the test drives.
@@ -114,7 +114,8 @@ TEST_F(MemoryPort, ReadUntilWithoutTerminatorTimesOutAndLosesTheBytes) {
 }
 
 // Answers of "DDD" due at the given times, by delaying each one.
-std::vector<BoxFault> SpacedAnswers(std::uint32_t first, std::uint32_t second, std::uint32_t third) {
+std::vector<BoxFault> SpacedAnswers(std::uint32_t first, std::uint32_t second,
+                                    std::uint32_t third) {
     std::vector<BoxFault> faults;
     std::uint64_t n = 0;
     for (const std::uint32_t ms : {first, second, third}) {
@@ -233,7 +234,9 @@ struct PortOp {
     std::function<void(InMemoryPort&)> run;
 };
 
-void PrintTo(const PortOp& op, std::ostream* out) { *out << op.name; }
+void PrintTo(const PortOp& op, std::ostream* out) {
+    *out << op.name;
+}
 
 const PortOp kIoOps[] = {
     {"WriteChar", [](InMemoryPort& p) { p.WriteChar('D'); }},
@@ -280,7 +283,9 @@ TEST_P(MemoryPortIo, HungUpBoxIsADisconnectedDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, MemoryPortIo, testing::ValuesIn(kIoOps),
-                         [](const testing::TestParamInfo<PortOp>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PortOp>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(InMemoryPort, HangUpInsideAWriteDeliversUpToIt) {
     BoxFault hangUp{FaultKind::HangUp};
@@ -300,7 +305,9 @@ struct DtrCase {
     bool resets;
 };
 
-void PrintTo(const DtrCase& c, std::ostream* out) { *out << "low " << c.lowMs << " ms"; }
+void PrintTo(const DtrCase& c, std::ostream* out) {
+    *out << "low " << c.lowMs << " ms";
+}
 
 class MemoryPortDtr : public MemoryPort, public testing::WithParamInterface<DtrCase> {};
 

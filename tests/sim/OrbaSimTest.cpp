@@ -5,13 +5,12 @@
 #include "core/Crc16.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -158,7 +157,8 @@ class Device {
         }
         std::string got;
         char c = 0;
-        while ((got.empty() || got.back() != '\r') && Readable(fd_, 2000) && ::read(fd_, &c, 1) == 1) {
+        while ((got.empty() || got.back() != '\r') && Readable(fd_, 2000) &&
+               ::read(fd_, &c, 1) == 1) {
             got += c;
         }
         return got;
@@ -181,7 +181,8 @@ class Device {
 
 TEST(OrbaSim, DownloadOverThePseudoTerminal) {
     TempDir dir;
-    OrbaSim sim({"--sram-out", dir.File("sram.bin"), "--transcript-out", dir.File("transcript.txt")});
+    OrbaSim sim(
+        {"--sram-out", dir.File("sram.bin"), "--transcript-out", dir.File("transcript.txt")});
     const std::string path = sim.FirstLine();
     ASSERT_FALSE(path.empty());
     const std::uint8_t data[] = {0x12, 0x34, 0x56};
@@ -231,8 +232,8 @@ TEST(OrbaSim, HostMayCloseAndOpenAgain) {
 }
 
 TEST(OrbaSim, OptionsShapeTheAnswers) {
-    OrbaSim sim({"--firmware", "ABCD", "--crystal", "12 MHz", "--status", "busy", "--nak-on", "D", "--stray-at",
-                 "4", "--stray-byte", "0x42", "--no-cr-on", "U", "--pace"});
+    OrbaSim sim({"--firmware", "ABCD", "--crystal", "12 MHz", "--status", "busy", "--nak-on", "D",
+                 "--stray-at", "4", "--stray-byte", "0x42", "--no-cr-on", "U", "--pace"});
     const std::string path = sim.FirstLine();
     ASSERT_FALSE(path.empty());
     Device device(path);
@@ -314,12 +315,15 @@ struct UsageCase {
     std::string options;
 };
 
-void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.options; }
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    *out << c.options;
+}
 
 class OrbaSimUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(OrbaSimUsage, BadOptionIsAUsageError) {
-    const auto result = marbek::test::RunCommand(std::string(MARBEK_ORBA_SIM) + " " + GetParam().options);
+    const auto result =
+        marbek::test::RunCommand(std::string(MARBEK_ORBA_SIM) + " " + GetParam().options);
     EXPECT_EQ(result.exitCode, 2) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(result.err.empty());
@@ -333,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Options, OrbaSimUsage,
                                          UsageCase{"CommandTooLong", "--nak-on DU"},
                                          UsageCase{"StrayByteTooBig", "--stray-byte 256"},
                                          UsageCase{"UnknownOption", "--frobnicate"}),
-                         [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<UsageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace marbek::sim::test
