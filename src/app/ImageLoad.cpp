@@ -8,6 +8,7 @@
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 #include "core/SrecReader.h"
+#include "core/Utf8Path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +18,7 @@ namespace marbek {
 namespace {
 
 std::string UpperExtension(std::string_view path) {
-    std::string ext = std::filesystem::path(path).extension().string();
+    std::string ext = Utf8FromPath(PathFromUtf8(path).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return ext;
@@ -139,7 +140,7 @@ bool ReadsRecords(ReaderKind kind) noexcept {
 }
 
 std::string FileNamePart(std::string_view path) {
-    return std::filesystem::path(path).filename().string();
+    return Utf8FromPath(PathFromUtf8(path).filename());
 }
 
 std::string ShownName(std::string_view path) {

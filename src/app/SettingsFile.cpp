@@ -1,8 +1,9 @@
 #include "SettingsFile.h"
 
+#include "core/Utf8Path.h"
 #include "os/AtomicFile.h"
+#include "os/ConfigHome.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -85,28 +86,22 @@ bool WriteSettings(const std::string& path, const SettingsValues& values, const 
 }
 
 std::string SettingsPathFor(const std::string& executablePath) {
-    fs::path beside(executablePath);
+    fs::path beside = PathFromUtf8(executablePath);
     beside.replace_extension(".INI");
     const fs::path folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
-    if (os::MayCreateFilesIn(folder.string())) {
-        return beside.string();
+    if (os::MayCreateFilesIn(Utf8FromPath(folder))) {
+        return Utf8FromPath(beside);
     }
 
-    // The XDG base directory rules: a relative path in the variable is invalid.
-    fs::path configHome;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
-        xdg != nullptr && fs::path(xdg).is_absolute()) {
-        configHome = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        configHome = fs::path(home) / ".config";
-    } else {
-        return beside.string();
+    const std::optional<fs::path> configHome = os::UserConfigHome();
+    if (!configHome) {
+        return Utf8FromPath(beside);
     }
-    const fs::path folderInConfig = configHome / "marbek";
+    const fs::path folderInConfig = *configHome / "marbek";
     // A folder that cannot be made shows later as a failed write.
     std::error_code error;
     fs::create_directories(folderInConfig, error);
-    return (folderInConfig / beside.filename()).string();
+    return Utf8FromPath(folderInConfig / beside.filename());
 }
 
 } // namespace marbek

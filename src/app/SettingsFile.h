@@ -60,7 +60,8 @@ struct SettingsReadResult {
 // (its extension, if any, replaced: /usr/bin/marbek gives /usr/bin/marbek.INI)
 // when this user may write to that folder, otherwise the same file name under
 // $XDG_CONFIG_HOME/marbek/ (a relative or empty $XDG_CONFIG_HOME is ignored;
-// default $HOME/.config/marbek/). That folder is created when missing; a
+// default $HOME/.config/marbek/), on Windows in the folder marbek under %APPDATA%
+// (os::UserConfigHome). Paths are UTF-8. That folder is created when missing; a
 // folder that cannot be made shows later as a write that returns false. With
 // neither variable set, the path beside the executable is returned.
 [[nodiscard]] std::string SettingsPathFor(const std::string& executablePath);

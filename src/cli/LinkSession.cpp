@@ -1,5 +1,6 @@
 #include "LinkSession.h"
 
+#include "SerialBackend.h"
 #include "app/FindBox.h"
 #include "core/PrintableText.h"
 #include "os/DeviceUsers.h"
@@ -8,11 +9,6 @@
 #include "ports/NetPortFactory.h"
 #include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
-
-#if MARBEK_SERIAL_IN_PROCESS
-#include "ports/PortList.h"
-#include "ports/QtComPort.h"
-#endif
 
 #include <iostream>
 #include <stdexcept>
@@ -32,11 +28,7 @@ std::unique_ptr<ComPort> MakeDevicePort(const std::string& device) {
     if (std::unique_ptr<ComPort> port = MakeNetworkPort(device, PrintPortWarning)) {
         return port;
     }
-#if MARBEK_SERIAL_IN_PROCESS
-    return std::make_unique<QtComPort>();
-#else
-    throw std::logic_error("no serial port support in this program");
-#endif
+    return MakeSerialPort();
 }
 
 // Empty when --port's text can name a port, else why not.
@@ -54,22 +46,16 @@ std::string DeviceProblem(const std::string& device) {
 } // namespace
 
 std::vector<std::string> SerialPortLines(bool plain) {
-#if MARBEK_SERIAL_IN_PROCESS
     std::vector<std::string> lines;
-    for (const SerialPortDetails& port : ListSerialPortDetails()) {
+    for (const SerialPortDetails& port : ListSerialDevices()) {
         lines.push_back(plain ? port.device : PortLine(port));
     }
     return lines;
-#else
-    (void)plain;
-    throw std::logic_error("no serial port support in this program");
-#endif
 }
 
 std::string FindTheBox(ComPort& port, Clock& clock) {
-#if MARBEK_SERIAL_IN_PROCESS
     std::vector<std::string> usbPorts;
-    for (const SerialPortDetails& details : ListSerialPortDetails()) {
+    for (const SerialPortDetails& details : ListSerialDevices()) {
         if (details.IsUsb()) {
             usbPorts.push_back(details.device);
         }
@@ -79,11 +65,6 @@ std::string FindTheBox(ComPort& port, Clock& clock) {
         throw std::runtime_error(FindBoxProblem(found));
     }
     return *found.device;
-#else
-    (void)port;
-    (void)clock;
-    throw std::logic_error("no serial port support in this program");
-#endif
 }
 
 struct LinkSession::Parts {

@@ -1,14 +1,12 @@
 #include "Commands.h"
+#include "SerialBackend.h"
 #include "SerialHelper.h"
 #include "core/PrintableText.h"
+#include "os/ProgramArguments.h"
 
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
-
-#if MARBEK_SERIAL_IN_PROCESS
-#include <QCoreApplication>
-#endif
 
 namespace {
 
@@ -27,6 +25,10 @@ bool IsCommand(CLI::App& app, const std::string& word) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // File names and other arguments as UTF-8, whatever the system's code page.
+    marbek::os::ProgramArguments arguments(argc, argv);
+    argc = arguments.Argc();
+    argv = arguments.Argv();
     CLI::App app{"marbek-cli: load images and send them to an ORBA EPROM emulator"};
     app.set_version_flag("--version", "marbek-cli " MARBEK_VERSION);
     app.require_subcommand(1);
@@ -44,15 +46,12 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : kUsageError;
     }
 
-    if (commands.NeedsSerialPort() && !marbek::cli::HasSerialSupport()) {
-        return marbek::cli::ExecSerialHelper(argv);
+    if constexpr (!marbek::cli::HasSerialSupport()) {
+        if (commands.NeedsSerialPort()) {
+            return marbek::cli::ExecSerialHelper(argv);
+        }
     }
-#if MARBEK_SERIAL_IN_PROCESS
-    // Qt's serial port wants an event dispatcher on its thread; without an
-    // application object it warns on stderr at every open. Qt sees no arguments.
-    int qtArgc = 1;
-    const QCoreApplication qt(qtArgc, argv);
-#endif
+    const auto serialRuntime = marbek::cli::StartSerialRuntime(argv[0]);
     try {
         return commands.Run();
     } catch (const std::exception& e) {

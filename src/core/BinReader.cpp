@@ -4,6 +4,7 @@
 #include "EpromTypes.h"
 #include "InputFile.h"
 #include "IntText.h"
+#include "Utf8Path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +23,8 @@ std::uint32_t LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
         return BIN_NOT_OPEN;
     }
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(record.FileNameBuf(), error);
+    const std::uintmax_t size =
+        std::filesystem::file_size(PathFromUtf8(record.FileNameBuf()), error);
     if (error) {
         return BIN_NOT_OPEN;
     }

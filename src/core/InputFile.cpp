@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "Utf8Path.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,22 +11,22 @@ namespace marbek {
 
 FilePtr OpenInputFile(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    if (!std::filesystem::is_regular_file(PathFromUtf8(path), error)) {
         return nullptr;
     }
-    return FilePtr(std::fopen(path.c_str(), "rb"));
+    return FilePtr(OpenFileUtf8(path, "rb"));
 }
 
 std::string InputFileProblem(const std::string& path) {
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
+    const auto status = std::filesystem::status(PathFromUtf8(path), error);
     if (error) {
         return error.message();
     }
     if (!std::filesystem::is_regular_file(status)) {
         return "not a regular file";
     }
-    const FilePtr file(std::fopen(path.c_str(), "rb"));
+    const FilePtr file(OpenFileUtf8(path, "rb"));
     return file ? "it changed while it was read" : std::strerror(errno);
 }
 

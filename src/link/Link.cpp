@@ -1,5 +1,7 @@
 #include "Link.h"
 
+#include <string_view>
+
 namespace marbek {
 
 std::string DeviceNameFor(const std::string& portBoxText) {
@@ -8,7 +10,12 @@ std::string DeviceNameFor(const std::string& portBoxText) {
     if (portBoxText.find("://") != std::string::npos) {
         return portBoxText;
     }
-    return "\\\\.\\" + portBoxText;
+    // A text that names the device this way already (\\.\COM12) stays as it is.
+    constexpr std::string_view kDevicePrefix = "\\\\.\\";
+    if (portBoxText.starts_with(kDevicePrefix)) {
+        return portBoxText;
+    }
+    return std::string(kDevicePrefix) + portBoxText;
 #else
     return portBoxText;
 #endif

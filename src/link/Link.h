@@ -38,7 +38,8 @@ struct Link {
 };
 
 // The device that a port box text names: the text itself on Linux and macOS,
-// "\\.\" followed by the text on Windows; a network port's text
+// "\\.\" followed by the text on Windows (unless the text begins with it
+// already: "\\.\COM12"); a network port's text
 // (SCHEME://HOST:PORT) everywhere as it stands.
 [[nodiscard]] std::string DeviceNameFor(const std::string& portBoxText);
 

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace marbek {
@@ -76,16 +75,6 @@ std::string StatusText(Status code) {
         }
     }
     return std::string(kNoText);
-}
-
-std::string WinErrorText(std::uint32_t code) {
-    // The system's message table here is the C library's error texts; it
-    // answers every number, so "Unknown error" counts as no text.
-    std::string text = std::error_code(static_cast<int>(code), std::generic_category()).message();
-    if (text.starts_with("Unknown error")) {
-        return {};
-    }
-    return text;
 }
 
 std::string ResultLine(Status code, bool showCode) {

@@ -32,7 +32,8 @@ inline constexpr Status STATUS_BAD_PARAMETER =
 // without one (STATUS_REPLY_FAILED among them).
 [[nodiscard]] std::string StatusText(Status code);
 
-// The system's text for an error number, or empty when it has none.
+// The system's text for an error number (Linux: errno values, strerror;
+// Windows: Win32 error codes, FormatMessage), or empty when it has none.
 [[nodiscard]] std::string WinErrorText(std::uint32_t code);
 
 // The one line a dialogue shows for a status: "ok" for 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -117,6 +118,30 @@ bool FileWatch::TakeEvents() {
     }
     Follow();
     return true;
+}
+
+FileWatch::Wake FileWatch::Wait(int stopHandle, int timeoutMs) {
+    for (;;) {
+        pollfd fds[2] = {{stopHandle, POLLIN, 0}, {fd_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue; // a signal's byte is on the pipe; the next poll sees it
+            }
+            throw SystemError("cannot wait for changes");
+        }
+        if (ready == 0) {
+            return Wake::Quiet;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            return Wake::Stop;
+        }
+        if (TakeEvents()) {
+            return Wake::FileEvent;
+        }
+        // Only other files of the directory changed: go on waiting. (The
+        // settle time restarts, which only makes it longer.)
+    }
 }
 
 bool FileWatch::ReadEvents(bool& concernsFile, bool& folderGone) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,8 +46,13 @@ class FileWatch {
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    // Readable (for poll) when events are pending.
-    [[nodiscard]] int Fd() const noexcept { return fd_; }
+    enum class Wake { Stop, FileEvent, Quiet };
+    // Waits until an event concerns the file or the way to it (TakeEvents
+    // has then taken it in: FileEvent), until the stop handle from
+    // InstallStopSignals is signalled (Stop), or until timeoutMs have passed
+    // (-1: no end) (Quiet). Events of other files in the folder do not end
+    // the wait. Throws std::runtime_error as TakeEvents does.
+    [[nodiscard]] Wake Wait(int stopHandle, int timeoutMs);
 
     // Reads the pending events without waiting; true when one of them
     // concerned the file or the way to it, which is then followed anew.
@@ -56,6 +62,11 @@ class FileWatch {
     [[nodiscard]] bool TakeEvents();
 
   private:
+#ifdef _WIN32
+    // The folder's handle and its pending change read (os/win/FileWatch.cpp).
+    struct Native;
+    std::unique_ptr<Native> native_;
+#else
     using Names = std::map<int, std::set<std::string, std::less<>>>;
 
     // Watches the folders of the path's watch points and drops the watches
@@ -73,6 +84,7 @@ class FileWatch {
     std::string folder_; // the file's folder as the path names it
     // For each watch, the entries of its folder that matter.
     Names names_;
+#endif
 };
 
 } // namespace marbek::os

@@ -1,31 +1,13 @@
 #include "ports/PortList.h"
 
 #include <QtSerialPort/QSerialPortInfo>
-#include <algorithm>
-#include <cstdio>
+#include <utility>
 
 namespace marbek {
 namespace {
 
 std::string Local8Bit(const QString& text) {
     return text.toLocal8Bit().toStdString();
-}
-
-// A field of a tab-separated line: no tab or line break of its own.
-std::string Field(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
-
-std::string UsbIds(const SerialPortDetails& port) {
-    if (!port.vendorId || !port.productId) {
-        return {};
-    }
-    char ids[16];
-    std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(*port.vendorId),
-                  static_cast<unsigned>(*port.productId));
-    return ids;
 }
 
 SerialPortDetails DetailsOf(const QSerialPortInfo& info) {
@@ -50,16 +32,7 @@ std::vector<SerialPortDetails> ListSerialPortDetails() {
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         ports.push_back(DetailsOf(info));
     }
-    const auto byDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) {
-        return a.device < b.device;
-    };
-    std::sort(ports.begin(), ports.end(), byDevice);
-    // The port box offers each device once, whatever the system's listing holds.
-    const auto sameDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) {
-        return a.device == b.device;
-    };
-    ports.erase(std::unique(ports.begin(), ports.end(), sameDevice), ports.end());
-    return ports;
+    return SortedByDevice(std::move(ports));
 }
 
 std::vector<std::string> ListSerialPorts() {
@@ -68,11 +41,6 @@ std::vector<std::string> ListSerialPorts() {
         paths.push_back(port.device);
     }
     return paths;
-}
-
-std::string PortLine(const SerialPortDetails& port) {
-    return Field(port.device) + '\t' + Field(port.description) + '\t' + Field(port.manufacturer) +
-           '\t' + UsbIds(port) + '\t' + Field(port.serialNumber);
 }
 
 } // namespace marbek

@@ -24,11 +24,16 @@ struct SerialPortDetails {
 // The serial devices the system knows of, sorted by device path and without
 // duplicates. Pseudo-terminals (orba-sim) are normally not listed; their path
 // is typed instead. Empty when the machine has none. Opens no device and needs
-// no QCoreApplication.
+// no QCoreApplication. Qt's list, or on Windows without Qt the registry's
+// (HARDWARE\DEVICEMAP\SERIALCOMM) with SetupAPI's descriptions.
 [[nodiscard]] std::vector<SerialPortDetails> ListSerialPortDetails();
 
 // The device paths of ListSerialPortDetails (on Linux "/dev/ttyUSB0", "/dev/ttyS0").
+// Qt's list (not in marbek-cli.exe).
 [[nodiscard]] std::vector<std::string> ListSerialPorts();
+
+// ports sorted by device path, each device once.
+[[nodiscard]] std::vector<SerialPortDetails> SortedByDevice(std::vector<SerialPortDetails> ports);
 
 // One line of `ports`: the device, then description, manufacturer,
 // vendor:product as four hex digits each, and serial number, tab-separated,
