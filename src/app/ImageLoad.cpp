@@ -62,7 +62,8 @@ LoadOutcome RecordOutcome(std::uint32_t code) noexcept {
         return LoadOutcome::PastEnd;
     case HEX_NOT_OPEN:
         return LoadOutcome::NotOpened;
-    default:
+    case HEX_BAD_RECORD:
+    default: // the readers give no other code
         return LoadOutcome::BadRecord;
     }
 }
@@ -75,7 +76,8 @@ LoadOutcome BinOutcome(std::uint32_t code) noexcept {
         return LoadOutcome::TooLarge;
     case BIN_NOT_OPEN:
         return LoadOutcome::NotOpened;
-    default:
+    case BIN_OVER_CAPACITY:
+    default: // the reader gives no other code
         return LoadOutcome::OverCapacity;
     }
 }
