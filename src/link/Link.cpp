@@ -11,11 +11,10 @@ std::string DeviceNameFor(const std::string& portBoxText) {
         return portBoxText;
     }
     // A text that names the device this way already (\\.\COM12) stays as it is.
-    constexpr std::string_view kDevicePrefix = "\\\\.\\";
-    if (portBoxText.starts_with(kDevicePrefix)) {
+    if (portBoxText.starts_with(kWindowsDevicePrefix)) {
         return portBoxText;
     }
-    return std::string(kDevicePrefix) + portBoxText;
+    return std::string(kWindowsDevicePrefix) + portBoxText;
 #else
     return portBoxText;
 #endif

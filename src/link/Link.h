@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace marbek {
 
@@ -36,6 +37,9 @@ struct Link {
     Clock* clock = nullptr; // never nullptr while a dialogue runs
     StopRequest stopRequested;
 };
+
+// How Windows names a device outside the file system: "\\.\COM12".
+inline constexpr std::string_view kWindowsDevicePrefix = "\\\\.\\";
 
 // The device that a port box text names: the text itself on Linux and macOS,
 // "\\.\" followed by the text on Windows (unless the text begins with it

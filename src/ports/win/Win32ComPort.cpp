@@ -261,9 +261,9 @@ void Win32ComPort::ThrowSystemError(const char* operation, unsigned long error) 
 
 // The port as the user names it: COM5 rather than \\.\COM5.
 std::string Win32ComPort::ShownName() const {
-    constexpr std::string_view kDevicePrefix = "\\\\.\\";
-    return deviceName_.starts_with(kDevicePrefix) ? deviceName_.substr(kDevicePrefix.size())
-                                                  : deviceName_;
+    return deviceName_.starts_with(kWindowsDevicePrefix)
+               ? deviceName_.substr(kWindowsDevicePrefix.size())
+               : deviceName_;
 }
 
 } // namespace marbek
