@@ -1,7 +1,13 @@
 # What `cmake --install` puts where, and the Debian package made of it
-# (`cpack -G DEB` in the build tree). Only the programs and their desktop
-# files are installed: no tests, benchmarks, fuzz targets or static
-# libraries. The layout comes from cmake/InstallLayout.cmake.
+# (`cpack -G DEB` in the build tree; scripts/package makes it into dist/).
+# Only the programs, their desktop files, man pages and the documents of a
+# release are installed: no tests, benchmarks, fuzz targets or static
+# libraries. The layout comes from cmake/InstallLayout.cmake. The package is
+# meant to pass lintian without an error or a warning (tests/package).
+
+set(MARBEK_DEB_RELEASE 1)
+set(MARBEK_DEB_MAINTAINER "The MARBEK developers <marbek@packages.example.org>")
+include(cmake/ReleaseDocs.cmake)
 
 install(TARGETS marbek marbek-cli orba-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS marbek-cli-serial RUNTIME DESTINATION "${MARBEK_INSTALL_HELPERDIR}")
@@ -17,16 +23,18 @@ foreach(_marbek_icon_size 48 256)
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_marbek_icon_size}x${_marbek_icon_size}/apps"
           RENAME marbek.png)
 endforeach()
-install(FILES
-          "${PROJECT_SOURCE_DIR}/docs/man/marbek.1"
-          "${PROJECT_SOURCE_DIR}/docs/man/marbek-cli.1"
-          "${PROJECT_SOURCE_DIR}/docs/man/orba-sim.1"
-        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES ${MARBEK_MAN_PAGES_GZ} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# The licence in Debian's machine-readable form (data/copyright names what
+# the programs carry besides our own code), the upstream and the Debian
+# changelog.
+set(_marbek_docdir "${CMAKE_INSTALL_DATADIR}/doc/marbek")
+install(FILES "${PROJECT_SOURCE_DIR}/data/copyright" DESTINATION "${_marbek_docdir}")
+install(FILES "${MARBEK_CHANGELOG_GZ}" "${MARBEK_DEB_CHANGELOG_GZ}" DESTINATION "${_marbek_docdir}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME marbek)
-set(CPACK_PACKAGE_VENDOR "MARBEK team")
-set(CPACK_PACKAGE_CONTACT "MARBEK team")
+set(CPACK_PACKAGE_VENDOR "The MARBEK developers")
+set(CPACK_PACKAGE_CONTACT "${MARBEK_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "host tool for the ORBA EPROM emulator")
 set(CPACK_PACKAGE_DESCRIPTION
     "MARBEK loads Intel HEX, Motorola S-record and raw binary files into one of
@@ -38,7 +46,10 @@ simulated box on a pseudo-terminal (orba-sim) to try both without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "MARBEK team")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MARBEK_DEB_MAINTAINER}")
+# A Debian revision: the package is made from an upstream release, whose
+# own changelog it carries beside the Debian one.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${MARBEK_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps (dpkg-dev) names the runtime packages from the libraries

@@ -3,9 +3,13 @@
 #include "core/Utf8Path.h"
 #include "os/AtomicFile.h"
 #include "os/ConfigHome.h"
+#include "os/ProgramFolder.h"
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <string_view>
 #include <system_error>
 
 namespace marbek {
@@ -34,6 +38,8 @@ std::string ReadReason(const os::FileRead& file) {
     switch (file.outcome) {
     case os::ReadOutcome::NotRegular:
         return "not a regular file";
+    case os::ReadOutcome::DanglingLink:
+        return "a symbolic link to a missing file, which is not created";
     case os::ReadOutcome::TooLarge:
         return "larger than 1 MB";
     case os::ReadOutcome::Failed:
@@ -44,6 +50,33 @@ std::string ReadReason(const os::FileRead& file) {
         break;
     }
     return {};
+}
+
+// The longest a stored file name or port name can be: a path at Linux's
+// PATH_MAX.
+constexpr std::size_t kLongestStoredName = 4096;
+
+// Whether every rewrite a run can make of content stays within
+// kSettingsFileLimit: content with each of the keys set at its longest, as
+// the run's values may be by the close.
+bool EveryRewriteFits(std::string_view content) {
+    // A rewrite adds the keys and replaces their values: far less than the
+    // file itself, so only a file near the limit needs the trial.
+    if (content.size() <= kSettingsFileLimit / 2) {
+        return true;
+    }
+    sMemory longest;
+    longest.FileName.assign(kLongestStoredName, 'x');
+    for (std::uint32_t* field : {&longest.EpromType, &longest.Verify, &longest.LogFile,
+                                 &longest.Reset, &longest.MirReset, &longest.MirLog}) {
+        *field = 0x80000000U; // written as -2147483648, the longest
+    }
+    longest.ResetTime = std::numeric_limits<std::int32_t>::min();
+    longest.MirResetTime = std::numeric_limits<std::int32_t>::min();
+    const SettingsValues values{std::numeric_limits<int>::min(),
+                                std::string(kLongestStoredName, 'x')};
+    const auto text = UpdateSettingsText(content, values, longest, longest);
+    return text && text->size() <= kSettingsFileLimit;
 }
 
 std::string AccessReason(os::ReplaceAccess access) {
@@ -72,6 +105,9 @@ SettingsReadResult ReadSettings(const std::string& path, SettingsValues& values,
     }
     result.read = ParseSettingsText(file.content, values, mem1, mem2);
     result.leftUnchanged = AccessReason(file.access);
+    if (result.leftUnchanged.empty() && !EveryRewriteFits(file.content)) {
+        result.leftUnchanged = "a rewrite could take it past 1 MB";
+    }
     return result;
 }
 
@@ -82,14 +118,16 @@ bool WriteSettings(const std::string& path, const SettingsValues& values, const 
         return false;
     }
     const auto text = UpdateSettingsText(file.content, values, mem1, mem2);
-    return text && os::ReplaceFile(path, *text);
+    // The limit that reading holds to: a file written past it would not be
+    // read again.
+    return text && text->size() <= kSettingsFileLimit && os::ReplaceFile(path, *text);
 }
 
 std::string SettingsPathFor(const std::string& executablePath) {
     fs::path beside = PathFromUtf8(executablePath);
     beside.replace_extension(".INI");
     const fs::path folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
-    if (os::MayCreateFilesIn(Utf8FromPath(folder))) {
+    if (os::IsUsersOwnFolder(Utf8FromPath(folder))) {
         return Utf8FromPath(beside);
     }
 

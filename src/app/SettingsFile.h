@@ -20,8 +20,9 @@ namespace marbek {
 // file it names is rewritten; a link to anything else is left alone, as is
 // the file it names. Any other file is left exactly as it is.
 
-// Files larger than this are not read at all (1 MB): a settings file holds
-// a few hundred bytes.
+// Files larger than this are not read at all (1 MB), and none is written
+// larger: a settings file holds a few hundred bytes. A file that a run's
+// rewrite could take past it is read but left unchanged.
 inline constexpr std::size_t kSettingsFileLimit = std::size_t{1} << 20U;
 
 struct SettingsReadResult {
@@ -40,7 +41,11 @@ struct SettingsReadResult {
 // taken for a file that is not this program's to read: not a regular file,
 // not readable, larger than kSettingsFileLimit (nothing is read), or with a
 // SettingsTextFault. A file that reads but may not be replaced is read, and
-// leftUnchanged says why it will not be written. Blocks for one read of the
+// leftUnchanged says why it will not be written: no permission, another
+// owner, or a size that a rewrite with the longest values a run can store
+// (file names and port of 4096 bytes) could take past kSettingsFileLimit. A
+// symbolic link to a missing file takes the failure path too: it is not
+// followed to make a file elsewhere. Blocks for one read of the
 // file; never for a pipe or a device. Throws only std::bad_alloc.
 [[nodiscard]] SettingsReadResult ReadSettings(const std::string& path, SettingsValues& values,
                                               sMemory& mem1, sMemory& mem2);
@@ -50,20 +55,24 @@ struct SettingsReadResult {
 // UpdateSettingsText), through an atomic replace (os::ReplaceFile): a crash
 // or a full disk leaves either the old or the new file. The file is checked
 // again as ReadSettings does; returns false and leaves it as it was when it
-// is not this program's to rewrite, when its folder is missing or not
-// writable, or when the replace fails. Nothing is reported (the window
+// is not this program's to rewrite, when the new text would be larger than
+// kSettingsFileLimit, when its folder is missing or not writable, or when
+// the replace fails. Nothing is reported (the window
 // closes normally).
 [[nodiscard]] bool WriteSettings(const std::string& path, const SettingsValues& values,
                                  const sMemory& mem1, const sMemory& mem2);
 
 // Where the settings file lives: "<executable>.INI" beside the executable
-// (its extension, if any, replaced: /usr/bin/marbek gives /usr/bin/marbek.INI)
-// when this user may write to that folder, otherwise the same file name under
+// (its extension, if any, replaced: ~/marbek/build/marbek gives
+// ~/marbek/build/marbek.INI) when that folder is the user's own
+// (os::IsUsersOwnFolder: an unpacked build or zip, never a system folder such
+// as /usr/bin, also not for root), otherwise the same file name under
 // $XDG_CONFIG_HOME/marbek/ (a relative or empty $XDG_CONFIG_HOME is ignored;
-// default $HOME/.config/marbek/), on Windows in the folder marbek under %APPDATA%
-// (os::UserConfigHome). Paths are UTF-8. That folder is created when missing; a
-// folder that cannot be made shows later as a write that returns false. With
-// neither variable set, the path beside the executable is returned.
+// default $HOME/.config/marbek/), on Windows in the folder marbek under
+// %APPDATA% (os::UserConfigHome). Paths are UTF-8. That folder is created
+// when missing; a folder that cannot be made shows later as a write that
+// returns false. With neither variable set, the path beside the executable
+// is returned.
 [[nodiscard]] std::string SettingsPathFor(const std::string& executablePath);
 
 } // namespace marbek

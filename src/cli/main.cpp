@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "SerialBackend.h"
 #include "SerialHelper.h"
+#include "app/About.h"
 #include "core/PrintableText.h"
 #include "os/ProgramArguments.h"
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     argc = arguments.Argc();
     argv = arguments.Argv();
     CLI::App app{"marbek-cli: load images and send them to an ORBA EPROM emulator"};
-    app.set_version_flag("--version", "marbek-cli " MARBEK_VERSION);
+    app.set_version_flag("--version", marbek::VersionText("marbek-cli"));
     app.require_subcommand(1);
     const marbek::cli::Commands commands(app);
 

@@ -11,6 +11,7 @@
 // --first-frame, ends once the window's first frame is painted, for the
 // benchmarks (no settings file of the user's either).
 
+#include "app/About.h"
 #include "gui/EmuProgWinallg.h"
 #include "gui/FirstFrame.h"
 #include "gui/FormServices.h"
@@ -70,7 +71,8 @@ struct StartOptions {
 
     StartOptions() {
         parser.setApplicationDescription(
-            QStringLiteral("MARBEK: load EPROM images and send them to the ORBA"));
+            QStringLiteral("MARBEK: load EPROM images and send them to the ORBA\n\n%1")
+                .arg(QString::fromStdString(marbek::VersionText("marbek"))));
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Open FILE into image 1 at start."),
                                      QStringLiteral("[FILE]"));
@@ -97,7 +99,7 @@ std::optional<int> AnswerHelpOrVersion(const StartOptions& options) {
         return 0;
     }
     if (options.parser.isSet(options.version)) {
-        std::printf("marbek %s\n", MARBEK_VERSION);
+        std::printf("%s\n", marbek::VersionText("marbek").c_str());
         return 0;
     }
     return std::nullopt;
@@ -134,7 +136,9 @@ int RunWindow(FormServices services, const QStringList& files) {
 
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("marbek"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MARBEK_VERSION));
+    const std::string_view version = marbek::ProgramVersion();
+    QCoreApplication::setApplicationVersion(
+        QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())));
     if (const auto answered = AnswerWithoutDisplay(argc, argv)) {
         return *answered;
     }

@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "StopSignals.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -82,6 +84,10 @@ FileRead Failure(ReadOutcome outcome, int error = 0) {
 // (a socket cannot be opened at all; a folder without read permission can
 // still be told apart), or a failure.
 FileRead OpenFailure(const std::string& path, int error) {
+    struct stat named {};
+    if (error == ENOENT && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        return Failure(ReadOutcome::DanglingLink);
+    }
     if (error == ENOENT || error == ENOTDIR) {
         return Failure(ReadOutcome::Missing);
     }
@@ -212,13 +218,18 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
     const fs::path target = FinalTarget(path);
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) {
+    // A missing file is made only where path itself names nothing: a link
+    // that leads nowhere is not followed to create a file elsewhere.
+    if (!exists && (errno != ENOENT || target != fs::path(path))) {
         return false;
     }
     if (exists &&
         (!S_ISREG(old.st_mode) || AccessOf(target.string(), old) != ReplaceAccess::Allowed)) {
         return false;
     }
+    // A second stop signal ends the process only once the temporary file is
+    // renamed or removed: never one left behind, empty or half written.
+    const StopSignalEndDeferred endAfterThis;
     std::string tempPath;
     Fd fd(CreateTempBeside(target, tempPath));
     if (fd.Get() < 0) {

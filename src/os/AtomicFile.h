@@ -13,19 +13,21 @@ namespace marbek::os {
 //
 // Symbolic links are followed, as open(2) does: a link to such a file stays
 // a link, and the file it finally names is read and replaced. A dangling
-// link names a missing file, which a replace creates. The links are followed
-// anew at each call; a change of the links between a read and a replace is
-// not guarded against.
+// link is not followed to create a file wherever it points: it reads as
+// DanglingLink and a replace refuses it. The links are followed anew at each
+// call; a change of the links between a read and a replace is not guarded
+// against.
 
 // What ReadRegularFile found at a path.
 enum class ReadOutcome {
-    Read,       // a regular file, no larger than the limit: content holds it
-    Missing,    // nothing there, also a path through a missing folder or
-                // through a regular file
-    NotRegular, // a folder, FIFO, device or socket: nothing was read
-    TooLarge,   // a regular file larger than the limit: nothing was read
-    Failed,     // could not be opened or read (no read permission, an I/O
-                // error, a loop of links): error holds the errno value
+    Read,         // a regular file, no larger than the limit: content holds it
+    Missing,      // nothing there, also a path through a missing folder or
+                  // through a regular file
+    DanglingLink, // a symbolic link (or a chain of them) to a missing file
+    NotRegular,   // a folder, FIFO, device or socket: nothing was read
+    TooLarge,     // a regular file larger than the limit: nothing was read
+    Failed,       // could not be opened or read (no read permission, an I/O
+                  // error, a loop of links): error holds the errno value
 };
 
 // Whether ReplaceFile may replace an existing file.
@@ -63,9 +65,10 @@ struct FileRead {
 // given the old file's owner, group and permission bits (a new file gets
 // 0666 less the umask), flushed to disk and renamed over the old one; the
 // folder is then flushed too. Returns false and changes nothing when the
-// file exists but is not a regular file, when ReplaceAccess of the old file
-// is not Allowed, when the folder is missing or cannot be written, or when a
-// write, flush or rename fails; no temporary file is left behind.
+// file exists but is not a regular file, when path is a dangling link, when
+// ReplaceAccess of the old file is not Allowed, when the folder is missing or
+// cannot be written, or when a write, flush or rename fails; no temporary
+// file is left behind.
 [[nodiscard]] bool ReplaceFile(const std::string& path, std::string_view content);
 
 // Whether this process may create files in folder (a folder this user may

@@ -31,6 +31,22 @@ OutputFile Refused(std::string why) {
     return {nullptr, std::move(why)};
 }
 
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// Why the regular file opened is not written through, or nothing. A file
+// with other names would change under each of them; a file that no
+// permission bit lets anyone write is left alone by root too, whom the
+// kernel lets write it (as the settings file is).
+std::string WriteThroughRefusal(const struct stat& opened, bool existed) {
+    if (opened.st_nlink > 1) {
+        return "Is a hard link";
+    }
+    if (existed && (opened.st_mode & kAnyWriteBit) == 0) {
+        return std::strerror(EACCES);
+    }
+    return {};
+}
+
 // Closes fd and refuses (why is worked out before the close can change errno).
 OutputFile CloseAndRefuse(int fd, std::string why) {
     ::close(fd);
@@ -42,7 +58,8 @@ OutputFile CloseAndRefuse(int fd, std::string why) {
 OutputFile OpenOutputFile(const std::string& path) {
     // Looked at first, so that a FIFO or a device is never opened at all.
     struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    const bool existed = ::lstat(path.c_str(), &named) == 0;
+    if (existed && !S_ISREG(named.st_mode)) {
         return Refused(KindText(named.st_mode));
     }
     // Should something else take the name between the look and the open,
@@ -61,6 +78,9 @@ OutputFile OpenOutputFile(const std::string& path) {
     }
     if (!S_ISREG(opened.st_mode)) {
         return CloseAndRefuse(fd, KindText(opened.st_mode));
+    }
+    if (std::string why = WriteThroughRefusal(opened, existed); !why.empty()) {
+        return CloseAndRefuse(fd, std::move(why));
     }
     // Writes to a regular file wait on the disk as usual.
     const int flags = ::fcntl(fd, F_GETFL);

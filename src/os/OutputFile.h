@@ -21,7 +21,11 @@ struct OutputFile {
 //     truncate its target;
 //   a FIFO: "Is a FIFO" (opening one would wait for a reader);
 //   a device: "Is a device" (opening one can act on the hardware);
-//   a directory: "Is a directory"; a socket: "Is not a regular file".
+//   a directory: "Is a directory"; a socket: "Is not a regular file";
+//   a regular file with other names (a link count above 1): "Is a hard
+//     link", since writing it would change the file under every name;
+//   a regular file that no permission bit lets anyone write: "Permission
+//     denied", for root as for every other user.
 // Other failures give the system's text for the error. Never blocks. The
 // descriptor is close-on-exec and never becomes a controlling terminal. The
 // caller owns the file. POSIX.

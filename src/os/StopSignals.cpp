@@ -1,5 +1,6 @@
 #include "StopSignals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,17 @@ volatile std::sig_atomic_t gReadFd = -1;
 volatile std::sig_atomic_t gStopCount = 0;
 volatile std::sig_atomic_t gFirstSignal = 0;
 volatile std::sig_atomic_t gKillCount = 2;
+// StopSignalEndDeferred objects alive, in every thread, and the signal that
+// ended the process while one was (0: none). A lock-free atomic is safe to
+// use in a signal handler.
+std::atomic<int> gEndDeferred{0};
+volatile std::sig_atomic_t gEndPending = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void EndNow(int signal) {
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
 
 extern "C" void OnStopSignal(int signal) {
     gStopCount = gStopCount + 1;
@@ -23,9 +35,13 @@ extern "C" void OnStopSignal(int signal) {
         gFirstSignal = signal;
     }
     if (gStopCount >= gKillCount) {
-        // Asked again: the program did not get round to stopping. Stop now.
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
+        // Asked again: the program did not get round to stopping. Stop now,
+        // or as soon as the work that must not be cut off has finished.
+        if (gEndDeferred.load() > 0) {
+            gEndPending = signal;
+        } else {
+            EndNow(signal);
+        }
         return;
     }
     const int saved = errno;
@@ -46,6 +62,18 @@ int FirstStopSignal() noexcept {
 
 void SetStopSignalsThatKill(int count) noexcept {
     gKillCount = count;
+}
+
+StopSignalEndDeferred::StopSignalEndDeferred() noexcept {
+    gEndDeferred.fetch_add(1);
+}
+
+StopSignalEndDeferred::~StopSignalEndDeferred() {
+    // A signal after the count reaches 0 ends the process in its handler; one
+    // before it is pending here.
+    if (gEndDeferred.fetch_sub(1) == 1 && gEndPending != 0) {
+        EndNow(gEndPending);
+    }
 }
 
 int InstallStopSignals() {

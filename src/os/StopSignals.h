@@ -27,4 +27,18 @@ namespace marbek::os {
 // work now) sets 3.
 void SetStopSignalsThatKill(int count) noexcept;
 
+// While one of these lives, in any thread, a stop signal that would end the
+// process waits until the last one is gone, and then ends it: work that must
+// not be cut off midway (a file being replaced, whose temporary file would
+// be left behind) finishes first. Nests; cheap; harmless where the stop
+// signals were never installed. Keep the work inside short: the user's
+// second Ctrl-C waits for it.
+class StopSignalEndDeferred {
+  public:
+    StopSignalEndDeferred() noexcept;
+    ~StopSignalEndDeferred();
+    StopSignalEndDeferred(const StopSignalEndDeferred&) = delete;
+    StopSignalEndDeferred& operator=(const StopSignalEndDeferred&) = delete;
+};
+
 } // namespace marbek::os

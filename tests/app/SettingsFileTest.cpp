@@ -1,5 +1,6 @@
 #include "app/SettingsFile.h"
 
+#include "os/AtomicFile.h"
 #include "support/TestFiles.h"
 
 #include <cstdint>
@@ -606,6 +607,32 @@ TEST_F(Settings, LinkToAnotherProgramsFileLeavesBothAlone) {
     EXPECT_TRUE(fs::is_symlink(path));
 }
 
+// A link that leads nowhere, directly or through a second link, is not
+// followed to make a file where it points.
+TEST_F(Settings, DanglingLinkIsNotFollowedToMakeAFile) {
+    fs::create_directory(dir.Path() / "elsewhere");
+    const std::string made = dir.File("elsewhere/made.INI");
+    for (const bool chained : {false, true}) {
+        fs::remove(path);
+        fs::remove(dir.File("middle"));
+        if (chained) {
+            fs::create_symlink(made, dir.File("middle"));
+            fs::create_symlink(dir.File("middle"), path);
+        } else {
+            fs::create_symlink(made, path);
+        }
+        values.box = 2;
+        const SettingsReadResult result = ReadSettings(path, values, mem1, mem2);
+        ExpectFailurePath(result, values, mem1);
+        EXPECT_EQ(result.leftUnchanged, "a symbolic link to a missing file, which is not created");
+        EXPECT_FALSE(Write());
+        EXPECT_FALSE(os::ReplaceFile(path, "[System]\nBox=1\n"));
+        EXPECT_FALSE(fs::exists(made)) << (chained ? "through two links" : "one link");
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_TRUE(fs::is_empty(dir.Path() / "elsewhere"));
+    }
+}
+
 // As a dotfile manager links it: through two links into a folder of its own.
 TEST_F(Settings, LinkToOwnFileIsFollowedIntoItsFolder) {
     fs::create_directories(dir.Path() / "dotfiles" / "marbek");
@@ -687,11 +714,14 @@ TEST_F(Settings, UserLeavesAnotherUsersFileAlone) {
 }
 
 // Files beyond the limit are not read at all: a sparse file of zero bytes
-// that was read would be refused for its zero bytes instead.
+// that was read would be refused for its zero bytes instead. One limit holds
+// for reading and writing: a file that a rewrite could take past it is read
+// but left unchanged, so the window never writes a file it would then refuse.
 struct SizeCase {
     const char* name;
     std::uintmax_t size;
     bool read;
+    const char* leftUnchanged = ""; // for a file that is read
 };
 
 void PrintTo(const SizeCase& c, std::ostream* out) {
@@ -711,7 +741,17 @@ TEST_P(SettingsFileSize, LargerThanTheLimitIsNotRead) {
     if (c.read) {
         EXPECT_TRUE(result.read);
         EXPECT_EQ(values.box, 3);
-        EXPECT_EQ(result.leftUnchanged, "");
+        EXPECT_EQ(result.leftUnchanged, c.leftUnchanged);
+        const test::Bytes before = test::ReadBytes(path);
+        values.box = 2;
+        if (std::string(c.leftUnchanged).empty()) {
+            ASSERT_TRUE(Write());
+            EXPECT_LE(fs::file_size(path), kSettingsFileLimit);
+            EXPECT_TRUE(ReadSettings(path, values, mem1, mem2).read) << "read again";
+        } else {
+            EXPECT_FALSE(Write()) << "the file would grow past the limit";
+            EXPECT_EQ(test::ReadBytes(path), before);
+        }
         return;
     }
     ExpectFailurePath(result, values, mem1);
@@ -725,7 +765,10 @@ TEST_P(SettingsFileSize, LargerThanTheLimitIsNotRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SettingsFileSize,
-                         testing::Values(SizeCase{"AtTheLimit", kSettingsFileLimit, true},
+                         testing::Values(SizeCase{"AtTheLimit", kSettingsFileLimit, true,
+                                                  "a rewrite could take it past 1 MB"},
+                                         SizeCase{"RoomForTheLongestRewrite",
+                                                  kSettingsFileLimit - 16384, true},
                                          SizeCase{"OneByteMore", kSettingsFileLimit + 1, false},
                                          SizeCase{"EightyThreeMegabytes", 83U << 20U, false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -818,6 +861,36 @@ TEST_F(SettingsPathFallback, UsesHomeWhenXdgIsUnsetOrRelative) {
     ::setenv("XDG_CONFIG_HOME", "", 1);
     EXPECT_EQ(SettingsPathFor(missingFolder), home + "/.config/marbek/marbek.INI");
     EXPECT_TRUE(fs::is_directory(home + "/.config/marbek"));
+}
+
+// An installed window keeps its settings in the user's folder, whoever runs
+// it: root may write /usr/bin, and once wrote /usr/bin/marbek.INI there.
+TEST_F(SettingsPathFallback, InstalledProgramsKeepThemInTheUsersFolder) {
+    const std::string xdg = dir.File("xdg");
+    ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    fs::create_directory_symlink("/usr/bin", dir.File("usrbin"));
+    for (const std::string& program :
+         {std::string("/usr/bin/marbek"), std::string("/usr/local/bin/marbek"),
+          std::string("/opt/marbek/bin/marbek"), std::string("/bin/marbek"),
+          dir.File("usrbin/marbek")}) {
+        EXPECT_EQ(SettingsPathFor(program), xdg + "/marbek/marbek.INI") << program;
+    }
+}
+
+// A folder this user may write to but that another user owns (a shared
+// tools folder) is not this user's to fill with settings files.
+TEST_F(SettingsPathFallback, AFolderOfAnotherUserIsNotTheUsersOwn) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    const std::string xdg = dir.File("xdg");
+    ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    const std::string shared = dir.File("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    EXPECT_EQ(SettingsPathFor(shared + "/marbek"), xdg + "/marbek/marbek.INI");
+    EXPECT_FALSE(fs::exists(shared + "/marbek.INI"));
 }
 
 TEST_F(SettingsPathFallback, StaysBesideTheExecutableWithoutAHome) {

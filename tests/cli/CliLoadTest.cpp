@@ -171,7 +171,11 @@ TEST_F(CliLoad, UsageErrorsExitWith2) {
     EXPECT_EQ(Cli("--help").exitCode, 0);
     const auto version = Cli("--version");
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_NE(version.out.find("marbek-cli"), std::string::npos);
+    EXPECT_TRUE(version.out.starts_with("marbek-cli ")) << version.out;
+    // The licence it may be passed on under.
+    EXPECT_NE(version.out.find("\nCopyright (c) 2026 The MARBEK developers. MIT License"),
+              std::string::npos)
+        << version.out;
 }
 
 TEST_F(CliLoad, DumpNeverPassesControlCharactersToTheTerminal) {

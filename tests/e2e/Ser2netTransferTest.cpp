@@ -74,8 +74,8 @@ class Ser2netTransfer : public LoneCli {
   protected:
     void SetUp() override {
         if (Ser2net::Program().empty()) {
-            GTEST_SKIP()
-                << "ser2net is not installed (Debian package ser2net; scripts/setup installs it)";
+            GTEST_SKIP() << "ser2net is not installed (Debian package ser2net; scripts/setup "
+                            "--tests installs it)";
         }
     }
 

@@ -22,6 +22,8 @@ enum class Layout {
     LinkToOwnFile,    // the settings path links to a file that holds the text
     ReadOnly,         // the text, with no write permission for anyone
     OverTheLimit,     // the text, then a hole to 2 MB
+    AtTheLimit,       // the text, then a comment to exactly 1 MB
+    DanglingLink,     // the settings path links to a file that is missing
 };
 
 struct FileCase {
@@ -60,6 +62,14 @@ class SettingsFileAtStart : public WindowTest, public testing::WithParamInterfac
             WriteText(settingsPath, c.text);
             fs::resize_file(settingsPath, 2 * kSettingsFileLimit);
             return settingsPath;
+        case Layout::AtTheLimit:
+            WriteText(settingsPath, c.text + ";" +
+                                        std::string(kSettingsFileLimit - c.text.size() - 2, '-') +
+                                        "\n");
+            return settingsPath;
+        case Layout::DanglingLink:
+            fs::create_symlink(target, settingsPath);
+            return target;
         }
         return settingsPath;
     }
@@ -79,7 +89,11 @@ TEST_P(SettingsFileAtStart, SaysOnceWhatItLeavesAlone) {
     Click(form->MemoryRadioGroup->Button(3));
     ASSERT_TRUE(Close());
     EXPECT_TRUE(errors.empty());
-    if (c.layout == Layout::LinkToPasswdCopy || c.layout == Layout::LinkToOwnFile) {
+    if (c.layout == Layout::DanglingLink) {
+        EXPECT_FALSE(fs::exists(target)) << "made where the link points";
+    }
+    if (c.layout == Layout::LinkToPasswdCopy || c.layout == Layout::LinkToOwnFile ||
+        c.layout == Layout::DanglingLink) {
         EXPECT_TRUE(fs::is_symlink(settingsPath)) << "the link stays a link";
     }
     const std::string after = ReadText(target);
@@ -104,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "no write permission"},
         FileCase{"LargerThanOneMegabyte", Layout::OverTheLimit, "[System]\nBox=1\n",
                  "larger than 1 MB"},
-        FileCase{"EmptyFile", Layout::Plain, "", nullptr}),
+        FileCase{"EmptyFile", Layout::Plain, "", nullptr},
+        // Rewritten, it would pass the limit and never be read again.
+        FileCase{"ExactlyOneMegabyte", Layout::AtTheLimit, "[System]\nBox=1\n",
+                 "a rewrite could take it past 1 MB"},
+        // Followed, it would make a file wherever the link points.
+        FileCase{"DanglingLink", Layout::DanglingLink, "",
+                 "a symbolic link to a missing file, which is not created"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, NoteLineStaysInPlaceThroughARun) {

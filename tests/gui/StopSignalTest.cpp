@@ -9,13 +9,17 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace marbek::test {
 namespace {
@@ -68,6 +72,54 @@ TEST(StopSignal, TermClosesTheProgramsWindowWhichWritesItsSettings) {
     EXPECT_NE(text.find("Box=2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Mir2Log=0\n"), std::string::npos) << "the close wrote the 19 keys:\n"
                                                            << text;
+}
+
+// Three windows of one program share one settings file; each is sent
+// SIGTERM twice, close together, so that the second signal often lands while
+// the close replaces the file. Whatever the timing, no temporary file is
+// left beside it, and the file is whole.
+TEST(StopSignal, TwoSignalsCloseTogetherLeaveNoTemporaryFile) {
+    const TempDir dir;
+    const std::string program = dir.File("marbek");
+    std::error_code error;
+    fs::create_hard_link(MARBEK_GUI, program, error);
+    if (error) {
+        fs::copy_file(MARBEK_GUI, program);
+    }
+    const std::string settings = dir.File("marbek.INI");
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int> gapUs(0, 20000);
+    for (int round = 0; round < 4; ++round) {
+        WriteText(settings, "[System]\nBox=2\n");
+        std::vector<std::unique_ptr<ChildProcess>> windows;
+        for (int i = 0; i < 3; ++i) {
+            windows.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{program}));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (const auto& window : windows) {
+            while (ReadinessFor(window->Pid(), SIGTERM) == Readiness::Starting &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_EQ(ReadinessFor(window->Pid(), SIGTERM), Readiness::CatchesTheSignal)
+                << "a window did not come up";
+        }
+        for (const auto& window : windows) {
+            ::kill(window->Pid(), SIGTERM);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+        for (const auto& window : windows) {
+            const int status = window->Stop(SIGTERM, 30000);
+            EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"marbek", "marbek.INI"})) << "round " << round;
+        EXPECT_TRUE(ReadText(settings).starts_with("[System]\nBox=2\n")) << "round " << round;
+    }
 }
 
 // The stop signal handlers are set up once per process, and a second signal

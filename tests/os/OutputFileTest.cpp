@@ -89,6 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_symlink(dir.File("fifo"), path);
                   },
                   "Is a symbolic link", Nothing},
+        PlaceCase{"HardLinkToAnotherName",
+                  [](const auto& dir, const auto& path) {
+                      test::WriteText(dir.File("other"), "keep\n");
+                      fs::create_hard_link(dir.File("other"), path);
+                  },
+                  "Is a hard link",
+                  [](const auto& dir, const auto& path) {
+                      EXPECT_EQ(fs::hard_link_count(path), 2U);
+                      EXPECT_EQ(test::ReadText(dir.File("other")), "keep\n");
+                  }},
+        // The kernel lets root write it; the mode is honoured all the same.
+        PlaceCase{"ReadOnlyForEveryone",
+                  [](const auto&, const auto& path) {
+                      test::WriteText(path, "keep\n");
+                      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+                  },
+                  "Permission denied",
+                  [](const auto&, const auto& path) { EXPECT_EQ(test::ReadText(path), "keep\n"); }},
         PlaceCase{"Directory", [](const auto&, const auto& path) { fs::create_directory(path); },
                   "Is a directory",
                   [](const auto&, const auto& path) { EXPECT_TRUE(fs::is_directory(path)); }}),
@@ -96,6 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OutputFile, DeviceIsNeverOpened) {
     EXPECT_EQ(os::OpenOutputFile("/dev/null").refusal, "Is a device");
+}
+
+// A umask that takes every write bit makes a new file read-only; the file
+// was made for this write and is written all the same.
+TEST(OutputFile, NewFileOpensWhateverTheUmask) {
+    test::TempDir dir;
+    const mode_t old = ::umask(0222);
+    const os::OutputFile opened = os::OpenOutputFile(dir.File("out.log"));
+    ::umask(old);
+    EXPECT_EQ(opened.refusal, "");
+    EXPECT_NE(opened.file, nullptr);
 }
 
 TEST(OutputFile, OtherFailuresGiveTheSystemsText) {

@@ -79,6 +79,8 @@ TEST_P(RefusedPlaces, AreSaidTheSendFinishesAndTheCommandFails) {
         const fs::path log = dir.Path() / logName;
         c.make(log, dir.Path());
         const auto before = fs::symlink_status(log).type();
+        const bool regular = before == fs::file_type::regular;
+        const std::string textBefore = regular ? test::ReadText(log.string()) : "";
 
         const auto run = Cli(command);
         ASSERT_NE(run.exitCode, kTimedOut) << command << ": the send hung";
@@ -91,6 +93,9 @@ TEST_P(RefusedPlaces, AreSaidTheSendFinishesAndTheCommandFails) {
         EXPECT_EQ(lines.back(), lastLine) << "the transfer went on";
         EXPECT_EQ(run.err, "marbek-cli: " + line + "\n");
         EXPECT_EQ(fs::symlink_status(log).type(), before);
+        if (regular) {
+            EXPECT_EQ(test::ReadText(log.string()), textBefore) << "written through";
+        }
     }
     EXPECT_EQ(test::ReadText(dir.File("target.txt")), "someone else's\n");
 }
@@ -120,7 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteTarget(dir);
                       fs::create_directory(log);
                   },
-                  "Is a directory"}),
+                  "Is a directory"},
+        // Written through, the other name's file would be emptied and filled.
+        PlaceCase{"HardLinkToAnotherFile",
+                  [](const fs::path& log, const fs::path& dir) {
+                      WriteTarget(dir);
+                      fs::create_hard_link(dir / "target.txt", log);
+                  },
+                  "Is a hard link"},
+        // Refused for root as well, whom the kernel would let write it.
+        PlaceCase{"ReadOnlyFile",
+                  [](const fs::path& log, const fs::path& dir) {
+                      WriteTarget(dir);
+                      test::WriteText(log.string(), "a log kept on purpose\n");
+                      fs::permissions(log, fs::perms::owner_read | fs::perms::group_read |
+                                               fs::perms::others_read);
+                  },
+                  "Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogFiles, WatchingGoesOnAndDoesNotCallTheImageUnsent) {

@@ -5,7 +5,7 @@
 # Usage: build_exe.sh BUILD_DIR
 set -euo pipefail
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  echo "MinGW-w64 is missing (scripts/setup installs g++-mingw-w64-x86-64): marbek-cli.exe not built"
+  echo "MinGW-w64 is missing (scripts/setup --tests installs g++-mingw-w64-x86-64): marbek-cli.exe not built"
   exit 0
 fi
 MARBEK_WINDOWS_BUILD_DIR=$1 exec "$(dirname "$0")/../../scripts/build-windows"

@@ -16,7 +16,7 @@ wine=${MARBEK_WINE:-/usr/lib/wine/wine64}
 wineserver=${MARBEK_WINESERVER:-/usr/lib/wine/wineserver}
 
 if [ ! -x "$wine" ]; then
-  echo "SKIP: $wine is missing (scripts/setup installs wine64)"
+  echo "SKIP: $wine is missing (scripts/setup --tests installs wine64)"
   exit 77
 fi
 if [ ! -f "$exe" ]; then

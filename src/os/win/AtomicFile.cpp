@@ -1,6 +1,7 @@
 #include "os/AtomicFile.h"
 
 #include "core/Utf8Path.h"
+#include "os/StopSignals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -121,6 +122,9 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
                                                   AccessOf(name) != ReplaceAccess::Allowed)) {
         return false;
     }
+    // A second Ctrl-C ends the process only once the temporary file is
+    // renamed or removed.
+    const StopSignalEndDeferred endAfterThis;
     fs::path temporary = name;
     temporary += L".new~";
     bool written = false;

@@ -58,6 +58,11 @@ OutputFile OpenOutputFile(const std::string& path) {
     if (const std::string kind = KindText(info.dwFileAttributes); !kind.empty()) {
         return CloseAndRefuse(file, kind);
     }
+    // A read-only file does not open for writing at all; a file with other
+    // names would change under each of them.
+    if (info.nNumberOfLinks > 1) {
+        return CloseAndRefuse(file, "Is a hard link");
+    }
     if (!::SetEndOfFile(file)) {
         return CloseAndRefuse(file, SystemErrorText(::GetLastError()));
     }

@@ -17,6 +17,7 @@ std::atomic<int> gStopCount{0};
 std::atomic<int> gFirstSignal{0};
 std::atomic<int> gKillCount{2};
 std::atomic<HANDLE> gStopEvent{nullptr};
+std::atomic<int> gEndDeferred{0}; // StopSignalEndDeferred objects alive
 
 int SignalOf(DWORD event) noexcept {
     return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM;
@@ -29,7 +30,11 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     (void)gFirstSignal.compare_exchange_strong(none, SignalOf(event));
     if (count >= gKillCount.load()) {
         // Asked again: the program did not get round to stopping. The
-        // system's own handler ends the process now.
+        // system's own handler ends the process, once the work that must not
+        // be cut off has finished (this thread may wait for it).
+        while (gEndDeferred.load() > 0) {
+            ::Sleep(1);
+        }
         return FALSE;
     }
     ::SetEvent(gStopEvent.load());
@@ -51,6 +56,14 @@ int FirstStopSignal() noexcept {
 
 void SetStopSignalsThatKill(int count) noexcept {
     gKillCount.store(count);
+}
+
+StopSignalEndDeferred::StopSignalEndDeferred() noexcept {
+    gEndDeferred.fetch_add(1);
+}
+
+StopSignalEndDeferred::~StopSignalEndDeferred() {
+    gEndDeferred.fetch_sub(1);
 }
 
 // The event's handle as an int (HandleToLong: Win32 handles have 32
