@@ -3,8 +3,9 @@
 - Start to the first painted frame: `marbek --first-frame` shows the window
   and ends once its first frame is painted; the row is spawn to exit, so a
   bound from above (the exit is included).
-- FillHexGrid of 64 KB plus the repaint of the visible rows: the Google
-  Benchmark program marbek_gui_bench.
+- FillHexGrid of 64 KB plus the repaint of the visible rows, and the map of
+  a 64 KB image built and painted: the Google Benchmark program
+  marbek_gui_bench.
 - Peak resident memory (GNU time): marbek at its first frame, marbek with
   the 64 KB image opened (the hidden --screenshot mode, which opens a file
   as Open File does and saves the window), and marbek-cli load from part 1."""
@@ -17,6 +18,7 @@ from .table import Row, Section, format_time, format_time_like
 
 FIRST_FRAME_GOAL_S = 0.3
 FILL_GOAL_S = 5e-3
+MAP_GOAL_S = 5e-3
 WARMUP_RUNS = 2
 MEMORY_RUNS = 3
 
@@ -49,11 +51,13 @@ def memory_row(what, argv):
 
 def section(marbek, gui_bench, files, tmp, runs, repetitions, min_time, cli_peak_kb):
     offscreen()
-    fill = run_benchmarks(gui_bench, repetitions, min_time, "FillHexGrid")
+    fill = run_benchmarks(gui_bench, repetitions, min_time, "FillHexGrid|ImageMap")
     rows = [
         first_frame_row(marbek, runs),
         time_row("FillHexGrid 64 KB + repaint of the visible rows", fill["BM_FillHexGrid64KAndRepaint"],
                  f"< {FILL_GOAL_S * 1e3:.0f} ms", FILL_GOAL_S),
+        time_row("image map of 64 KB: build + paint of the strip", fill["BM_ImageMap64KBuildAndPaint"],
+                 f"< {MAP_GOAL_S * 1e3:.0f} ms", MAP_GOAL_S),
         memory_row("peak resident memory, marbek at its first frame", [marbek, "--first-frame"]),
         memory_row("peak resident memory, marbek with the 64 KB image open",
                    [marbek, "--screenshot", os.path.join(tmp, "window.png"), files.hex[16]]),

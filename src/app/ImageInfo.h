@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageLoad.h"
+#include "core/AddressRange.h"
 #include "core/Memory.h"
 
 #include <cstdint>
@@ -10,15 +11,6 @@
 #include <vector>
 
 namespace marbek {
-
-// An inclusive run of buffer addresses, first <= last.
-struct AddressRange {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-
-    [[nodiscard]] std::uint32_t Size() const noexcept { return last - first + 1; }
-    bool operator==(const AddressRange&) const = default;
-};
 
 // The checksums shown of a span of bytes.
 struct Checksums {

@@ -89,6 +89,7 @@ std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report
     const HexLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
     report.outcome = RecordOutcome(loaded.code);
     report.complete = loaded.ended;
+    report.overlaps = loaded.overlap.runs;
     report.lines.push_back("result " + std::to_string(loaded.code));
     if (report.NotOpened()) {
         report.lines.emplace_back("File not Open");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AddressRange.h"
 #include "core/Memory.h"
 
 #include <cstdint>
@@ -69,6 +70,9 @@ struct LoadReport {
     bool hasData = false;             // the reader stored at least one byte
     bool complete = false;            // the file was whole: a record file reached its end
                                       // record, a binary file held at least one byte
+    // The bytes a record file wrote more than once with different values, as
+    // runs in address order; the last value written is in the buffer.
+    std::vector<AddressRange> overlaps;
 
     // A good load: the span fits the EPROM.
     [[nodiscard]] bool Loaded() const noexcept { return outcome == LoadOutcome::Good; }

@@ -2,6 +2,7 @@
 
 #include "ImageSet.h"
 #include "core/EpromTypes.h"
+#include "core/PrintableText.h"
 
 #include <algorithm>
 
@@ -35,12 +36,29 @@ int DumpImageAtActivation(int entry) noexcept {
     return ImageNoForEntry(entry) == 1 ? 1 : 2;
 }
 
+bool IsResetTime(std::int32_t ms) noexcept {
+    return ms >= kMinResetTime && ms <= kMaxResetTime;
+}
+
+std::string ResetTimeProblem(std::string_view text) {
+    // Digits of more than a few places are out of range whatever they say;
+    // the bound keeps the conversion within 32 bits.
+    constexpr std::size_t kMaxDigits = 9;
+    const bool digits = !text.empty() && text.size() <= kMaxDigits &&
+                        text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (digits && IsResetTime(std::stoi(std::string(text)))) {
+        return {};
+    }
+    return "'" + PrintableText(text) + "' is not a reset time of " + std::to_string(kMinResetTime) +
+           " to " + std::to_string(kMaxResetTime) + " ms";
+}
+
 std::int32_t ShownResetTime(std::int32_t stored) noexcept {
-    return stored < kMinShownResetTime || stored > kMaxShownResetTime ? kFallbackResetTime : stored;
+    return IsResetTime(stored) ? stored : kFallbackResetTime;
 }
 
 bool StoresTypedResetTime(std::int32_t typed) noexcept {
-    return typed >= kMinTypedResetTime && typed <= kMaxTypedResetTime;
+    return IsResetTime(typed);
 }
 
 std::optional<int> EpromItemForType(std::uint32_t epromType) noexcept {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace marbek {
 
@@ -15,15 +16,22 @@ namespace marbek {
 // shows, and when the port box names an interface. The window applies them
 // in its own order (the order matters there: see TForm1::ApplyImageOptions).
 
-// Reset times a record may hold and still be shown as they are, in ms.
-inline constexpr std::int32_t kMinShownResetTime = 10;
-inline constexpr std::int32_t kMaxShownResetTime = 500;
-// What a reset time outside kMinShownResetTime..kMaxShownResetTime becomes
-// when its entry is shown.
+// The one range of a reset time, in ms, wherever one is met: what the reset
+// time field takes, what a send sends, what the command line's --reset
+// takes, and what a stored time must hold to be shown as it is.
+inline constexpr std::int32_t kMinResetTime = 1;
+inline constexpr std::int32_t kMaxResetTime = 500;
+// What a stored reset time outside the range becomes when its entry is shown.
 inline constexpr std::int32_t kFallbackResetTime = kDefaultResetTimeMs;
-// Typed reset times that the reset time field stores at once, in ms.
-inline constexpr std::int32_t kMinTypedResetTime = 1;
-inline constexpr std::int32_t kMaxTypedResetTime = 500;
+
+[[nodiscard]] bool IsResetTime(std::int32_t ms) noexcept;
+
+// What is wrong with a reset time typed as text (the field, --reset): empty
+// for decimal digits that make a time within kMinResetTime..kMaxResetTime,
+// otherwise one phrase that quotes the text: "'999' is not a reset time of
+// 1 to 500 ms". No sign, no blanks, no hexadecimal: the box gets exactly
+// the number the user sees.
+[[nodiscard]] std::string ResetTimeProblem(std::string_view text);
 
 // What the port box shows when it names no device.
 inline constexpr const char* kNoInterfaceText = "no interface found";
@@ -55,15 +63,15 @@ struct EntryFields {
 // 3, and no entry).
 [[nodiscard]] int DumpImageAtActivation(int entry) noexcept;
 
-// The reset time shown for a stored time: the time itself within
-// kMinShownResetTime..kMaxShownResetTime (signed), otherwise
-// kFallbackResetTime, which the window also writes back into the record.
+// The reset time shown for a stored time: the time itself when IsResetTime,
+// otherwise kFallbackResetTime, which the window also writes back into the
+// record.
 [[nodiscard]] std::int32_t ShownResetTime(std::int32_t stored) noexcept;
 
-// Whether a typed reset time is stored at once: kMinTypedResetTime ..
-// kMaxTypedResetTime. Others stay typed but leave the record unchanged
-// (ticking "Target Reset" stores them anyway, and showing the entry again
-// corrects them with ShownResetTime).
+// Whether a typed reset time is stored at once: IsResetTime. Others stay
+// typed but leave the record unchanged (ticking "Target Reset" stores them
+// anyway, showing the entry again corrects them with ShownResetTime, and a
+// send refuses them).
 [[nodiscard]] bool StoresTypedResetTime(std::int32_t typed) noexcept;
 
 // The EPROM type box item a record's type selects when its entry is shown:

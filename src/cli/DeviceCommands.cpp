@@ -2,10 +2,10 @@
 
 #include "ConsoleOutput.h"
 #include "WatchedSend.h"
+#include "app/OptionRules.h"
 #include "app/Send.h"
 #include "core/IntText.h"
 #include "core/Memory.h"
-#include "core/PrintableText.h"
 #include "link/TestConnection.h"
 #include "os/StopSignals.h"
 
@@ -51,19 +51,12 @@ int SendExitStatus(const std::optional<SendResult>& result, std::string_view com
     return status == 0 && !result->LogComplete() ? 1 : status;
 }
 
-// The reset time as the window's field takes it: 0 to 999, decimal digits
-// only. Checked before the port opens, so that nothing else can reach the
-// box in its place ("0x1000D" once went out as R1000D).
-std::string ResetTimeProblem(const std::string& text) {
-    const bool digits = !text.empty() && text.size() <= 3 &&
-                        text.find_first_not_of("0123456789") == std::string::npos;
-    return digits ? std::string()
-                  : "'" + PrintableText(text) + "' is not a reset time of 0 to 999 ms";
-}
-
 void AddResetOption(CLI::App& command, std::optional<std::string>& resetMs) {
     command
-        .add_option("--reset", resetMs, "pulse the target's reset for MS milliseconds (0 to 999)")
+        .add_option("--reset", resetMs,
+                    "pulse the target's reset for MS milliseconds (" +
+                        std::to_string(kMinResetTime) + " to " + std::to_string(kMaxResetTime) +
+                        ")")
         ->type_name("MS")
         ->check(
             CLI::Validator([](const std::string& text) { return ResetTimeProblem(text); }, "MS"));
@@ -170,7 +163,7 @@ int RunSwitchCommand(const SwitchArgs& args) {
     sMemory& record = images.Mem(args.half);
     if (args.resetMs) {
         record.MirReset = 1;
-        record.MirResetTime = StrToInt(*args.resetMs); // checked while parsing: 0 to 999
+        record.MirResetTime = StrToInt(*args.resetMs); // checked while parsing: ResetTimeProblem
     }
     SendControls controls;
     controls.logging = args.log;

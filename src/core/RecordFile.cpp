@@ -104,14 +104,23 @@ bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> byt
     return true;
 }
 
-OverlapFinding ImageWriter::Overlap() const noexcept {
+OverlapFinding ImageWriter::Overlap() const {
     OverlapFinding found;
     found.bytes = static_cast<std::uint32_t>(conflicting_.count());
-    if (found.bytes > 0) {
-        while (!conflicting_[found.first]) {
-            ++found.first;
+    if (found.bytes == 0) {
+        return found;
+    }
+    for (std::uint32_t a = 0; a < kImageSize; ++a) {
+        if (!conflicting_[a]) {
+            continue;
+        }
+        if (!found.runs.empty() && found.runs.back().last + 1 == a) {
+            found.runs.back().last = a;
+        } else {
+            found.runs.push_back({a, a});
         }
     }
+    found.first = found.runs.front().first;
     return found;
 }
 

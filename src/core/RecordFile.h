@@ -5,6 +5,7 @@
 // reader, hexadecimal digit pairs, and the load loop that reads a file line
 // by line into an image and then describes what it stored.
 
+#include "AddressRange.h"
 #include "ByteReader.h"
 #include "Digits.h"
 #include "Memory.h"
@@ -16,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marbek {
 
@@ -33,8 +35,9 @@ enum HexResult : std::uint32_t {
 // value written stays (as objcopy and srec_cat keep it: a record appended to
 // patch a byte is a real practice), but the user is told.
 struct OverlapFinding {
-    std::uint32_t bytes = 0; // addresses written with differing values; 0: none
-    std::uint32_t first = 0; // the lowest of them
+    std::uint32_t bytes = 0;          // addresses written with differing values; 0: none
+    std::uint32_t first = 0;          // the lowest of them
+    std::vector<AddressRange> runs{}; // all of them as gap-free runs, in address order
 };
 
 // Written bytes above the EPROM's last address (EpromSize - 1). They load
@@ -108,7 +111,7 @@ class ImageWriter {
     [[nodiscard]] bool Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept;
 
     // The bytes this load wrote with differing values.
-    [[nodiscard]] OverlapFinding Overlap() const noexcept;
+    [[nodiscard]] OverlapFinding Overlap() const;
 
     // The written bytes at or above epromSize; none when epromSize is 0 (no type).
     [[nodiscard]] AboveEpromFinding AboveEprom(std::uint32_t epromSize) const noexcept;

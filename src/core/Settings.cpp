@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace marbek {
@@ -141,6 +142,74 @@ bool LoadOwnText(std::string_view text, IniDocument& ini) {
     return FindSettingsTextFault(text) == SettingsTextFault::None && ini.Load(text);
 }
 
+// ---- the window's place and recent files ---------------------------------------
+
+constexpr std::array<const char*, 4> kPlaceKeys{"WindowX", "WindowY", "WindowWidth",
+                                                "WindowHeight"};
+
+std::string RecentKey(std::size_t index) {
+    return "RecentFile" + std::to_string(index + 1);
+}
+
+std::optional<WindowPlace> ReadWindowPlace(const IniDocument& ini) {
+    std::array<std::int32_t, 4> numbers{};
+    for (std::size_t i = 0; i < kPlaceKeys.size(); ++i) {
+        const auto value = ParseSigned(ini.Value("System", kPlaceKeys[i]).value_or(""));
+        if (!value) {
+            return std::nullopt;
+        }
+        numbers[i] = *value;
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0) {
+        return std::nullopt;
+    }
+    const bool maximized =
+        ParseSigned(ini.Value("System", "WindowMaximized").value_or("")).value_or(0) == 1;
+    return WindowPlace{numbers[0], numbers[1], numbers[2], numbers[3], maximized};
+}
+
+std::vector<std::string> ReadRecentFiles(const IniDocument& ini) {
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < kMaxRecentFiles; ++i) {
+        const auto stored = ini.Value("System", RecentKey(i));
+        if (stored && !stored->empty()) {
+            files.push_back(UnquoteName(*stored));
+        }
+    }
+    return files;
+}
+
+bool WriteWindowKeys(IniDocument& ini, const SettingsValues& values) {
+    if (const auto& place = values.window) {
+        const std::array<std::int32_t, 4> numbers{place->x, place->y, place->width, place->height};
+        for (std::size_t i = 0; i < kPlaceKeys.size(); ++i) {
+            if (!ini.Set("System", kPlaceKeys[i], FormatSigned(numbers[i]))) {
+                return false;
+            }
+        }
+        if (!ini.Set("System", "WindowMaximized", place->maximized ? "1" : "0")) {
+            return false;
+        }
+    }
+    // A name with a line break cannot be one line of the file (QuoteName
+    // gives nothing for it): it is left out, not stored as an empty slot.
+    std::vector<std::string> names;
+    for (const std::string& file : values.recentFiles) {
+        if (std::string quoted = QuoteName(file);
+            !quoted.empty() && names.size() < kMaxRecentFiles) {
+            names.push_back(std::move(quoted));
+        }
+    }
+    for (std::size_t i = 0; i < kMaxRecentFiles; ++i) {
+        const bool stored = ini.Value("System", RecentKey(i)).has_value();
+        if ((i < names.size() || stored) &&
+            !ini.Set("System", RecentKey(i), i < names.size() ? names[i] : std::string())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void ApplyDefaultOptions(sMemory& record) {
@@ -186,6 +255,8 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
     }
     values.box = ParseSigned(ini.Value("System", "Box").value_or("")).value_or(0);
     values.port = std::string(ini.Value("System", "Port").value_or(""));
+    values.window = ReadWindowPlace(ini);
+    values.recentFiles = ReadRecentFiles(ini);
     int recordNo = 1;
     for (sMemory* record : {&mem1, &mem2}) {
         ApplyDefaultOptions(*record);
@@ -225,6 +296,9 @@ std::optional<std::string> UpdateSettingsText(std::string_view text, const Setti
     // A new key goes to the end of [System]: after Box in the file's own
     // order of keys.
     if (!values.port.empty() && !ini.Set("System", "Port", values.port)) {
+        return std::nullopt;
+    }
+    if (!WriteWindowKeys(ini, values)) {
         return std::nullopt;
     }
     int recordNo = 1;

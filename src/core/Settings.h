@@ -2,9 +2,11 @@
 
 #include "Memory.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marbek {
 
@@ -13,7 +15,7 @@ namespace marbek {
 // image's file name. An INI file in the format of the Windows profile
 // functions; sections and keys match without regard to case. Keys, in the
 // order read and written:
-//   [System]  Box
+//   [System]  Box (then Port, the window's place and the recent files, below)
 //   [Memory1] Mem1ResetTime Mem1Reset Mem1EpromType Mem1LogFile Mem1Verify Mem1Filename
 //   [Mirror1] Mir1Reset Mir1ResetTime Mir1Log
 //   [Memory2] Mem2ResetTime ... Mem2Filename   [Mirror2] Mir2Reset Mir2ResetTime Mir2Log
@@ -48,12 +50,35 @@ namespace marbek {
 // These functions work on text only; app/SettingsFile.h reads and writes the
 // file.
 
+// The window's client area on the desktop, in pixels, and whether it was
+// maximised (the area is then the one it comes back to).
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+
+    bool operator==(const WindowPlace&) const = default;
+};
+
+inline constexpr std::size_t kMaxRecentFiles = 8;
+
 // What the settings file holds besides the two records.
 struct SettingsValues {
     int box = 0; // selector index as stored; the selector clamps it to -1..3
     // The port box's device as stored ([System] Port); empty when none is
     // stored, and then a write leaves the key as it was.
     std::string port{};
+    // The window's place, as stored ([System] WindowX, WindowY, WindowWidth,
+    // WindowHeight, WindowMaximized); none when not all four numbers are
+    // stored or the size is not positive, and then a write leaves those
+    // keys as they were.
+    std::optional<WindowPlace> window{};
+    // The files opened last, newest first, at most kMaxRecentFiles
+    // ([System] RecentFile1 ...). A write stores them and empties the keys
+    // of any older entries the file held.
+    std::vector<std::string> recentFiles{};
 };
 
 // Defaults of every stored option of a record: EpromType 1, ResetTime 50,

@@ -2,16 +2,21 @@
 
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
+#include "app/OutcomeText.h"
 #include "app/Send.h"
 #include "app/SettingsFile.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
 #include "gui/DialogueWorker.h"
 #include "gui/EpromComboBox.h"
+#include "gui/GrowingLayout.h"
 #include "gui/HexGrid.h"
+#include "gui/ImageMapBar.h"
 #include "gui/RadioGroup.h"
 #include "gui/TransferLook.h"
+#include "gui/WindowMenus.h"
 #include "link/TestConnection.h"
+#include "ports/NetPortFactory.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -20,11 +25,13 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <stdexcept>
@@ -59,7 +66,9 @@ void ClearTransferFields(sMemory& record) {
 TForm1::TForm1(FormServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), worker_(new DialogueWorker(this)) {
     CreateControls();
+    CreateRoom();
     ConnectHandlers();
+    ConnectRoom();
     Guarded([this] { FormCreate(); });
 }
 
@@ -111,11 +120,16 @@ void TForm1::ReadSettingsIntoWindow() {
     }
     MemoryRadioGroup->SetItemIndex(values.box);
     SelectStoredPort(values.port);
+    for (const std::string& file : values.recentFiles) {
+        recentFiles_.push_back(QFile::decodeName(QByteArray::fromStdString(file)));
+    }
+    Menus->SetRecentFiles(recentFiles_);
+    RestorePlace(values.window);
 }
 
 void TForm1::FormActivate() {
     const int entry = MemoryRadioGroup->ItemIndex();
-    FillHexGrid(images_.Buffer(DumpImageAtActivation(entry)), *StringGrid1, kImageSize);
+    ShowImage(DumpImageAtActivation(entry));
     if (images_.Mem(1).Magic == kMemoryMagic && images_.Mem(2).Magic == kMemoryMagic) {
         ApplyImageOptions();
     }
@@ -127,9 +141,16 @@ void TForm1::FormClose() {
     if (!settingsLeftUnchanged_) {
         SettingsValues values;
         values.box = MemoryRadioGroup->ItemIndex();
-        // No interface is no choice: the port stored before stays.
-        if (const PortChoice port = CurrentPortChoice(); port.itemIndex >= 0) {
+        // No interface is no choice, and a port that only this run offers
+        // (the simulated box) is none to come back to: the port stored
+        // before stays.
+        if (const PortChoice port = CurrentPortChoice();
+            port.itemIndex >= 0 && (!services_.ports || services_.ports->Remembered(port.text))) {
             values.port = port.text;
+        }
+        values.window = CurrentPlace();
+        for (const QString& file : recentFiles_) {
+            values.recentFiles.push_back(PathToLocal(file));
         }
         // A file or folder that cannot be written loses this run's options,
         // silently: the window closes as usual.
@@ -228,6 +249,7 @@ void TForm1::OpenPath(const QString& path) {
     // wherever the program is started from.
     const QString whole = QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path;
     EditFileName->setText(whole);
+    RememberRecent(whole);
     LoadIntoSelectedImage(PathToLocal(whole));
 }
 
@@ -248,8 +270,17 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
     for (const std::string& line : report.lines) {
         Memo1->appendPlainText(FromLocal(line));
     }
+    if (slot && report.outcome != LoadOutcome::NotRun) {
+        overlaps_.at(slot->imageNo) = report.overlaps;
+    }
     if (report.redrawDump && slot) {
-        FillHexGrid(slot->buffer, *StringGrid1, kImageSize);
+        ShowImage(static_cast<int>(slot->imageNo));
+    } else if (slot && static_cast<int>(slot->imageNo) == shownImage_) {
+        RefreshMap(); // the record's span may have changed without the bytes
+    }
+    if (slot) {
+        ShowOutcome(
+            {LoadOutcomeText(report, path, slot->record), !LoadProblemText(report, path).empty()});
     }
     if (report.error) {
         ShowError(FromLocal(*report.error));
@@ -292,8 +323,16 @@ void TForm1::SelectStoredPort(const std::string& port) {
         ComboPortBox->setCurrentIndex(item);
         return;
     }
-    ComboPortBox->setCurrentIndex(-1);
-    ComboPortBox->setEditText(device);
+    if (IsNetworkPortText(port)) {
+        // A network port is never listed: typed, as the user typed it.
+        ComboPortBox->setCurrentIndex(-1);
+        ComboPortBox->setEditText(device);
+        return;
+    }
+    // Not there now (an adapter unplugged): still the user's choice, shown
+    // as absent; a send names the device in its failure.
+    ComboPortBox->insertItem(0, device + QString::fromLatin1(kAbsentPortMark), device);
+    ComboPortBox->setCurrentIndex(0);
 }
 
 void TForm1::LockControls(Unlock unlock) {
@@ -306,6 +345,7 @@ void TForm1::LockControls(Unlock unlock) {
 }
 
 void TForm1::UnlockControls() {
+    Menus->SetDialogueRunning(false);
     SendButton->setText(QString::fromLatin1(kSendCaption));
     for (const auto& [control, wasEnabled] : lockedStates_) {
         control->setEnabled(unlock_ == Unlock::EnableAll || wasEnabled);
@@ -316,6 +356,7 @@ void TForm1::UnlockControls() {
 void TForm1::OfferStop() {
     SendButton->setText(QString::fromLatin1(kStopCaption));
     SendButton->setEnabled(true);
+    Menus->SetDialogueRunning(true);
 }
 
 void TForm1::RequestStop() {
@@ -334,26 +375,34 @@ void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
     // A flag of each dialogue's own: a stop asked for one never reaches the
     // next.
     const auto stop = std::make_shared<std::atomic<bool>>(false);
-    const bool started = worker_->Start([ports, choice, timing, stop, job = std::move(job)](
-                                            const MemoSink& memo, const ProgressSink& progress) {
-        if (!ports) {
-            throw std::logic_error("no port factory");
-        }
-        std::unique_ptr<ComPort> port = ports->MakePort(choice);
-        Link link{port.get(), choice, timing, &ports->DialogueClock(),
-                  [stop] { return stop->load(); }};
-        job(link, memo, progress);
-    });
+    // Written on the worker, read once the dialogue has ended.
+    const auto outcome = std::make_shared<Outcome>();
+    const bool started =
+        worker_->Start([ports, choice, timing, stop, outcome,
+                        job = std::move(job)](const MemoSink& memo, const ProgressSink& progress) {
+            if (!ports) {
+                throw std::logic_error("no port factory");
+            }
+            std::unique_ptr<ComPort> port = ports->MakePort(choice);
+            Link link{port.get(), choice, timing, &ports->DialogueClock(),
+                      [stop] { return stop->load(); }};
+            *outcome = job(link, memo, progress);
+        });
     if (!started) {
         UnlockControls();
         return;
     }
     stopRequested_ = stop;
+    outcome_ = outcome;
     OfferStop();
 }
 
 void TForm1::DialogueFinished() {
     stopRequested_.reset();
+    if (outcome_) {
+        ShowOutcome(*outcome_);
+        outcome_.reset();
+    }
     if (sendSucceeded_) {
         // The bar stays where the failed send left it, in red.
         SetBarLook(*ProgressBar1, sendSucceeded_->load() ? BarLook::Running : BarLook::Failed);
@@ -383,6 +432,16 @@ void TForm1::SendButtonClick() {
     SendControls controls;
     controls.download.reset = CheckBoxReset->isChecked();
     controls.download.resetTimeText = EditResetTime->text().toStdString();
+    // An image's send takes the time from the field: refused before any
+    // byte goes out when it is not a time the box may get.
+    if (IsImageEntry(entry) && controls.download.reset) {
+        if (const std::string problem = ResetTimeProblem(controls.download.resetTimeText);
+            !problem.empty()) {
+            ShowOutcome({problem, true});
+            ShowError(FromLocal(problem));
+            return;
+        }
+    }
     controls.download.verify = CheckBoxVerify->isChecked();
     controls.logging = CheckBox3->isChecked();
     // The worker sends a copy: the window's records and buffers stay its own
@@ -395,10 +454,22 @@ void TForm1::SendButtonClick() {
     SetBarLook(*ProgressBar1, BarLook::Running);
     StartDialogue(Unlock::EnableAll,
                   [entry, images, controls, succeeded](Link& link, const MemoSink& memo,
-                                                       const ProgressSink& progress) {
-                      // The dialogue's lines tell how it went.
+                                                       const ProgressSink& progress) -> Outcome {
+                      // The dialogue's lines tell how it went; the status line sums it up.
+                      const std::uint32_t start = link.clock->TickMs();
                       const auto result = RunSend(entry, *images, controls, link, memo, progress);
+                      const std::uint32_t ms = link.clock->TickMs() - start;
                       succeeded->store(result && result->Succeeded());
+                      if (!result) {
+                          return {};
+                      }
+                      if (!result->Succeeded()) {
+                          return {DialogueOutcomeText(*result, "Send", ""), true};
+                      }
+                      if (!IsImageEntry(entry)) {
+                          return {"Memory half switched", false};
+                      }
+                      return {SendSummaryText(images->Mem(ImageNoForEntry(entry)), ms), false};
                   });
     if (DialogueRunning()) {
         sendSucceeded_ = succeeded;
@@ -410,8 +481,10 @@ void TForm1::ConnectButtonClick() {
         return;
     }
     StartDialogue(Unlock::RestorePrevious,
-                  [](Link& link, const MemoSink& memo, const ProgressSink&) {
-                      (void)TestConnection(link, memo);
+                  [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
+                      const DialogueResult result = TestConnection(link, memo);
+                      return {DialogueOutcomeText(result, "Connection test", "Connection test ok"),
+                              !result.Succeeded()};
                   });
 }
 
@@ -419,10 +492,12 @@ void TForm1::ButtonResetClick() {
     if (DialogueRunning()) {
         return;
     }
-    StartDialogue(Unlock::RestorePrevious,
-                  [](Link& link, const MemoSink& memo, const ProgressSink&) {
-                      (void)ResetEmulator(link, memo);
-                  });
+    StartDialogue(
+        Unlock::RestorePrevious,
+        [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
+            const DialogueResult result = ResetEmulator(link, memo);
+            return {DialogueOutcomeText(result, "Reset", "Box reset"), !result.Succeeded()};
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -494,7 +569,7 @@ void TForm1::ApplyImageOptions() {
     // "Target Reset" is set, so that handler stores the new entry's time.
     const EntryFields fields = FieldsForEntry(images_.Mem(1), images_.Mem(2), entry);
     if (fields.kind != EntryKind::None) {
-        FillHexGrid(images_.Buffer(fields.imageNo), *StringGrid1, kImageSize);
+        ShowImage(fields.imageNo);
         if (fields.verify != nullptr) {
             CheckBoxVerify->setChecked(*fields.verify == 1);
         }
@@ -568,6 +643,7 @@ void TForm1::ComboBoxEpromCloseUp() {
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (fields.kind == EntryKind::Image) {
         ApplyEpromIndex(*fields.record, ComboBoxEprom->currentIndex());
+        RefreshMap(); // what lies outside the EPROM changes with its type
     }
 }
 
@@ -597,7 +673,10 @@ void TForm1::ConnectHandlers() {
     connect(worker_, &DialogueWorker::Line, this,
             [this](const QString& line) { AppendDialogueLine(*Memo1, line); });
     connect(worker_, &DialogueWorker::Progress, ProgressBar1, &QProgressBar::setValue);
-    connect(worker_, &DialogueWorker::Failed, this, &TForm1::ShowError);
+    connect(worker_, &DialogueWorker::Failed, this, [this](const QString& message) {
+        ShowOutcome({message.toLocal8Bit().toStdString(), true});
+        ShowError(message);
+    });
     connect(worker_, &DialogueWorker::Finished, this, &TForm1::DialogueFinished);
 }
 

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "app/ImageSet.h"
+#include "core/AddressRange.h"
+#include "core/Settings.h"
 #include "gui/FormServices.h"
 #include "link/DownloadImage.h"
 #include "link/Link.h"
 #include "link/TransferLog.h"
 
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +28,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -31,12 +38,20 @@ namespace marbek::gui {
 
 class DialogueWorker;
 class EpromComboBox;
+class GrowingLayout;
 class HexGrid;
+class ImageMapBar;
 class RadioGroup;
+class WindowMenus;
 
-// The main window "MARBEK beta <major>.<minor>": a fixed 843 x 574 client area with the
-// page control (hex dump, image selector, option group) above and the panel
-// (memo, port row, test and reset, file row, progress and send) below.
+// The main window "MARBEK beta <major>.<minor>": the page control (hex dump,
+// image selector, option group) above the panel (memo, port row, test and
+// reset, file row, progress and send), placed at fixed pixels in an area of
+// 843 x 574; around them the menu bar, the map of the shown image and the
+// status line (WindowRoom.cpp). The window can be resized and maximised,
+// never below its first size: the dump and the memo take the extra room,
+// the option panel and the buttons keep their size. A file dropped on the
+// window opens as Open File opens it.
 //
 // The window owns the two image records and buffers, the firmware buffer,
 // the link timing and its controls for its whole life. Every control carries
@@ -105,6 +120,14 @@ class TForm1 final : public QWidget {
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* SendButton = nullptr;
     QFileDialog* OpenHexFile = nullptr;
+    // Around the controls above.
+    WindowMenus* Menus = nullptr;
+    ImageMapBar* MapBar = nullptr;
+    QLabel* StatusLine = nullptr;
+
+    // The area the controls above were placed in.
+    static constexpr int kClassicWidth = 843;
+    static constexpr int kClassicHeight = 574;
 
     // Start-up and end.
     void FormCreate();
@@ -126,6 +149,16 @@ class TForm1 final : public QWidget {
     void SendButtonClick();
     void ConnectButtonClick();
     void ButtonResetClick();
+
+    // Recent files (File menu), Help > About, the map's "Go to".
+    void OpenRecent(const QString& path);
+    void ShowAbout();
+    [[nodiscard]] QString AboutText() const;
+    void GoToAddress(std::uint32_t address);
+    // The files opened last, newest first (at most kMaxRecentFiles).
+    [[nodiscard]] const QStringList& RecentFiles() const noexcept { return recentFiles_; }
+    // The image the dump and the map show: 1 or 2.
+    [[nodiscard]] int ShownImage() const noexcept { return shownImage_; }
 
     // Port list and page tabs.
     void ButtonRefreshClick();
@@ -161,6 +194,8 @@ class TForm1 final : public QWidget {
     // The device the port box names: a listed item's device (its text also
     // shows the description), or the text typed in the box.
     [[nodiscard]] QString CurrentPortDevice() const;
+    // What a port stored in the settings file but not present at start shows.
+    static constexpr const char* kAbsentPortMark = " (absent)";
 
   signals:
     // A device dialogue has ended and the controls are unlocked again.
@@ -169,6 +204,9 @@ class TForm1 final : public QWidget {
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // How the controls come back after a dialogue.
@@ -176,19 +214,39 @@ class TForm1 final : public QWidget {
         EnableAll,       // the send: every locked control enabled
         RestorePrevious, // test and reset: as they were before
     };
+    // What the status line says after a command.
+    struct Outcome {
+        std::string text; // empty: the line stays as it was
+        bool failed = false;
+    };
     using DialogueJob =
-        std::function<void(Link& link, const MemoSink& memo, const ProgressSink& progress)>;
+        std::function<Outcome(Link& link, const MemoSink& memo, const ProgressSink& progress)>;
 
     void CreateControls();
     void CreatePageControl();
     void CreateOptionGroup(QWidget* page, int groupWidth);
     void CreatePanel();
+    // The menu bar, the map bar and the status line around the controls,
+    // and the room the window gives them as it grows.
+    void CreateRoom();
+    void ConnectRoom();
     void ConnectHandlers();
     // Runs a handler; an exception that leaves it goes to the error box.
     void Guarded(const std::function<void()>& handler);
     void ShowError(const QString& message);
 
     void ReadSettingsIntoWindow();
+    // The stored place, on a screen that exists now; the first size otherwise.
+    void RestorePlace(const std::optional<WindowPlace>& place);
+    [[nodiscard]] WindowPlace CurrentPlace() const;
+    void RememberRecent(const QString& path);
+    // The dump and the map show image imageNo (1 or 2).
+    void ShowImage(int imageNo);
+    void RefreshMap();
+    void ShowDumpRange();
+    void ShowOutcome(const Outcome& outcome);
+    // The dropped file, if the drop is one local file the window can open now.
+    [[nodiscard]] std::optional<QString> DroppedFile(const QMimeData* data) const;
     void FillPortList();
     // The port stored in the settings file: its item when listed, else typed.
     void SelectStoredPort(const std::string& port);
@@ -220,6 +278,14 @@ class TForm1 final : public QWidget {
         sendSucceeded_;                  // the running send's outcome; null for other dialogues
     bool shownOnce_ = false;             // the first showing has done FormActivate's work
     bool settingsLeftUnchanged_ = false; // found at start: not written at close
+
+    std::unique_ptr<GrowingLayout> room_;
+    QStringList recentFiles_;
+    std::optional<WindowPlace> storedPlace_; // as read at start, for a window never shown
+    int shownImage_ = 1;
+    // The runs the last load of each image wrote twice (index: image number).
+    std::array<std::vector<AddressRange>, 3> overlaps_{};
+    std::shared_ptr<Outcome> outcome_; // the running dialogue's; null between dialogues
 };
 
 } // namespace marbek::gui

@@ -1,5 +1,6 @@
 // The controls of TForm1: kinds, object names, places, captions, hints and
-// initial states. Places are fixed pixels in a fixed-size window.
+// initial states. Places are fixed pixels in the classic 843 x 574 area;
+// WindowRoom.cpp moves them below the map and lets them grow with the window.
 
 #include "app/OptionRules.h"
 #include "core/EpromTypes.h"
@@ -7,10 +8,9 @@
 #include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
+#include "gui/ResetTimeValidator.h"
 #include "gui/TransferLook.h"
 
-#include <QtCore/QRegularExpression>
-#include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -26,8 +26,6 @@
 namespace marbek::gui {
 namespace {
 
-constexpr int kClientWidth = 843;
-constexpr int kClientHeight = 574;
 const QColor kNavy(0, 0, 128);
 const QColor kSkyBlue(166, 202, 240);
 
@@ -70,11 +68,12 @@ QLabel* Caption(const QString& text, QWidget* buddy, const char* objectName, int
 void TForm1::CreateControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(MARBEK_WINDOW_TITLE));
-    // Single fixed border: title, system menu and minimise, no maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kClientWidth, kClientHeight);
+    // A sizeable window with minimise and maximise (CreateRoom sets its
+    // first and least size); the controls are placed for the classic area.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    resize(kClassicWidth, kClassicHeight);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
@@ -161,8 +160,7 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
                           "EditResetTime", 112, 118, 50, 22);
     EditResetTime->setToolTip(QStringLiteral("Value can be between 1 and 500"));
     EditResetTime->setMaxLength(3);
-    EditResetTime->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*")), EditResetTime));
+    EditResetTime->setValidator(new ResetTimeValidator(EditResetTime));
     Caption(QStringLiteral("Resettime in ms"), EditResetTime, "LabelResetTime", 8, 118, 100);
 
     ComboBoxEprom = Place(new EpromComboBox(group), "ComboBoxEprom", 112, 148, 80, 22);

@@ -6,8 +6,8 @@
 // --version answer without a display; an unknown option or a second file
 // is an error (exit 2). --simulator adds the simulated box to the port list as "ORBA simulator",
 // selected at start. A hidden option, --screenshot OUT.png FILE, shows the
-// window with FILE opened, saves it as OUT.png and ends (scripts/screenshot);
-// it reads and writes no settings file of the user's. Another,
+// window with FILE opened into image 1 as a 27512, saves it as OUT.png and
+// ends (scripts/screenshot); it reads and writes no settings file of the user's. Another,
 // --first-frame, ends once the window's first frame is painted, for the
 // benchmarks (no settings file of the user's either).
 
@@ -47,6 +47,13 @@ int RunFirstFrame(FormServices services) {
 int RunScreenshot(FormServices services, const QString& outPath, const QString& file) {
     const QTemporaryDir settingsDir;
     UseScratchSettings(services, settingsDir);
+    // Image 1 as a 27512, so that the whole 64 KB of its map lies inside the
+    // EPROM; every other option at its default.
+    QFile settings(QFile::decodeName(QByteArray::fromStdString(services.settingsPath)));
+    if (settings.open(QIODevice::WriteOnly)) {
+        settings.write("[Memory1]\nMem1EpromType=6\n");
+        settings.close();
+    }
     services.chooseFile = [file](QFileDialog&) { return file; };
     services.showError = [](QWidget*, const QString& message) {
         std::fprintf(stderr, "marbek: %s\n", message.toLocal8Bit().constData());

@@ -44,6 +44,10 @@ class PortFactory {
     // not run and the error box shows the exception's text.
     [[nodiscard]] virtual std::unique_ptr<ComPort> MakePort(const PortChoice& choice) = 0;
 
+    // Whether a chosen device is worth keeping in the settings file for the
+    // next run; by default every one is.
+    [[nodiscard]] virtual bool Remembered(const std::string& /*device*/) { return true; }
+
     // The clock of the dialogues' waits and of the download time; lives as
     // long as the factory.
     [[nodiscard]] virtual Clock& DialogueClock() = 0;

@@ -25,6 +25,10 @@ class SimulatorPortFactory final : public PortFactory {
     [[nodiscard]] std::vector<PortEntry> PortEntries() override;
     [[nodiscard]] std::unique_ptr<ComPort> MakePort(const PortChoice& choice) override;
     [[nodiscard]] Clock& DialogueClock() override { return inner_->DialogueClock(); }
+    // The simulated box is there only in a run with --simulator: not kept.
+    [[nodiscard]] bool Remembered(const std::string& device) override {
+        return device != kSimulatorPortName && inner_->Remembered(device);
+    }
 
     // The box. Read it only while no dialogue runs.
     [[nodiscard]] const sim::BoxEngine& Box() const noexcept { return box_; }

@@ -109,8 +109,11 @@ TEST_F(CliDevice, UsageErrors) {
         {"test --simulator --port /dev/x", "--port"},
         {"send --simulator", "FILE"},
         {"send --simulator --image 0 x.hex", "--image"},
-        // A reset time takes what the window's field takes: 0 to 999 in decimal digits.
+        // A reset time follows the window's rule: 1 to 500 in decimal digits.
         {"send --simulator --reset 1000 " + bin, "--reset"},
+        {"send --simulator --reset 0 " + bin, "--reset"},
+        {"send --simulator --reset 501 " + bin, "--reset"},
+        {"switch 1 --reset 999 --simulator", "--reset"},
         {"send --simulator --reset 70000 " + bin, "--reset"},
         {"send --simulator --reset -1 " + bin, "--reset"},
         {"send --simulator --reset 0x1000D " + bin, "--reset"},

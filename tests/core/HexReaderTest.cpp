@@ -179,6 +179,7 @@ TEST_F(HexReader, BytesWrittenTwiceWithDifferentValuesAreFound) {
     EXPECT_EQ(result.code, HEX_OK);
     EXPECT_EQ(result.overlap.bytes, 9U); // 0x0010..0x0017 and 0x0108 (0x0109 holds 9 already)
     EXPECT_EQ(result.overlap.first, 0x0010U);
+    EXPECT_EQ(result.overlap.runs, (std::vector<AddressRange>{{0x0010, 0x0017}, {0x0108, 0x0108}}));
     EXPECT_EQ(At(0x0108, 2), (Bytes{0xEE, 0x09}));
     EXPECT_EQ(At(0x0010, 1), Bytes{1});
 }

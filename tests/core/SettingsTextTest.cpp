@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace marbek {
 namespace {
@@ -166,6 +167,58 @@ TEST(SettingsText, PortIsReadAndWrittenAfterBox) {
     const auto kept = UpdateSettingsText("[System]\nBox=0\nPort=/dev/ttyS1\n", values, mem1, mem2);
     ASSERT_TRUE(kept);
     EXPECT_NE(kept->find("Port=/dev/ttyS1\n"), std::string::npos) << *kept;
+}
+
+TEST(SettingsText, WindowPlaceNeedsAllFourNumbersAndAPositiveSize) {
+    struct Case {
+        const char* text;
+        std::optional<WindowPlace> place;
+    };
+    const Case cases[] = {
+        {"WindowX=10\nWindowY=-20\nWindowWidth=900\nWindowHeight=700\n",
+         WindowPlace{10, -20, 900, 700, false}},
+        {"WindowX=0\nWindowY=0\nWindowWidth=900\nWindowHeight=700\nWindowMaximized=1\n",
+         WindowPlace{0, 0, 900, 700, true}},
+        {"WindowX=10\nWindowY=20\nWindowWidth=900\n", std::nullopt},
+        {"WindowX=10\nWindowY=20\nWindowWidth=0\nWindowHeight=700\n", std::nullopt},
+        {"WindowX=a\nWindowY=20\nWindowWidth=900\nWindowHeight=700\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        sMemory mem1;
+        sMemory mem2;
+        SettingsValues read;
+        ASSERT_TRUE(ParseSettingsText(std::string("[System]\nBox=0\n") + c.text, read, mem1, mem2));
+        EXPECT_EQ(read.window, c.place) << c.text;
+    }
+}
+
+TEST(SettingsText, WindowPlaceAndRecentFilesRoundTrip) {
+    sMemory mem1;
+    sMemory mem2;
+    SettingsValues values;
+    values.window = WindowPlace{-5, 30, 1200, 800, true};
+    values.recentFiles = {"/tmp/a.hex", " /tmp/blank first.bin", "/tmp/line\nbreak.hex",
+                          "/tmp/b.s19"};
+    const auto written = UpdateSettingsText("[System]\nBox=0\nTheme=dark\n", values, mem1, mem2);
+    ASSERT_TRUE(written);
+    SettingsValues read;
+    ASSERT_TRUE(ParseSettingsText(*written, read, mem1, mem2));
+    EXPECT_EQ(read.window, values.window);
+    // The name that cannot be one line is left out, not stored empty.
+    EXPECT_EQ(read.recentFiles,
+              (std::vector<std::string>{"/tmp/a.hex", " /tmp/blank first.bin", "/tmp/b.s19"}));
+    EXPECT_NE(written->find("Theme=dark\n"), std::string::npos);
+
+    // A shorter list empties the older entries; no place leaves the stored one.
+    SettingsValues shorter;
+    shorter.recentFiles = {"/tmp/c.hex"};
+    const auto again = UpdateSettingsText(*written, shorter, mem1, mem2);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(ParseSettingsText(*again, read, mem1, mem2));
+    EXPECT_EQ(read.recentFiles, std::vector<std::string>{"/tmp/c.hex"});
+    EXPECT_EQ(read.window, values.window);
+    EXPECT_NE(again->find("RecentFile3=\n"), std::string::npos) << *again;
 }
 
 } // namespace

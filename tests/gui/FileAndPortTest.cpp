@@ -112,14 +112,23 @@ TEST_F(RememberedPort, ChosenItemIsWrittenAfterBoxAndSelectedAgain) {
     EXPECT_EQ(form->CurrentPortChoice().text, "/dev/ttyUSB0");
 }
 
-TEST_F(RememberedPort, TypedDeviceIsTypedBackWhenNotListed) {
+TEST_F(RememberedPort, TypedDeviceIsShownAbsentWhenNotListed) {
     Start();
     form->ComboPortBox->setEditText(QStringLiteral("/dev/ttyACM7"));
     Restart();
     EXPECT_EQ(PortLine(), "Port=/dev/ttyACM7");
-    EXPECT_EQ(form->ComboPortBox->currentText(), QStringLiteral("/dev/ttyACM7"));
+    // Not there at this start: still the choice, marked as absent.
+    EXPECT_EQ(form->ComboPortBox->currentText(), QStringLiteral("/dev/ttyACM7 (absent)"));
     EXPECT_EQ(form->CurrentPortChoice().text, "/dev/ttyACM7");
     EXPECT_GE(form->CurrentPortChoice().itemIndex, 0) << "a typed device names an interface";
+}
+
+TEST_F(RememberedPort, NetworkPortIsTypedBackNotAbsent) {
+    // A network port is never listed: it is not absent for that.
+    WriteSettings("[System]\nPort=rfc2217://127.0.0.1:7000\n");
+    Start();
+    EXPECT_EQ(form->ComboPortBox->currentText(), QStringLiteral("rfc2217://127.0.0.1:7000"));
+    EXPECT_EQ(form->CurrentPortChoice().text, "rfc2217://127.0.0.1:7000");
 }
 
 TEST_F(RememberedPort, FileWithoutTheKeyStartsOnTheFirstEntry) {

@@ -25,17 +25,6 @@ const QString kNotANumber = QString::fromUtf8("'' ist kein gültiger Integerwert
 class OptionPanel : public WindowTest {
   protected:
     void Select(int entry) { Click(form->MemoryRadioGroup->Button(entry)); }
-
-    // Opens the EPROM type list, moves to item `item` with the keys and takes
-    // it with Return, as a user does.
-    void PickEprom(int item) {
-        gui::EpromComboBox& box = *form->ComboBoxEprom;
-        box.showPopup();
-        QAbstractItemView* list = box.view();
-        list->setCurrentIndex(box.model()->index(item, 0));
-        QTest::keyClick(list, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
 };
 
 TEST_F(OptionPanel, Entry1ShowsImage2sOwnOptions) {
@@ -129,7 +118,15 @@ TEST_F(OptionPanel, SameEntryAndReactivationApplyNothing) {
     form->FormActivate();
     EXPECT_EQ(form->EditResetTime->text(), QStringLiteral("5"));
     EXPECT_EQ(Mem(1).ResetTime, 5);
-    // Applied again, the short time is corrected.
+    // Applied again, a short time within the rule stays; one the tick
+    // stored beyond it is corrected.
+    Select(1);
+    Select(0);
+    EXPECT_EQ(form->EditResetTime->text(), QStringLiteral("5"));
+    EXPECT_EQ(Mem(1).ResetTime, 5);
+    form->EditResetTime->setText(QStringLiteral("600"));
+    Click(form->CheckBoxReset);
+    EXPECT_EQ(Mem(1).ResetTime, 600);
     Select(1);
     Select(0);
     EXPECT_EQ(form->EditResetTime->text(), QStringLiteral("50"));

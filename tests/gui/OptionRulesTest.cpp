@@ -68,24 +68,38 @@ TEST(DumpImageAtActivation, Image1ForEntries0And2Only) {
     EXPECT_EQ(DumpImageAtActivation(-1), 2);
 }
 
-TEST(ShownResetTime, KeepsTenToFiveHundredAndShowsFiftyOtherwise) {
+// One rule for every reset time: shown, stored, typed and sent alike.
+TEST(ResetTimeRule, OneToFiveHundredEverywhere) {
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-    const std::pair<std::int32_t, std::int32_t> cases[] = {
-        {10, 10}, {500, 500}, {120, 120}, {9, 50},    {501, 50},
-        {0, 50},  {-5, 50},   {999, 50},  {kMin, 50}, {kMax, 50}};
-    for (const auto& [stored, shown] : cases) {
-        EXPECT_EQ(ShownResetTime(stored), shown) << stored;
+    struct Case {
+        std::int32_t ms;
+        bool valid;
+    };
+    const Case cases[] = {{1, true},    {5, true},     {10, true},   {120, true},
+                          {500, true},  {0, false},    {501, false}, {-5, false},
+                          {999, false}, {kMin, false}, {kMax, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsResetTime(c.ms), c.valid) << c.ms;
+        EXPECT_EQ(StoresTypedResetTime(c.ms), c.valid) << c.ms;
+        EXPECT_EQ(ShownResetTime(c.ms), c.valid ? c.ms : 50) << c.ms;
     }
 }
 
-TEST(StoresTypedResetTime, OneToFiveHundred) {
-    EXPECT_FALSE(StoresTypedResetTime(0));
-    EXPECT_TRUE(StoresTypedResetTime(1));
-    EXPECT_TRUE(StoresTypedResetTime(5)); // stored, though shown as 50 next time
-    EXPECT_TRUE(StoresTypedResetTime(500));
-    EXPECT_FALSE(StoresTypedResetTime(501));
-    EXPECT_FALSE(StoresTypedResetTime(-1));
+TEST(ResetTimeRule, TypedTextIsDecimalDigitsInRange) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {{"1", true},     {"500", true},          {"050", true},
+                          {"0", false},    {"501", false},         {"999", false},
+                          {"", false},     {"-1", false},          {" 50", false},
+                          {"0x32", false}, {"99999999999", false}, {"5a", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResetTimeProblem(c.text).empty(), c.valid) << c.text;
+    }
+    EXPECT_EQ(ResetTimeProblem("999"), "'999' is not a reset time of 1 to 500 ms");
+    EXPECT_EQ(ResetTimeProblem("\n"), "'\\n' is not a reset time of 1 to 500 ms");
 }
 
 TEST(EpromItemForType, KeepsForZeroClearsForUnknown) {

@@ -52,17 +52,23 @@ IniKeys KeysOf(const std::string& text) {
 }
 
 const std::vector<std::string> kAllKeys{
-    "Box",         "Port",          "Mem1ResetTime", "Mem1Reset",     "Mem1EpromType",
-    "Mem1LogFile", "Mem1Verify",    "Mem1Filename",  "Mir1Reset",     "Mir1ResetTime",
-    "Mir1Log",     "Mem2ResetTime", "Mem2Reset",     "Mem2EpromType", "Mem2LogFile",
-    "Mem2Verify",  "Mem2Filename",  "Mir2Reset",     "Mir2ResetTime", "Mir2Log"};
+    "Box",           "Port",          "WindowX",         "WindowY",
+    "WindowWidth",   "WindowHeight",  "WindowMaximized", "Mem1ResetTime",
+    "Mem1Reset",     "Mem1EpromType", "Mem1LogFile",     "Mem1Verify",
+    "Mem1Filename",  "Mir1Reset",     "Mir1ResetTime",   "Mir1Log",
+    "Mem2ResetTime", "Mem2Reset",     "Mem2EpromType",   "Mem2LogFile",
+    "Mem2Verify",    "Mem2Filename",  "Mir2Reset",       "Mir2ResetTime",
+    "Mir2Log"};
 
-TEST_F(WindowTest, WindowHasItsFixedFrameAndCaption) {
+TEST_F(WindowTest, WindowHasItsFrameAndCaption) {
     Start();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("MARBEK beta 0.4"));
-    EXPECT_EQ(form->size(), QSize(843, 574));
-    EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    // The classic area, with the menu bar, the map and the status line
+    // around it; the window starts at its least size and may grow.
+    EXPECT_EQ(form->width(), 843);
+    EXPECT_GT(form->height(), 574);
+    EXPECT_EQ(form->size(), form->minimumSize());
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_EQ(form->PageControl1->size(), QSize(817, 377));
     EXPECT_EQ(form->Panel1->size(), QSize(813, 162));

@@ -1,10 +1,12 @@
 #include "WindowFixture.h"
 
+#include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
 #include "sim/InMemoryPort.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <algorithm>
@@ -153,6 +155,15 @@ void WindowTest::Click(QWidget* control) {
 void WindowTest::Open(const std::string& path) {
     chosen = QString::fromStdString(path);
     Click(form->FileOpenButton);
+}
+
+void WindowTest::PickEprom(int item) const {
+    gui::EpromComboBox& box = *form->ComboBoxEprom;
+    box.showPopup();
+    QAbstractItemView* list = box.view();
+    list->setCurrentIndex(box.model()->index(item, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 bool WindowTest::WaitForDialogue() const {

@@ -82,6 +82,9 @@ class WindowTest : public testing::Test {
     static void Click(QWidget* control);
     // Opens path through "Open File".
     void Open(const std::string& path);
+    // Opens the EPROM type list, moves to item `item` with the keys and takes
+    // it with Return, as a user does.
+    void PickEprom(int item) const;
     // Waits (processing events) until the running dialogue has ended.
     [[nodiscard]] bool WaitForDialogue() const;
 

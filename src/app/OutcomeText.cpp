@@ -1,0 +1,32 @@
+#include "OutcomeText.h"
+
+#include "core/Digits.h"
+
+namespace marbek {
+
+std::string DialogueOutcomeText(const DialogueResult& result, std::string_view what,
+                                std::string_view done) {
+    if (result.Succeeded()) {
+        return std::string(done);
+    }
+    if (result.cancelled) {
+        return std::string(what) + " cancelled";
+    }
+    return FailureText(result);
+}
+
+std::string SendSummaryText(const sMemory& record, std::uint32_t ms) {
+    return "Sent " + std::to_string(record.ByteCount) + " bytes in " + std::to_string(ms) +
+           " ms, CRC16 " + HexText(record.Crc16, 4);
+}
+
+std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
+                            const sMemory& record) {
+    if (std::string problem = LoadProblemText(report, path); !problem.empty()) {
+        return problem;
+    }
+    return ShownName(FileNamePart(path)) + ": " + std::to_string(record.ByteCount) +
+           " bytes loaded, CRC16 " + HexText(record.Crc16, 4);
+}
+
+} // namespace marbek

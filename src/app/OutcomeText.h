@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ImageLoad.h"
+#include "core/Memory.h"
+#include "link/DialogueResult.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace marbek {
+
+// One line that tells how the last command ended, for the window's status
+// line; the memo keeps the whole story. A failure reads as the command
+// line's last line says it (FailureText), so that both front ends use the
+// same words.
+
+// A device dialogue: `done` when it succeeded ("Connection test ok"),
+// "<what> cancelled" when stopped, otherwise FailureText.
+[[nodiscard]] std::string DialogueOutcomeText(const DialogueResult& result, std::string_view what,
+                                              std::string_view done);
+
+// A send of an image that succeeded: "Sent 4096 bytes in 420 ms, CRC16 0x1234".
+[[nodiscard]] std::string SendSummaryText(const sMemory& record, std::uint32_t ms);
+
+// An open or reload of path: its problem (LoadProblemText), or
+// "rom.hex: 4096 bytes loaded, CRC16 0x1234".
+[[nodiscard]] std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
+                                          const sMemory& record);
+
+} // namespace marbek

@@ -1,0 +1,221 @@
+// The window as it grows, where it comes back on the desktop, and files
+// dropped on it. The tests named *UnderX also run on a real X server
+// (under_xvfb.sh), where the size is the one the server gives.
+
+#include "WindowFixture.h"
+#include "gui/GrowingLayout.h"
+#include "gui/HexDumpModel.h"
+#include "gui/HexGrid.h"
+#include "gui/ImageMapBar.h"
+#include "gui/RadioGroup.h"
+#include "gui/WindowPlacement.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTabWidget>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace marbek::test {
+namespace {
+
+// Rows of the dump that can be seen whole.
+int ShownRows(const gui::HexGrid& grid) {
+    return grid.viewport()->height() / gui::HexGrid::kRowHeight;
+}
+
+// Lines of the memo that can be seen whole.
+int ShownLines(const QPlainTextEdit& memo) {
+    return memo.viewport()->height() / memo.fontMetrics().lineSpacing();
+}
+
+// Where each control sits inside the window, by object name.
+std::map<QString, QRect> Places(const QWidget& window) {
+    std::map<QString, QRect> places;
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->objectName().isEmpty() && control->isVisibleTo(&window)) {
+            places[control->objectName()] =
+                QRect(control->mapTo(&window, QPoint(0, 0)), control->size());
+        }
+    }
+    return places;
+}
+
+// Resizes the window and waits until it has the size (a real X server
+// answers later than the call).
+bool ResizeTo(QWidget& window, QSize size) {
+    window.resize(size);
+    return QTest::qWaitFor([&] { return window.size() == size; }, 5000);
+}
+
+TEST_F(WindowTest, RoomUnderX_DumpAndMemoTakeTheRoomTheRestKeepsItsSize) {
+    Start();
+    const QSize first = form->size();
+    EXPECT_EQ(form->minimumSize(), first) << "the first size is the least";
+    EXPECT_GT(form->maximumSize().width(), first.width());
+    EXPECT_GT(form->maximumSize().height(), first.height());
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    const auto before = Places(*form);
+    const int rows = ShownRows(*form->StringGrid1);
+    const int lines = ShownLines(*form->Memo1);
+
+    const QSize larger = first + QSize(150, 200);
+    ASSERT_TRUE(ResizeTo(*form, larger)) << form->size().width() << "x" << form->size().height();
+    QApplication::processEvents();
+    const auto after = Places(*form);
+
+    EXPECT_GT(ShownRows(*form->StringGrid1), rows + 5);
+    EXPECT_GT(ShownLines(*form->Memo1), lines + 3);
+    EXPECT_EQ(after.at("Memo1").width(), before.at("Memo1").width() + 150);
+    // The option panel and the buttons keep their size; the panel's right
+    // column follows the window's right edge.
+    for (const char* same : {"MemoryRadioGroup", "GroupBoxOption", "CheckBoxReset", "EditResetTime",
+                             "SendButton", "ConnectButton", "ButtonReset", "FileOpenButton",
+                             "ButtonRefresh", "ComboPortBox", "EditFileName", "ProgressBar1"}) {
+        EXPECT_EQ(after.at(same).size(), before.at(same).size()) << same;
+    }
+    EXPECT_EQ(after.at("MemoryRadioGroup").topLeft(), before.at("MemoryRadioGroup").topLeft());
+    EXPECT_EQ(after.at("SendButton").right(), before.at("SendButton").right() + 150);
+    EXPECT_EQ(after.at("StatusLine").bottom(), form->height() - 1) << "at the foot";
+    EXPECT_EQ(after.at("ImageMapStrip").width(), before.at("ImageMapStrip").width() + 150);
+    // Nothing overlaps the controls it did not overlap before.
+    EXPECT_FALSE(after.at("PageControl1").intersects(after.at("Panel1")));
+    EXPECT_FALSE(after.at("ImageMapBar").intersects(after.at("PageControl1")));
+
+    // Back to the first size: every control where it was.
+    ASSERT_TRUE(ResizeTo(*form, first));
+    QApplication::processEvents();
+    EXPECT_EQ(Places(*form), before);
+}
+
+TEST(WindowPlacement, ComesBackWhereItWasOnAScreenThatExists) {
+    const QSize minimum(800, 600);
+    const QList<QRect> twoScreens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    struct Case {
+        const char* name;
+        QRect stored;
+        QList<QRect> screens;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"as it was", {100, 50, 1000, 700}, twoScreens, {100, 50, 1000, 700}},
+        {"on the second screen", {2000, 10, 900, 700}, twoScreens, {2000, 10, 900, 700}},
+        {"partly off the right edge, title still there",
+         {1800, 100, 900, 700},
+         {QRect(0, 0, 1920, 1080)},
+         {1800, 100, 900, 700}},
+        // The second screen is gone: centred on the first.
+        {"screen gone", {2000, 10, 900, 700}, {QRect(0, 0, 1920, 1080)}, {510, 190, 900, 700}},
+        {"title above the screen", {100, -300, 900, 700}, twoScreens, {510, 190, 900, 700}},
+        // Larger than the screen now: as large as it, and never below the least size.
+        {"larger than the screen", {0, 0, 3000, 2000}, twoScreens, {0, 0, 1920, 1080}},
+        {"a small screen", {0, 0, 1000, 700}, {QRect(0, 0, 640, 480)}, {0, 0, 800, 600}},
+        {"no screen at all", {5, 6, 700, 500}, {}, {5, 6, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gui::PlaceOnScreens(c.stored, c.screens, minimum), c.placed) << c.name;
+    }
+}
+
+// The keys of [System] that a close wrote, by name.
+std::map<std::string, std::string> SystemKeys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    for (const std::string& line : Lines(text)) {
+        if (const auto equals = line.find('='); equals != std::string::npos) {
+            keys.emplace(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
+    return keys;
+}
+
+TEST_F(WindowTest, PlaceIsKeptInTheSettingsFileAndComesBack) {
+    Start();
+    // The least size fits no screen of the offscreen platform either, so it
+    // comes back unchanged.
+    const QSize least = form->minimumSize();
+    form->setGeometry(QRect(QPoint(30, 40), least));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->geometry().topLeft() == QPoint(30, 40); }));
+    ASSERT_TRUE(Close());
+    const auto keys = SystemKeys(SettingsText());
+    EXPECT_EQ(keys.at("WindowX"), "30");
+    EXPECT_EQ(keys.at("WindowY"), "40");
+    EXPECT_EQ(keys.at("WindowWidth"), std::to_string(least.width()));
+    EXPECT_EQ(keys.at("WindowHeight"), std::to_string(least.height()));
+    EXPECT_EQ(keys.at("WindowMaximized"), "0");
+
+    form.reset();
+    Create();
+    EXPECT_EQ(form->geometry(), QRect(QPoint(30, 40), least));
+}
+
+TEST_F(WindowTest, MaximisedWindowComesBackMaximised) {
+    WriteSettings("[System]\nWindowX=5000\nWindowY=5000\nWindowWidth=900\nWindowHeight=700\n"
+                  "WindowMaximized=1\n");
+    Create();
+    EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
+    // Stored on a screen that is not there: centred on the one that is.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->geometry().center())) << form->geometry().x();
+}
+
+// Drops urls on the window through the events the platform delivers.
+// Returns whether the window took the drop.
+bool Drop(QWidget& window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = window.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(WindowTest, DropUnderX_OpensTheFileIntoTheSelectedImage) {
+    const std::string rom = dir.File("dropped.hex");
+    WriteText(rom, HexRecord(0x0040, {0xAB, 0xCD}) + kHexEnd);
+    Start();
+    Click(form->MemoryRadioGroup->Button(1));
+    form->Memo1->appendPlainText(QStringLiteral("old line"));
+    ASSERT_TRUE(Drop(*form, {QUrl::fromLocalFile(QString::fromStdString(rom))}));
+    EXPECT_EQ(Byte(2, 0x40), 0xAB);
+    EXPECT_EQ(Byte(1, 0x40), 0xFF);
+    EXPECT_EQ(Mem(2).FileName, rom);
+    EXPECT_EQ(form->EditFileName->text().toStdString(), rom);
+    EXPECT_EQ(MemoLines().front(), QStringLiteral("Filename: dropped.hex")) << "cleared first";
+    EXPECT_EQ(form->RecentFiles().front().toStdString(), rom);
+}
+
+TEST_F(WindowTest, DropIsRefusedWhereOpenFileCannotOpen) {
+    const std::string rom = dir.File("dropped.hex");
+    WriteText(rom, HexRecord(0x0040, {0xAB}) + kHexEnd);
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(rom));
+    Start();
+    EXPECT_FALSE(Drop(*form, {url, url})) << "two files";
+    EXPECT_FALSE(Drop(*form, {QUrl(QStringLiteral("https://example.org/rom.hex"))}));
+    Click(form->MemoryRadioGroup->Button(2)); // a switch entry has no file
+    EXPECT_FALSE(Drop(*form, {url}));
+    EXPECT_EQ(Byte(1, 0x40), 0xFF);
+    EXPECT_TRUE(errors.empty());
+    // A file that went away between the drag and the drop: Open File's error.
+    Click(form->MemoryRadioGroup->Button(0));
+    ASSERT_TRUE(Drop(*form, {QUrl::fromLocalFile(QString::fromStdString(dir.File("gone.hex")))}));
+    EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("File does not exist.")});
+}
+
+} // namespace
+} // namespace marbek::test
