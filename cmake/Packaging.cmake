@@ -4,7 +4,6 @@
 # libraries. The layout comes from cmake/InstallLayout.cmake.
 
 install(TARGETS marbek marbek-cli orba-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(TARGETS marbek-cli-serial RUNTIME DESTINATION "${MARBEK_INSTALL_HELPERDIR}")
 
 install(FILES "${PROJECT_SOURCE_DIR}/data/marbek.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
