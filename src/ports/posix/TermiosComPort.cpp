@@ -294,14 +294,14 @@ std::uint8_t TermiosComPort::ReadChar() {
     RequireOpen("read from");
     const std::uint32_t waitMs = timeouts_.readConstant;
     const Clock::time_point deadline = DeadlineAfter(waitMs);
+    // The poll comes first: after a write the answer is hardly ever there
+    // yet, and a read that finds nothing would be a system call for nothing.
     while (inputStart_ == input_.size()) {
-        TakeInInput();
-        if (inputStart_ < input_.size()) {
-            break;
-        }
-        // poll may wake before its time without a byte (a signal), so wait
-        // again for what is left.
-        if (!WaitFor(POLLIN, WaitMs(deadline), "read from") && Clock::now() >= deadline) {
+        if (WaitFor(POLLIN, WaitMs(deadline), "read from")) {
+            TakeInInput();
+        } else if (Clock::now() >= deadline) {
+            // poll may wake before its time without a byte (a signal): only
+            // then is the wait over.
             throw PortTimeout("No byte from " + deviceName_ + " within " + std::to_string(waitMs) +
                               " ms");
         }
@@ -334,6 +334,11 @@ void TermiosComPort::TakeInInput() {
         const ssize_t n = ::read(fd_, block.data(), block.size());
         if (n > 0) {
             input_.insert(input_.end(), block.begin(), block.begin() + n);
+            // A short read took all there was; only a full block may have
+            // left more behind.
+            if (static_cast<std::size_t>(n) < block.size()) {
+                return;
+            }
             continue;
         }
         if (n == 0) {
