@@ -10,7 +10,6 @@ set(MARBEK_DEB_MAINTAINER "The MARBEK developers <marbek@packages.example.org>")
 include(cmake/ReleaseDocs.cmake)
 
 install(TARGETS marbek marbek-cli orba-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(TARGETS marbek-cli-serial RUNTIME DESTINATION "${MARBEK_INSTALL_HELPERDIR}")
 
 install(FILES "${PROJECT_SOURCE_DIR}/data/marbek.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")

@@ -74,7 +74,7 @@ def _unpaced_row(what, runs, unpaced_goal_s):
     s = summarize([r[0] for r in runs])
     goal, verdict = "", ""
     if unpaced_goal_s is not None:
-        goal, verdict = f"< {unpaced_goal_s} s", "yes" if s.median < unpaced_goal_s else "NO"
+        goal, verdict = f"<= {unpaced_goal_s * 1000:g} ms", "yes" if s.median <= unpaced_goal_s else "NO"
     return Row(f"{what}, unpaced: whole `marbek-cli send`", str(s.n), format_time(s.median),
                format_time_like(s.iqr, s.median), f"{limit / s.median:.0f}x under the limit", goal, verdict)
 

@@ -8,13 +8,6 @@ Commands::Commands(CLI::App& app)
       resetCmd_(AddResetCommand(app, reset_)), sendCmd_(AddSendCommand(app, send_)),
       switchCmd_(AddSwitchCommand(app, switch_)) {}
 
-bool Commands::NeedsSerialPort() const {
-    return portsCmd_->parsed() || (testCmd_->parsed() && NeedsSerialSupport(test_)) ||
-           (resetCmd_->parsed() && NeedsSerialSupport(reset_)) ||
-           (sendCmd_->parsed() && NeedsSerialSupport(send_.port)) ||
-           (switchCmd_->parsed() && NeedsSerialSupport(switch_.port));
-}
-
 int Commands::Run() const {
     if (loadCmd_->parsed()) {
         return RunLoadCommand(load_);

@@ -14,9 +14,6 @@ class Commands {
     // Defines the subcommands on app.
     explicit Commands(CLI::App& app);
 
-    // After parsing: true when the chosen command talks to a real serial port.
-    [[nodiscard]] bool NeedsSerialPort() const;
-
     // After parsing: runs the chosen command; returns its exit status.
     [[nodiscard]] int Run() const;
 

@@ -1,12 +1,13 @@
 #include "LinkSession.h"
 
-#include "SerialBackend.h"
 #include "app/FindBox.h"
 #include "core/PrintableText.h"
 #include "os/DeviceUsers.h"
 #include "os/StopSignals.h"
 #include "ports/NetAddress.h"
 #include "ports/NetPortFactory.h"
+#include "ports/PortList.h"
+#include "ports/SerialPort.h"
 #include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
 
@@ -47,7 +48,7 @@ std::string DeviceProblem(const std::string& device) {
 
 std::vector<std::string> SerialPortLines(bool plain) {
     std::vector<std::string> lines;
-    for (const SerialPortDetails& port : ListSerialDevices()) {
+    for (const SerialPortDetails& port : ListSerialPortDetails()) {
         lines.push_back(plain ? port.device : PortLine(port));
     }
     return lines;
@@ -55,7 +56,7 @@ std::vector<std::string> SerialPortLines(bool plain) {
 
 std::string FindTheBox(ComPort& port, Clock& clock) {
     std::vector<std::string> usbPorts;
-    for (const SerialPortDetails& details : ListSerialDevices()) {
+    for (const SerialPortDetails& details : ListSerialPortDetails()) {
         if (details.IsUsb()) {
             usbPorts.push_back(details.device);
         }
@@ -72,10 +73,6 @@ struct LinkSession::Parts {
     std::unique_ptr<sim::BoxEngine> box;
     std::unique_ptr<ComPort> port;
 };
-
-bool NeedsSerialSupport(const PortArgs& args) {
-    return !args.simulator && !IsNetworkPortText(args.device);
-}
 
 void AddPortOptions(CLI::App& command, PortArgs& args) {
     auto* port =

@@ -17,8 +17,7 @@ struct PortArgs {
 };
 
 // The lines of `ports`: the device alone (plain), or the device with what
-// the system tells of it, tab-separated. Only in a program with serial
-// support (see SerialHelper.h).
+// the system tells of it, tab-separated.
 [[nodiscard]] std::vector<std::string> SerialPortLines(bool plain);
 
 // --port auto: look for the box on every USB serial port.
@@ -27,14 +26,8 @@ inline constexpr const char* kAutoPort = "auto";
 // The one USB serial port (ttyUSB*, ttyACM*: a port with a USB vendor id)
 // that answers the firmware query like the box, probed on port; ports
 // another program holds open are not probed. Throws std::runtime_error,
-// naming what was tried and what answered, when none or several did. Only
-// in a program with serial support.
+// naming what was tried and what answered, when none or several did.
 [[nodiscard]] std::string FindTheBox(ComPort& port, Clock& clock);
-
-// True when the port is a serial device, which only a program with serial
-// support can open (see SerialHelper.h); the simulator and the network ports
-// need none.
-[[nodiscard]] bool NeedsSerialSupport(const PortArgs& args);
 
 // Adds --port DEVICE and --simulator to a subcommand. A network port text
 // that is not of its form is a usage error.

@@ -1,6 +1,4 @@
 #include "Commands.h"
-#include "SerialBackend.h"
-#include "SerialHelper.h"
 #include "app/About.h"
 #include "core/PrintableText.h"
 #include "os/ProgramArguments.h"
@@ -47,12 +45,6 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : kUsageError;
     }
 
-    if constexpr (!marbek::cli::HasSerialSupport()) {
-        if (commands.NeedsSerialPort()) {
-            return marbek::cli::ExecSerialHelper(argv);
-        }
-    }
-    const auto serialRuntime = marbek::cli::StartSerialRuntime(argv[0]);
     try {
         return commands.Run();
     } catch (const std::exception& e) {

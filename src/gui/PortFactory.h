@@ -14,9 +14,8 @@ namespace marbek::gui {
 // the port of each dialogue and the clock of its waits.
 //
 // Threading: PortNames runs on the window's thread. MakePort runs on the
-// worker thread of the dialogue, which then uses and destroys the port there
-// (a QtComPort creates its QSerialPort on the thread that opens it). The
-// clock is used on the worker thread only. Dialogues never overlap.
+// worker thread of the dialogue, which then uses and destroys the port there.
+// The clock is used on the worker thread only. Dialogues never overlap.
 // One entry of the port list: the device the link opens, and what the
 // system says it is ("FT232R USB UART"; empty when it says nothing).
 struct PortEntry {

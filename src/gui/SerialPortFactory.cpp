@@ -2,7 +2,7 @@
 
 #include "ports/NetPortFactory.h"
 #include "ports/PortList.h"
-#include "ports/QtComPort.h"
+#include "ports/SerialPort.h"
 
 #include <iostream>
 
@@ -29,7 +29,7 @@ std::unique_ptr<ComPort> SerialPortFactory::MakePort(const PortChoice& choice) {
     if (std::unique_ptr<ComPort> port = MakeNetworkPort(choice.text, warn)) {
         return port;
     }
-    return std::make_unique<QtComPort>();
+    return MakeSerialPort();
 }
 
 } // namespace marbek::gui

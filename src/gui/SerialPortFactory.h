@@ -5,8 +5,8 @@
 namespace marbek::gui {
 
 // The machine's serial ports (ListSerialPorts), a port for every dialogue
-// (a network port for a typed rfc2217:// or socket:// text, a QtComPort
-// for anything else) and the system clock.
+// (a network port for a typed rfc2217:// or socket:// text, the system's
+// serial port for anything else) and the system clock.
 class SerialPortFactory final : public PortFactory {
   public:
     [[nodiscard]] std::vector<std::string> PortNames() override;

@@ -52,8 +52,8 @@ struct PortTimeouts {
     std::uint32_t writeMultiplier = 1;
 };
 
-// The serial port as the link uses it: a real serial device (QSerialPort,
-// also the simulated box behind a pseudo-terminal), a serial port served
+// The serial port as the link uses it: a real serial device (termios or
+// Win32, also the simulated box behind a pseudo-terminal), a serial port served
 // over the network (RFC 2217 or a raw TCP socket), or the simulated box in
 // memory.
 //

@@ -22,14 +22,13 @@ struct SerialPortDetails {
 };
 
 // The serial devices the system knows of, sorted by device path and without
-// duplicates. Pseudo-terminals (orba-sim) are normally not listed; their path
-// is typed instead. Empty when the machine has none. Opens no device and needs
-// no QCoreApplication. Qt's list, or on Windows without Qt the registry's
+// duplicates. Pseudo-terminals (orba-sim) are not listed; their path is
+// typed instead. Empty when the machine has none. Opens no device. On Linux
+// sysfs's list (posix/SysfsPortList.h), on Windows the registry's
 // (HARDWARE\DEVICEMAP\SERIALCOMM) with SetupAPI's descriptions.
 [[nodiscard]] std::vector<SerialPortDetails> ListSerialPortDetails();
 
 // The device paths of ListSerialPortDetails (on Linux "/dev/ttyUSB0", "/dev/ttyS0").
-// Qt's list (not in marbek-cli.exe).
 [[nodiscard]] std::vector<std::string> ListSerialPorts();
 
 // ports sorted by device path, each device once.

@@ -2,7 +2,9 @@
 
 #include "support/TestFiles.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace marbek {
 namespace {
@@ -143,6 +145,92 @@ TEST_F(ImageLoad, LongPathsAreKeptWhole) {
     EXPECT_TRUE(Load(path).Loaded());
     EXPECT_EQ(record.FileNameBuf(), path);
 }
+
+} // namespace
+} // namespace marbek
+
+namespace marbek {
+namespace {
+
+// Each reader's result codes mapped to the one outcome, the "result N" line
+// that keeps the reader's own number, whether the load is sent, and the
+// problem a user is told.
+struct OutcomeCase {
+    const char* name;
+    const char* file; // "" for a file that is not there
+    std::string content;
+    int epromItemIndex;
+    LoadOutcome outcome;
+    const char* resultLine; // "" for none
+    bool worthSending;
+    const char* problemEnd; // how LoadProblemText ends; "" for no problem
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr int k2716 = 0;
+constexpr int k27512 = 5;
+
+class LoadOutcomes : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(LoadOutcomes, MapEachReaderCode) {
+    const OutcomeCase& c = GetParam();
+    test::TempDir dir;
+    std::string path = dir.File(*c.file != '\0' ? c.file : "absent.hex");
+    if (*c.file != '\0') {
+        test::WriteText(path, c.content);
+    }
+    Bytes buffer(kImageSize, kErasedByte);
+    sMemory record;
+    LoadOptions options;
+    options.epromItemIndex = c.epromItemIndex;
+    const LoadReport report =
+        LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 1}, options);
+    EXPECT_EQ(report.outcome, c.outcome);
+    const bool hasResult =
+        std::find(report.lines.begin(), report.lines.end(), c.resultLine) != report.lines.end();
+    EXPECT_TRUE(*c.resultLine == '\0' || hasResult) << testing::PrintToString(report.lines);
+    EXPECT_EQ(report.WorthSending(), c.worthSending);
+    const std::string problem = LoadProblemText(report, path);
+    EXPECT_TRUE(problem.ends_with(c.problemEnd)) << problem;
+    EXPECT_EQ(problem.empty(), *c.problemEnd == '\0') << problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, LoadOutcomes,
+    testing::Values(
+        OutcomeCase{"HexGood", "rom.hex", ":0400100001020304E2\n:00000001FF\n", k27512,
+                    LoadOutcome::Good, "result 3", true, ""},
+        OutcomeCase{"HexNoData", "rom.hex", ":00000001FF\n", k27512, LoadOutcome::NoData,
+                    "result 0", false, "rom.hex: no data"},
+        OutcomeCase{"HexOverCapacity", "rom.hex", ":0100000055AA\n:01100000559A\n:00000001FF\n",
+                    k2716, LoadOutcome::OverCapacity, "result 1", true,
+                    "rom.hex: the data's span exceeds the EPROM"},
+        OutcomeCase{"HexPastEnd", "rom.hex", ":02FFFF00AABB9B\n:00000001FF\n", k27512,
+                    LoadOutcome::PastEnd, "result 2", false,
+                    "rom.hex: a record reaches past 0xFFFF; reading stopped there"},
+        OutcomeCase{"HexNotOpened", "", "", k27512, LoadOutcome::NotOpened, "result 4", false,
+                    ": No such file or directory"},
+        OutcomeCase{"HexBadRecord", "rom.hex", ":0400100001020304E2\nxyz\n:00000001FF\n", k27512,
+                    LoadOutcome::BadRecord, "result 6", false, "rom.hex: bad record in line 2"},
+        OutcomeCase{"SrecGood", "rom.s19", "S107001001020304DE\nS9030000FC\n", k27512,
+                    LoadOutcome::Good, "result 3", true, ""},
+        OutcomeCase{"SrecNoData", "rom.s19", "S9030000FC\n", k27512, LoadOutcome::NoData,
+                    "result 0", false, "rom.s19: no data"},
+        OutcomeCase{"BinGood", "rom.bin", "1234", k27512, LoadOutcome::Good, "result 0", true, ""},
+        OutcomeCase{"BinEmpty", "rom.bin", "", k27512, LoadOutcome::Good, "result 0", false,
+                    "rom.bin: no data"},
+        OutcomeCase{"BinTooLarge", "rom.bin", std::string(kImageSize + 1, 'x'), k27512,
+                    LoadOutcome::TooLarge, "result 2", false, "rom.bin: larger than 64 KB"},
+        OutcomeCase{"BinOverCapacity", "rom.bin", std::string(4096, 'x'), k2716,
+                    LoadOutcome::OverCapacity, "result 5", true,
+                    "rom.bin: offset + size exceeds the EPROM or the 64 KB image"},
+        OutcomeCase{"UnknownType", "rom.txt", "1234", k27512, LoadOutcome::NotRun, "", false,
+                    "rom.txt: unknown file type (expected .hex, .ihx, .s19, .s28, .s37, .srec, "
+                    ".mot or .bin)"}),
+    [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace marbek

@@ -103,6 +103,7 @@ TEST_F(CliDevice, UsageErrors) {
     };
     const std::string hex = Write("rom.hex", ":0400100001020304E2\n:00000001FF\n");
     const std::string bin = Write("rom.bin", "ab");
+    const std::string srec = Write("rom.s19", "S9030000FC\n");
     const Case cases[] = {
         {"switch 3 --simulator", "HALF"},
         {"switch --simulator", "HALF"},
@@ -117,11 +118,15 @@ TEST_F(CliDevice, UsageErrors) {
         {"send --simulator --reset 70000 " + bin, "--reset"},
         {"send --simulator --reset -1 " + bin, "--reset"},
         {"send --simulator --reset 0x1000D " + bin, "--reset"},
+        {"send --simulator --reset 0x10 " + bin, "--reset"},
+        {"send --simulator --reset '$10' " + bin, "--reset"},
+        {"switch 1 --reset x10 --simulator", "--reset"},
         {"send --simulator --reset abc " + bin, "--reset"},
         {"send --simulator --reset '' " + bin, "--reset"},
         {"switch 1 --reset 1O --simulator", "--reset"},
         {"send --simulator --offset x " + bin, "--offset"},
         {"send --simulator --offset 0x10 " + hex, "--offset"},
+        {"send --simulator --offset 0x10 " + srec, "--offset"},
         {"send --port '' " + bin, "--port"},
         {"test --port ''", "--port"},
         {"foo --simulator", "unknown command 'foo'"},

@@ -160,9 +160,10 @@ TEST_F(CliLoad, WarningsForBytesWrittenTwiceAndDataAboveTheEprom) {
 
 TEST_F(CliLoad, UsageErrorsExitWith2) {
     const std::string hex = ShellQuote(Write("rom.hex", ":00000001FF\n"));
+    const std::string srec = ShellQuote(Write("rom.srec", "S9030000FC\n"));
     for (const std::string& args :
          Strings{"", "load", "load --image 3 " + hex, "load --type 2708 " + hex, "frobnicate",
-                 "load --bogus " + hex, "load --offset 4 " + hex}) {
+                 "load --bogus " + hex, "load --offset 4 " + hex, "load --offset 4 " + srec}) {
         const auto run = Cli(args);
         EXPECT_EQ(run.exitCode, 2) << args;
         EXPECT_EQ(run.out.find("result"), std::string::npos) << args;

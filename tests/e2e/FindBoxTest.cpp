@@ -3,7 +3,7 @@
 #include "app/FindBox.h"
 
 #include "os/DeviceUsers.h"
-#include "ports/QtComPort.h"
+#include "ports/posix/TermiosComPort.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
@@ -31,7 +31,7 @@ class FindBoxOnPtys : public testing::Test {
     // program holds a device is the test's to say here (DeviceHeldOpen is
     // checked on its own below).
     FindBoxResult Find(const Strings& candidates, const std::string& inUse = {}) {
-        QtComPort port;
+        TermiosComPort port;
         SystemClock clock;
         return FindBox(candidates, port, clock,
                        [&inUse](const std::string& device) { return device == inUse; });
@@ -44,13 +44,17 @@ class FindBoxOnPtys : public testing::Test {
 TEST_F(FindBoxOnPtys, TheOnePortThatAnswersLikeTheBox) {
     const std::string silent = StartBox({"--silent-from", "1"});
     const std::string box = StartBox();
-    const FindBoxResult found = Find({silent, box, "/dev/no-such-tty"});
+    // Another device that ACKs and answers "2" with a line, one character
+    // short of the box's 31: not the box.
+    const std::string shortLine = StartBox({"--firmware", std::string(29, 'x') + "y"});
+    const FindBoxResult found = Find({silent, box, "/dev/no-such-tty", shortLine});
     ASSERT_EQ(found.device, box) << FindBoxProblem(found);
-    ASSERT_EQ(found.tried.size(), 3U);
+    ASSERT_EQ(found.tried.size(), 4U);
     EXPECT_EQ(found.tried[0].kind, ProbeOutcome::Silent);
     EXPECT_EQ(found.tried[1].kind, ProbeOutcome::Answered);
     EXPECT_EQ(found.tried[1].detail, "ORBADec 15 202612:00:00V1.0    ");
     EXPECT_EQ(found.tried[2].kind, ProbeOutcome::NotOpened);
+    EXPECT_EQ(found.tried[3].kind, ProbeOutcome::Silent);
 }
 
 TEST_F(FindBoxOnPtys, NoneOrSeveralIsAnErrorThatListsWhatWasTried) {

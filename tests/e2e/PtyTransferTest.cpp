@@ -1,5 +1,5 @@
 // Whole transfers through a real pseudo-terminal: marbek-cli with the
-// QSerialPort adapter on one side, orba-sim on the other.
+// serial port on one side, orba-sim on the other.
 #include "core/Crc16.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"

@@ -1,7 +1,6 @@
 // The box on another machine: marbek-cli over rfc2217:// and socket:// to
 // ser2net on 127.0.0.1, in front of orba-sim on a pseudo-terminal. marbek-cli
-// runs as a lone copy, without marbek-cli-serial beside it: the network
-// ports are its own.
+// runs as a lone copy, with nothing beside it: the network ports are its own.
 #include "Ser2net.h"
 #include "core/Crc16.h"
 #include "support/Loopback.h"

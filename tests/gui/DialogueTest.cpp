@@ -5,7 +5,7 @@
 #include "WindowFixture.h"
 #include "gui/RadioGroup.h"
 #include "gui/SimulatorPortFactory.h"
-#include "ports/QtComPort.h"
+#include "ports/SerialPort.h"
 
 #include <QtGui/QTextBlock>
 #include <QtTest/QTest>
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Error COMPORT: [0x60200007] - Interface not available!."}),
     [](const testing::TestParamInfo<PortTextCase>& info) { return std::string(info.param.name); });
 
-// Serial ports that do not exist, over real QtComPorts: what the simulator
+// Serial ports that do not exist, over real serial ports: what the simulator
 // factory hands everything but its own entry to.
 class MissingSerialPorts final : public gui::PortFactory {
   public:
@@ -387,7 +387,7 @@ class MissingSerialPorts final : public gui::PortFactory {
         return {"/dev/marbek-no-such-port"};
     }
     [[nodiscard]] std::unique_ptr<ComPort> MakePort(const PortChoice&) override {
-        return std::make_unique<QtComPort>();
+        return MakeSerialPort();
     }
     [[nodiscard]] Clock& DialogueClock() override { return clock; }
     sim::SimClock clock;

@@ -1,5 +1,6 @@
 #include "BoxLink.h"
 #include "core/Crc16.h"
+#include "core/Digits.h"
 #include "link/DownloadImage.h"
 #include "link/HalfSwitch.h"
 #include "link/TestConnection.h"
@@ -216,6 +217,9 @@ TEST_P(DownloadFrames, CarryTheLoadedBytes) {
         at += 2 + 2 * bytes;
     }
     EXPECT_EQ(wire[at], '&');
+    // The box is told the image's start, and starts emulation there.
+    EXPECT_EQ(wire.substr(wire.find('#'), 9), "#" + HexDigits(c.start, 8));
+    EXPECT_TRUE(wire.ends_with("J" + HexDigits(c.start, 8))) << wire;
     EXPECT_EQ(dl.progress.size(), c.frames + 1);
     EXPECT_EQ(dl.progress.front(), 0);
     EXPECT_EQ(dl.progress.back(), c.count == 0 ? 0 : 100);

@@ -2,7 +2,9 @@
 
 #include "BoxLink.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace marbek {
 namespace {
@@ -58,6 +60,70 @@ TEST(SendCharAck, LateAckIsDroppedBeforeTheNextCharacter) {
     EXPECT_EQ(SendCharAck(box.link, 'Z'), STATUS_NAK); // the answer to 'Z', not the stale ACK
     EXPECT_EQ(SendCharAck(box.link, 'D'), STATUS_OK);
 }
+
+// Every primitive drops what the box sent unasked before it writes: here the
+// ACK of the command before, which came after its wait had ended. Kept, it
+// would be taken for the answer (a frame's ACK in place of its NAK) or become
+// the first character of a reply.
+struct LateAckCase {
+    const char* name;
+    std::string before; // sent first; the box answers its last byte late
+    std::function<std::string(Link&)> run;
+    std::string outcome;
+};
+
+void PrintTo(const LateAckCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string StatusAndReply(Status status, const std::string& reply) {
+    return std::to_string(status) + " " + reply;
+}
+
+std::function<std::string(Link&)> Query(std::string command) {
+    return [command](Link& link) {
+        std::string reply;
+        const Status status = QueryReply(link, command, reply);
+        return StatusAndReply(status, reply);
+    };
+}
+
+class AfterALateAck : public testing::TestWithParam<LateAckCase> {};
+
+TEST_P(AfterALateAck, ThePrimitiveReadsItsOwnAnswer) {
+    const LateAckCase& c = GetParam();
+    sim::BoxOptions options;
+    options.status = "idle";
+    OpenBox box(BoxLink::WithFault({FaultKind::Delay, 0, c.before.back(), 2000}, options));
+    const std::string first = c.before.substr(0, c.before.size() - 1);
+    ASSERT_EQ(SendCommand(box.link, first), STATUS_OK);
+    ASSERT_EQ(SendCharAck(box.link, c.before.back()), STATUS_ACK_TIMEOUT);
+    box.link.clock->SleepMs(600); // the late ACK is waiting now
+    ASSERT_GT(box.port.InputCount(), 0U);
+    EXPECT_EQ(c.run(box.link), c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Primitives, AfterALateAck,
+    testing::Values(
+        LateAckCase{"Firmware1", "D", Query("1"),
+                    StatusAndReply(STATUS_OK, std::string(sim::kDefaultFirmware) + "\r")},
+        LateAckCase{"Firmware2", "D", Query("2"),
+                    StatusAndReply(STATUS_OK, std::string(sim::kDefaultFirmware) + "\r")},
+        LateAckCase{"Crystal", "D", Query("Q"),
+                    StatusAndReply(STATUS_OK, std::string(sim::kDefaultCrystal) + "\r")},
+        LateAckCase{"Status", "D", Query("U"), StatusAndReply(STATUS_OK, "idle\r")},
+        LateAckCase{"Character", "D",
+                    [](Link& link) { return StatusAndReply(SendCharAck(link, 'Z'), ""); },
+                    StatusAndReply(STATUS_NAK, "")},
+        LateAckCase{"Poll", "D",
+                    [](Link& link) { return StatusAndReply(SendCharPollAck(link, 'Z'), ""); },
+                    StatusAndReply(STATUS_NAK, "")},
+        // Three bytes where "S" allows two: the box NAKs the frame.
+        LateAckCase{"Frame", "#00000010M1S00000002W",
+                    [](Link& link) { return StatusAndReply(SendFrameAck(link, "0312AB34"), ""); },
+                    StatusAndReply(STATUS_NAK, "")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SendParamCommand, ValuesThatDoNotFitSendNothing) {
     OpenBox box;

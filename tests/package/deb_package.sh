@@ -2,20 +2,18 @@
 # Builds the Debian package from the build tree (cpack; without cpack,
 # `cmake --install` into a scratch root stands in), unpacks it, and checks
 # that the installed layout works: every file in place, marbek-cli runs and
-# finds marbek-cli-serial where it is installed, the desktop entry is valid,
-# the package depends on the Qt 6 runtime and carries the licence and the
-# changelog of this version; then lintian, run without privileges, must
+# lists the ports without Qt, the desktop entry is valid, the package
+# depends on the Qt 6 runtime (for the window) and carries the licence and
+# the changelog of this version; then lintian, run without privileges, must
 # report no error and no warning on it.
 #
-#   deb_package.sh BUILD_DIR HELPER_DIR VERSION
+#   deb_package.sh BUILD_DIR VERSION
 #
-# HELPER_DIR is where marbek-cli-serial is installed, relative to the prefix
-# (libexec/marbek); VERSION is the project's (0.5.0).
+# VERSION is the project's (0.5.0).
 set -euo pipefail
 
 build=$1
-helperdir=$2
-project_version=$3
+project_version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
 scratch=$(mktemp -d)
@@ -59,7 +57,6 @@ expected=(
   usr/bin/marbek
   usr/bin/marbek-cli
   usr/bin/orba-sim
-  "usr/$helperdir/marbek-cli-serial"
   usr/share/applications/marbek.desktop
   usr/share/icons/hicolor/scalable/apps/marbek.svg
   usr/share/icons/hicolor/48x48/apps/marbek.png
@@ -74,7 +71,7 @@ expected=(
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
-for program in usr/bin/marbek usr/bin/marbek-cli usr/bin/orba-sim "usr/$helperdir/marbek-cli-serial"; do
+for program in usr/bin/marbek usr/bin/marbek-cli usr/bin/orba-sim; do
   [ -x "$root/$program" ] || fail "$program is not executable"
 done
 
@@ -99,9 +96,12 @@ zcat "$root/usr/share/doc/marbek/changelog.Debian.gz" | head -n 1 |
 version=$("$root/usr/bin/marbek-cli" --version) || fail "marbek-cli --version"
 [[ $version == "marbek-cli "* ]] || fail "marbek-cli --version printed: $version"
 
-# ports runs in marbek-cli-serial: it succeeds only if marbek-cli found the
-# helper in the installed layout. The build tree is not on the way: the
-# working directory is the scratch folder and PATH holds no build folder.
+# The command line carries its serial ports itself, without Qt. The build
+# tree is not on the way: the working directory is the scratch folder and
+# PATH holds no build folder.
+if readelf -d "$root/usr/bin/marbek-cli" | grep -q 'NEEDED.*Qt'; then
+  fail "marbek-cli links Qt"
+fi
 (cd "$scratch" && PATH=/usr/bin:/bin "$root/usr/bin/marbek-cli" ports >"$scratch/ports.out" 2>"$scratch/ports.err") ||
   { cat "$scratch/ports.err" >&2; fail "marbek-cli ports in the installed layout"; }
 

@@ -171,14 +171,20 @@ void FakeNetServer::AnswerComPort(const std::string& subnegotiation) {
         answer = answers_.dtr;
     } else if (command == kPurgeData) {
         answer = answers_.purge && (purges_++ == 0 || answers_.laterPurges);
-        SendAllTo(clientFd_, answers_.beforePurgeAnswer);
     }
+    std::string reply;
     if (answer) {
-        std::string reply = subnegotiation.substr(1);
+        reply = subnegotiation.substr(1);
         reply[0] = static_cast<char>(command + 100);
-        SendAllTo(clientFd_, TelnetCodec::Subnegotiation(kComPort, reply));
+        reply = TelnetCodec::Subnegotiation(kComPort, reply);
     }
-    if (command == kPurgeData) {
+    if (command != kPurgeData) {
+        SendAllTo(clientFd_, reply);
+    } else if (answers_.purgeInOneSegment) {
+        SendAllTo(clientFd_, answers_.beforePurgeAnswer + reply + answers_.afterPurgeAnswer);
+    } else {
+        SendAllTo(clientFd_, answers_.beforePurgeAnswer);
+        SendAllTo(clientFd_, reply);
         SendAllTo(clientFd_, answers_.afterPurgeAnswer);
     }
 }

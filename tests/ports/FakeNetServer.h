@@ -23,9 +23,10 @@ class FakeNetServer {
         bool dtr = true;         // confirm a DTR change
         bool purge = true;       // answer PURGE-DATA
         bool laterPurges = true; // answer PURGE-DATA after the first
-        std::string beforePurgeAnswer; // sent just before each purge answer
-        std::string afterPurgeAnswer;  // and just after it
-        std::string ackFor;            // data bytes the server answers with ACK, as a box would
+        std::string beforePurgeAnswer;  // sent just before each purge answer
+        std::string afterPurgeAnswer;   // and just after it
+        bool purgeInOneSegment = false; // the three in one write, so one TCP segment
+        std::string ackFor;             // data bytes the server answers with ACK, as a box would
     };
 
     explicit FakeNetServer(Kind kind);

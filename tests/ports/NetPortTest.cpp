@@ -153,6 +153,21 @@ TEST_F(Rfc2217, DiscardInputPurgesTheServerAndWhatCameBeforeItsAnswer) {
     EXPECT_TRUE(server.AwaitReceived(ComPortCommand({12, 1}) + "D" + Wire({kIac, kNop})));
 }
 
+// Where the stale bytes, the purge answer and the answer to what was written
+// arrive in one TCP segment, only what follows the purge answer is kept.
+TEST_F(Rfc2217, StaleBytesInThePurgeAnswersSegmentAreDropped) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217, AnswersWith([](auto& a) {
+                             a.beforePurgeAnswer = "late";
+                             a.afterPurgeAnswer = "N";
+                             a.purgeInOneSegment = true;
+                         }));
+    const auto port = Open(server);
+    port->DiscardInput();
+    port->WriteChar('D');
+    EXPECT_EQ(port->ReadChar(), 'N');
+    EXPECT_EQ(port->InputCount(), 0U);
+}
+
 // A server that stops answering purges: what it sends is dropped only
 // until the answer is overdue, not for ever.
 TEST_F(Rfc2217, OverduePurgeAnswerStopsTheDropping) {

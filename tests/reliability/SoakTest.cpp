@@ -1,7 +1,7 @@
 // 200 downloads back to back of random images (size, start address, EPROM
 // type, image, verify and target reset drawn from a fixed seed) to orba-sim
-// over a pseudo-terminal, through the send command and the QSerialPort
-// adapter in this process, with a fault injected every seventh run.
+// over a pseudo-terminal, through the send command and the serial port
+// in this process, with a fault injected every seventh run.
 //
 // One orba-sim per run: its SRAM file, written when it ends, shows what the
 // run left in the box, and the fault runs start theirs with a fault option.
@@ -12,7 +12,7 @@
 // below).
 #include "app/Send.h"
 #include "link/Status.h"
-#include "ports/QtComPort.h"
+#include "ports/posix/TermiosComPort.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
@@ -240,7 +240,7 @@ class Soak : public testing::Test {
     fs::path previous_;
     test::TempDir dir;
     ImageSet images;
-    QtComPort port;
+    TermiosComPort port;
     SystemClock clock;
     Link link;
 };

@@ -2,6 +2,7 @@
 
 #include "core/win/WideText.h"
 #include "link/Link.h"
+#include "ports/SerialPort.h"
 
 #include <windows.h>
 
@@ -79,6 +80,10 @@ COMMTIMEOUTS ToWin32(const PortTimeouts& t) {
 }
 
 } // namespace
+
+std::unique_ptr<ComPort> MakeSerialPort() {
+    return std::make_unique<Win32ComPort>();
+}
 
 Win32ComPort::~Win32ComPort() {
     Close();

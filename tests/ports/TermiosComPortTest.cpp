@@ -1,15 +1,12 @@
-#include "ports/QtComPort.h"
+#include "ports/posix/TermiosComPort.h"
 
 #include "PortTestHelpers.h"
 #include "PseudoTerminal.h"
 #include "support/TestFiles.h"
 
-#include <QtCore/QThread>
-#include <QtCore/QtGlobal>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -74,7 +71,7 @@ class PortOnPty : public testing::Test {
     }
 
     test::PseudoTerminal pty;
-    QtComPort port;
+    TermiosComPort port;
 };
 
 // ---- line settings ----
@@ -174,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadLineCase{"NineDataBits", Line(115200, 9, Parity::None, StopBits::Two)},
                     BadLineCase{"FourDataBits", Line(115200, 4, Parity::None, StopBits::Two)},
                     BadLineCase{"ZeroBaud", Line(0, 8, Parity::None, StopBits::Two)},
+                    BadLineCase{"BaudWithoutASpeed", Line(115201, 8, Parity::None, StopBits::Two)},
                     BadLineCase{"BaudBeyondInt32",
                                 Line(3'000'000'000U, 8, Parity::None, StopBits::Two)},
                     BadLineCase{"DtrHandshake", WithDtrHandshake()},
@@ -272,6 +270,21 @@ TEST_F(PortOnPty, InputCountCountsWithoutConsuming) {
     EXPECT_EQ(port.InputCount(), 2U);
 }
 
+// What the box sent unasked goes, both what the port took in already and
+// what the driver still holds; what comes after is read.
+TEST_F(PortOnPty, DiscardInputDropsWhatArrivedBeforeIt) {
+    port.SetReadConstant(kArrivingMs);
+    port.Open();
+    pty.Send("AB");
+    ASSERT_EQ(WaitForInput(2), 2U); // taken in by the port
+    pty.Send("CD");                 // left in the driver
+    std::this_thread::sleep_for(20ms);
+    port.DiscardInput();
+    EXPECT_EQ(port.InputCount(), 0U);
+    pty.Send("M");
+    EXPECT_EQ(port.ReadChar(), 'M');
+}
+
 struct UntilCase {
     const char* name;
     std::string sent;
@@ -353,6 +366,20 @@ TEST_F(PortOnPty, OpensAgainAfterClose) {
     EXPECT_EQ(pty.Receive(1), "x");
 }
 
+// The device is left as it was found, for the next program that opens it.
+TEST_F(PortOnPty, CloseGivesBackTheDevicesOwnSettings) {
+    const termios before = pty.SlaveSettings();
+    port.SetLine(Line(9600, 8, Parity::None, StopBits::One));
+    port.Open();
+    const termios open = pty.SlaveSettings();
+    ASSERT_EQ(cfgetospeed(&open), speed_t{B9600});
+    port.Close();
+    const termios after = pty.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
 TEST_F(PortOnPty, CloseOnAClosedPortDoesNothing) {
     EXPECT_NO_THROW(port.Close());
     port.Open();
@@ -379,7 +406,7 @@ TEST_F(PortOnPty, FileThatIsNoSerialDeviceThrowsPortError) {
 
 TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     port.Open();
-    QtComPort other;
+    TermiosComPort other;
     other.SetDeviceName(pty.SlavePath());
     EXPECT_THROW(other.Open(), PortError);
     EXPECT_FALSE(other.IsOpen());
@@ -408,39 +435,13 @@ TEST_F(PortOnPty, DtrOnAPseudoTerminalThrowsPortError) {
 
 // ---- threads ----
 
-// Collects Qt's warnings while it lives.
-class QtMessages {
-  public:
-    QtMessages() { previous_ = qInstallMessageHandler(&QtMessages::Collect); }
-    ~QtMessages() { qInstallMessageHandler(previous_); }
-    QtMessages(const QtMessages&) = delete;
-    QtMessages& operator=(const QtMessages&) = delete;
-
-    [[nodiscard]] std::vector<std::string> Taken() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return messages_;
-    }
-
-  private:
-    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        messages_.push_back(text.toStdString());
-    }
-
-    static inline std::mutex mutex_;
-    static inline std::vector<std::string> messages_;
-    QtMessageHandler previous_ = nullptr;
-};
-
 // The window makes the port on its own thread and runs each dialogue on a
-// worker; the command line runs them on its main thread. Both must work, and
-// without Qt complaining about objects used from a foreign thread.
+// worker; the command line runs them on its main thread. Both must work.
 TEST_F(PortOnPty, SessionsOnAWorkerThreadAndTheMainThread) {
-    QtMessages messages;
     port.SetReadConstant(kArrivingMs);
     std::uint8_t onWorker = 0;
     std::string failure;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    std::thread worker([&] {
         try {
             port.Open();
             port.WriteChar('W');
@@ -449,11 +450,10 @@ TEST_F(PortOnPty, SessionsOnAWorkerThreadAndTheMainThread) {
         } catch (const std::exception& e) {
             failure = e.what();
         }
-    }));
-    worker->start();
+    });
     EXPECT_EQ(pty.Receive(1), "W");
     pty.Send("\x06");
-    ASSERT_TRUE(worker->wait(10'000));
+    worker.join();
     EXPECT_EQ(failure, "");
     EXPECT_EQ(onWorker, 0x06);
 
@@ -461,14 +461,13 @@ TEST_F(PortOnPty, SessionsOnAWorkerThreadAndTheMainThread) {
     port.WriteChar('M');
     EXPECT_EQ(pty.Receive(1), "M");
     port.Close();
-    EXPECT_EQ(messages.Taken(), std::vector<std::string>{});
 }
 
 // ---- failures of every operation ----
 
 struct PortOp {
     const char* name;
-    std::function<void(QtComPort&)> run;
+    std::function<void(TermiosComPort&)> run;
 };
 
 void PrintTo(const PortOp& op, std::ostream* out) {
@@ -479,13 +478,13 @@ std::string OpName(const testing::TestParamInfo<PortOp>& info) {
     return info.param.name;
 }
 
-const PortOp kReadChar{"ReadChar", [](QtComPort& p) { (void)p.ReadChar(); }};
-const PortOp kReadUntil{"ReadUntil", [](QtComPort& p) { (void)p.ReadUntil('\r', 64); }};
-const PortOp kInputCount{"InputCount", [](QtComPort& p) { (void)p.InputCount(); }};
-const PortOp kWriteChar{"WriteChar", [](QtComPort& p) { p.WriteChar('D'); }};
-const PortOp kWriteString{"WriteString", [](QtComPort& p) { p.WriteString("#00000000"); }};
-const PortOp kSetDtr{"SetDTR", [](QtComPort& p) { p.SetDTR(); }};
-const PortOp kClearDtr{"ClearDTR", [](QtComPort& p) { p.ClearDTR(); }};
+const PortOp kReadChar{"ReadChar", [](TermiosComPort& p) { (void)p.ReadChar(); }};
+const PortOp kReadUntil{"ReadUntil", [](TermiosComPort& p) { (void)p.ReadUntil('\r', 64); }};
+const PortOp kInputCount{"InputCount", [](TermiosComPort& p) { (void)p.InputCount(); }};
+const PortOp kWriteChar{"WriteChar", [](TermiosComPort& p) { p.WriteChar('D'); }};
+const PortOp kWriteString{"WriteString", [](TermiosComPort& p) { p.WriteString("#00000000"); }};
+const PortOp kSetDtr{"SetDTR", [](TermiosComPort& p) { p.SetDTR(); }};
+const PortOp kClearDtr{"ClearDTR", [](TermiosComPort& p) { p.ClearDTR(); }};
 
 class OnAClosedPort : public PortOnPty, public testing::WithParamInterface<PortOp> {};
 
