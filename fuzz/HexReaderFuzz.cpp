@@ -57,6 +57,16 @@ ExpectedLoad Reference(std::string_view file) {
             return out;
         }
         if (type == 1) {
+            // Junk may follow; a data record with data may not.
+            for (std::size_t later = n + 1; later < lines.size(); ++later) {
+                const std::string_view rest = lines[later];
+                if (!rest.empty() && rest[0] == ':' && ByteAt(rest, 1) > 0 &&
+                    ByteAt(rest, 7) == 0) {
+                    out.code = marbek::HEX_BAD_RECORD;
+                    out.badLine = static_cast<std::uint32_t>(later + 1);
+                    return out;
+                }
+            }
             return out;
         }
         if (type == 2 || type == 4) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the fuzz targets of the text record readers (Intel HEX, S-record)
+// What the fuzz targets of the record readers (Intel HEX, S-record, ELF)
 // share: the pieces of their plain reference readings, and the comparison
 // of a reader's load with what the reference expects.
 #include "core/RecordFile.h"

@@ -24,6 +24,7 @@ ExpectedLoad Reference(std::string_view file) {
     constexpr int kAddressBytes[] = {2, 2, 3, 4, -1, 2, 3, 4, 3, 2};
     ExpectedLoad out;
     const std::vector<std::string_view> lines = marbek::fuzz::SplitLines(file);
+    std::uint64_t dataRecords = 0;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = lines[n];
         if (marbek::fuzz::IsBlank(line)) {
@@ -51,16 +52,37 @@ ExpectedLoad Reference(std::string_view file) {
             out.badLine = static_cast<std::uint32_t>(n + 1);
             return out;
         }
-        if (type >= 7) {
-            return out;
-        }
-        if (!dataRecord) {
-            continue;
-        }
         std::uint64_t address = 0;
         for (int i = 0; i < addressBytes; ++i) {
             address = address * 256 + bytes[static_cast<std::size_t>(i)];
         }
+        if (type >= 7) {
+            // Junk may follow; a data record with data may not.
+            for (std::size_t later = n + 1; later < lines.size(); ++later) {
+                const std::string_view rest = lines[later];
+                const int laterType = rest.size() >= 4 && rest[0] == 'S' ? rest[1] - '0' : 0;
+                if (laterType >= 1 && laterType <= 3 &&
+                    ByteAt(rest, 2) > kAddressBytes[laterType] + 1) {
+                    out.code = marbek::HEX_BAD_RECORD;
+                    out.badLine = static_cast<std::uint32_t>(later + 1);
+                    return out;
+                }
+            }
+            return out;
+        }
+        if (type == 5 || type == 6) {
+            // A count record holds the number of data records before it.
+            if (address != dataRecords) {
+                out.code = marbek::HEX_BAD_RECORD;
+                out.badLine = static_cast<std::uint32_t>(n + 1);
+                return out;
+            }
+            continue;
+        }
+        if (!dataRecord) {
+            continue;
+        }
+        ++dataRecords;
         const std::size_t dataBytes = static_cast<std::size_t>(count - addressBytes - 1);
         if (dataBytes > 0 && address + dataBytes > kImageSize) {
             out.code = marbek::HEX_PAST_END;

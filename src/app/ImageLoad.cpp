@@ -1,7 +1,9 @@
 #include "ImageLoad.h"
 
+#include "LoadFaultText.h"
 #include "core/BinReader.h"
 #include "core/Digits.h"
+#include "core/ElfReader.h"
 #include "core/EpromTypes.h"
 #include "core/HexReader.h"
 #include "core/InputFile.h"
@@ -16,13 +18,6 @@
 
 namespace marbek {
 namespace {
-
-std::string UpperExtension(std::string_view path) {
-    std::string ext = Utf8FromPath(PathFromUtf8(path).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ext;
-}
 
 void AddSummaryLines(LoadReport& report, const sMemory& record) {
     report.lines.push_back("CRC16: " + HexText(record.Crc16, 4));
@@ -100,7 +95,15 @@ std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report
         report.redrawDump = true;
     }
     report.badLine = loaded.badLine;
-    if (report.outcome == LoadOutcome::BadRecord) {
+    report.fault = loaded.fault;
+    if (report.reader == ReaderKind::Elf) {
+        // An ELF file has no lines to name: the memo says what is wrong.
+        if (report.outcome == LoadOutcome::BadRecord) {
+            report.lines.push_back("Bad ELF file: " + LoadFaultText(loaded.fault, report.reader));
+        } else if (loaded.fault.kind != LoadFaultKind::None) {
+            report.lines.push_back("No data: " + LoadFaultText(loaded.fault, report.reader));
+        }
+    } else if (report.outcome == LoadOutcome::BadRecord) {
         report.lines.push_back("Bad record in line " + std::to_string(loaded.badLine));
     }
     return FindingLines(loaded, slot.record);
@@ -124,24 +127,6 @@ bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& 
 
 } // namespace
 
-ReaderKind ReaderForPath(std::string_view path) {
-    const std::string ext = UpperExtension(path);
-    if (ext == ".HEX" || ext == ".IHX") {
-        return ReaderKind::IntelHex;
-    }
-    if (ext == ".S19" || ext == ".S28" || ext == ".S37" || ext == ".SREC" || ext == ".MOT") {
-        return ReaderKind::MotorolaSrec;
-    }
-    if (ext == ".BIN") {
-        return ReaderKind::Binary;
-    }
-    return ReaderKind::None;
-}
-
-bool ReadsRecords(ReaderKind kind) noexcept {
-    return kind == ReaderKind::IntelHex || kind == ReaderKind::MotorolaSrec;
-}
-
 std::string FileNamePart(std::string_view path) {
     return Utf8FromPath(PathFromUtf8(path).filename());
 }
@@ -156,30 +141,81 @@ bool LoadReport::WorthSending() const noexcept {
 
 namespace {
 
+std::string UnknownTypeProblem() {
+    std::string names;
+    for (const std::string& name : ReaderNames()) {
+        names += (names.empty() ? "" : "|") + name;
+    }
+    return "unknown file type: neither its name nor its content shows a format; give one "
+           "with --format " +
+           names;
+}
+
+// A bad record names its line and what is wrong with it; an ELF file has no lines.
+std::string BadFileProblem(const LoadReport& report) {
+    const std::string why = LoadFaultText(report.fault, report.reader);
+    if (report.reader == ReaderKind::Elf) {
+        return "bad ELF file: " + why;
+    }
+    return "bad record in line " + std::to_string(report.badLine) + (why.empty() ? "" : ": " + why);
+}
+
 // The problem of a load that ran, without the file's name.
 std::string LoadProblem(const LoadReport& report) {
     switch (report.outcome) {
     case LoadOutcome::NotRun:
-        return report.reader == ReaderKind::None ? "unknown file type (expected .hex, .ihx, .s19, "
-                                                   ".s28, .s37, .srec, .mot or .bin)"
-                                                 : "no data";
+        return report.reader == ReaderKind::None ? UnknownTypeProblem() : "no data";
     case LoadOutcome::BadRecord:
-        return "bad record in line " + std::to_string(report.badLine);
+        return BadFileProblem(report);
     case LoadOutcome::PastEnd:
-        return "a record reaches past 0xFFFF; reading stopped there";
+        return report.reader == ReaderKind::Elf
+                   ? "a segment reaches past 0xFFFF; reading stopped there"
+                   : "a record reaches past 0xFFFF; reading stopped there";
     case LoadOutcome::TooLarge:
         return "larger than 64 KB";
     default:
         break;
     }
     if (!report.hasData) {
-        return "no data";
+        const std::string why = LoadFaultText(report.fault, report.reader);
+        return why.empty() ? "no data" : why;
     }
     if (report.Loaded()) {
         return {};
     }
     return ReadsRecords(report.reader) ? "the data's span exceeds the EPROM"
                                        : "offset + size exceeds the EPROM or the 64 KB image";
+}
+
+// Runs the chosen reader on path: erases the buffer when asked, names the
+// file in the record, writes the memo lines. False when the offset text was
+// not a number.
+bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slot,
+               const LoadOptions& options) {
+    if (options.clearMemory) {
+        EraseImage(slot.buffer);
+    }
+    slot.record.FileName = path;
+    std::vector<std::string> warnings;
+    switch (report.reader) {
+    case ReaderKind::IntelHex:
+        warnings = RunRecordReader(LoadHexFile, report, slot, options);
+        break;
+    case ReaderKind::MotorolaSrec:
+        warnings = RunRecordReader(LoadSrecFile, report, slot, options);
+        break;
+    case ReaderKind::Elf:
+        warnings = RunRecordReader(LoadElfFile, report, slot, options);
+        break;
+    default:
+        if (!RunBinReader(report, slot, options)) {
+            return false;
+        }
+    }
+    AddSummaryLines(report, slot.record);
+    report.hasData = slot.record.ByteCount > 0;
+    report.lines.insert(report.lines.end(), warnings.begin(), warnings.end());
+    return true;
 }
 
 } // namespace
@@ -202,23 +238,15 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
     if (!slot) {
         return report;
     }
-    report.reader = ReaderForPath(path);
-    if (report.reader != ReaderKind::None) {
-        if (options.clearMemory) {
-            EraseImage(slot->buffer);
-        }
-        slot->record.FileName = path;
-        std::vector<std::string> warnings;
-        if (report.reader == ReaderKind::IntelHex) {
-            warnings = RunRecordReader(LoadHexFile, report, *slot, options);
-        } else if (report.reader == ReaderKind::MotorolaSrec) {
-            warnings = RunRecordReader(LoadSrecFile, report, *slot, options);
-        } else if (!RunBinReader(report, *slot, options)) {
-            return report;
-        }
-        AddSummaryLines(report, slot->record);
-        report.hasData = slot->record.ByteCount > 0;
-        report.lines.insert(report.lines.end(), warnings.begin(), warnings.end());
+    const ReaderChoice choice = ChooseReader(path, options.format);
+    report.reader = choice.kind;
+    if (!choice.opened) {
+        report.outcome = LoadOutcome::NotOpened;
+        report.lines.emplace_back("File not Open");
+    } else if (report.reader == ReaderKind::None) {
+        report.lines.emplace_back("Unknown file type: not Intel HEX, S-records or ELF");
+    } else if (!RunReader(path, report, *slot, options)) {
+        return report;
     }
     slot->record.ImageNo = slot->imageNo;
     return report;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ReaderChoice.h"
 #include "core/AddressRange.h"
 #include "core/Memory.h"
+#include "core/RecordFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,22 +13,12 @@
 
 namespace marbek {
 
-// Which reader a file name selects, by its extension in any case: .hex and
-// .ihx Intel HEX; .s19, .s28, .s37, .srec and .mot Motorola S-record; .bin binary.
-enum class ReaderKind { None, IntelHex, MotorolaSrec, Binary };
-
-[[nodiscard]] ReaderKind ReaderForPath(std::string_view path);
-
-// True for the text record readers (Intel HEX, S-record): their results are
-// the HexResult codes (core/RecordFile.h).
-[[nodiscard]] bool ReadsRecords(ReaderKind kind) noexcept;
-
 // How a load ended, one meaning each, whatever the reader. The readers' own
 // result codes give the same number different meanings (2 is "past 0xFFFF"
 // for a record file, "larger than 64 KB" for a binary one); they appear only
 // in the "result N" line.
 enum class LoadOutcome {
-    NotRun,       // no reader ran: unknown extension, a switch entry, an offset that is no number
+    NotRun,       // no reader ran: unknown file type, a switch entry, an offset that is no number
     Good,         // loaded, and the span fits the EPROM (HEX and S-record 3, binary 0)
     NoData,       // a record file without data records (0)
     OverCapacity, // the span exceeds the EPROM (record file 1, binary 5; a binary file that
@@ -57,6 +49,8 @@ struct LoadOptions {
     int epromItemIndex = 5;       // EPROM type box item; -1: none selected
     std::string offsetText = "0"; // offset typed for a raw binary file
     bool clearMemory = true;      // erase the buffer before loading
+    // The reader to use whatever the file's name and content; none: by name, then content.
+    std::optional<ReaderKind> format = std::nullopt;
 };
 
 // What one open or reload did, for a front end to show.
@@ -67,6 +61,7 @@ struct LoadReport {
     bool redrawDump = false;          // the buffer changed and the dump must be redrawn
     std::optional<std::string> error; // a failure to show in the error box (offset text)
     std::uint32_t badLine = 0;        // the line of a bad record
+    LoadFault fault{};                // what is wrong with a bad file, where the reader says
     bool hasData = false;             // the reader stored at least one byte
     bool complete = false;            // the file was whole: a record file reached its end
                                       // record, a binary file held at least one byte
@@ -85,19 +80,23 @@ struct LoadReport {
 };
 
 // What is wrong with a load of path, as one phrase for a user that names the
-// file ("rom.hex: no data", "rom.hex: bad record in line 5", "cannot open
-// /tmp/rom.hex: Permission denied"); empty for a good load with data.
+// file ("rom.hex: no data", "rom.hex: bad record in line 5: checksum 0x3C,
+// the record's bytes give 0x3D", "cannot open /tmp/rom.hex: Permission
+// denied"); empty for a good load with data.
 [[nodiscard]] std::string LoadProblemText(const LoadReport& report, const std::string& path);
 
 // Loads path into an image: the common part of the open and the reload
 // command. slot is empty for the switch entries, which load nothing.
-// Writes the "Filename: " line; then, for a known extension, sets the
-// record's file name, erases the buffer when asked, runs the reader and
-// writes the "result ", "File not Open", "Bad record in line N", "CRC16: 0x"
-// and "Bytes loaded: " lines, then a warning line each for bytes a record
-// file writes twice with different values and for data above the EPROM's
-// last address. The image number is set unless the offset text
-// was not a number, in which case the load stops with `error` set.
+// Writes the "Filename: " line; then chooses the reader (ChooseReader with
+// options.format). A file of no known type gets an "Unknown file type" line
+// and loads nothing; a file that had to be opened to know its type and did
+// not open gets "File not Open". Otherwise sets the record's file name,
+// erases the buffer when asked, runs the reader and writes the "result ",
+// "File not Open", "Bad record in line N" (an ELF file: "Bad ELF file: " and
+// what is wrong), "CRC16: 0x" and "Bytes loaded: " lines, then a warning line each for bytes a
+// record file writes twice with different values and for data above the EPROM's last address. The
+// image number is set unless the offset text was not a number, in which case the load stops with
+// `error` set.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);
 

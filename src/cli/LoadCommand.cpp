@@ -20,6 +20,15 @@ std::vector<std::string> EpromTypeNames() {
     return names;
 }
 
+// ".hex, .ihx, ..., .bin": every extension a reader is chosen by.
+std::string ExtensionList() {
+    std::string list;
+    for (const std::string_view ext : ExtensionsOf(ReaderKind::None)) {
+        list += (list.empty() ? "" : ", ") + std::string(ext);
+    }
+    return list;
+}
+
 void PrintDump(ConstImageSpan buffer) {
     for (std::size_t row = 0; row < DumpRowCount(buffer.size()); ++row) {
         std::cout << DumpLine(MakeDumpRow(buffer, row)) << '\n';
@@ -31,7 +40,7 @@ void PrintDump(ConstImageSpan buffer) {
 void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     command
         .add_option("FILE", args.file,
-                    "file to load (.hex, .ihx, .s19, .s28, .s37, .srec, .mot, .bin)")
+                    "file to load (" + ExtensionList() + "; any other name is read by its content)")
         ->required();
     command.add_option("--type", args.type, "EPROM type")
         ->check(CLI::IsMember(EpromTypeNames()))
@@ -47,11 +56,16 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
                                              : "'" + PrintableText(text) + "' is not a number";
                 },
                 "OFFSET"));
+    command
+        .add_option("--format", args.format,
+                    "read FILE as this format, whatever its name and content")
+        ->check(CLI::IsMember(ReaderNames()));
     // Record files carry their own addresses: an offset given with one would
     // be silently ignored, and the user believe the image moved.
     command.callback([&args, offset] {
-        if (offset->count() > 0 && ReadsRecords(ReaderForPath(args.file))) {
-            throw CLI::ValidationError("--offset", "applies to binary (.bin) files only, not to " +
+        if (offset->count() > 0 &&
+            ReadsRecords(ChooseReader(args.file, ReaderForName(args.format)).kind)) {
+            throw CLI::ValidationError("--offset", "applies to binary files only, not to " +
                                                        ShownName(FileNamePart(args.file)));
         }
     });
@@ -66,7 +80,7 @@ void AddLoadOptions(CLI::App& command, LoadArgs& args) {
 
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args) {
     CLI::App* load =
-        app.add_subcommand("load", "Load an Intel HEX, Motorola S-record or binary file "
+        app.add_subcommand("load", "Load an Intel HEX, Motorola S-record, ELF or binary file "
                                    "into an image and print what the window's memo "
                                    "would show");
     AddLoadOptions(*load, args);
@@ -75,7 +89,8 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args) {
 }
 
 LoadOptions LoadOptionsFor(const LoadArgs& args) {
-    return {EpromIndexForName(args.type).value_or(-1), args.offset, true};
+    return {EpromIndexForName(args.type).value_or(-1), args.offset, true,
+            ReaderForName(args.format)};
 }
 
 LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args) {

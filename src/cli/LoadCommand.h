@@ -15,19 +15,21 @@ struct LoadArgs {
     int image = 1;
     std::string type = "27512";
     std::string offset = "0";
+    std::string format; // --format: a reader's name (ReaderNames); empty: by name, then content
     bool dump = false;
 };
 
-// Adds FILE, --type and --offset to a subcommand.
+// Adds FILE, --type, --offset and --format to a subcommand.
 void AddImageFileOptions(CLI::App& command, LoadArgs& args);
 
-// Adds FILE, --type, --offset and --image to a subcommand.
+// Adds FILE, --type, --offset, --format and --image to a subcommand.
 void AddLoadOptions(CLI::App& command, LoadArgs& args);
 
 // Adds the `load` subcommand (the load options and --dump).
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 
-// The option controls a load of args reads: its EPROM type and offset, clear memory on.
+// The option controls a load of args reads: its EPROM type, offset and format, clear
+// memory on.
 [[nodiscard]] LoadOptions LoadOptionsFor(const LoadArgs& args);
 
 // Loads args.file into its image of `images` and prints the memo lines of

@@ -48,12 +48,54 @@ bool ParseHexRecordInto(std::string_view line, HexRecord& rec) noexcept {
            IsRecordTrailer(line.substr(recordChars));
 }
 
+// What is wrong with a line that ParseHexRecordInto refused, in the order a
+// reader of the line meets it. Kept apart from the parse, which runs for
+// every line and must stay lean.
+LoadFault DiagnoseHexLine(std::string_view line) noexcept {
+    constexpr std::size_t kLengthAt = 1;
+    constexpr std::size_t kHeaderChars = 9;
+    if (line.empty() || line[0] != ':') {
+        return {LoadFaultKind::NotARecord};
+    }
+    if (line.size() < kLengthAt + 2) {
+        return {LoadFaultKind::LineCut};
+    }
+    if (LoadFault fault = NonHexadecimalFault(line, kLengthAt, kLengthAt + 2);
+        fault.kind != LoadFaultKind::None) {
+        return fault;
+    }
+    const int count = HexByteAt(line, kLengthAt);
+    // After the length: address (2), type, the data and the checksum.
+    if (LoadFault fault = LengthFault(line, kLengthAt, static_cast<std::uint64_t>(count) + 4);
+        fault.kind != LoadFaultKind::None) {
+        return fault;
+    }
+    const int type = HexByteAt(line, 7);
+    if (type > HEX_LINEAR_START) {
+        return {LoadFaultKind::RecordType, static_cast<std::uint64_t>(type)};
+    }
+    unsigned sum = 0;
+    const std::size_t checksumAt = kHeaderChars + 2 * static_cast<std::size_t>(count);
+    for (std::size_t at = kLengthAt; at < checksumAt; at += 2) {
+        sum += static_cast<unsigned>(HexByteAt(line, at));
+    }
+    const auto stated = static_cast<unsigned>(HexByteAt(line, checksumAt));
+    if (const unsigned given = (0x100U - (sum & 0xFFU)) & 0xFFU; given != stated) {
+        return {LoadFaultKind::Checksum, stated, 0, given};
+    }
+    if ((type == HEX_SEGMENT_BASE || type == HEX_LINEAR_BASE) && count != 2) {
+        return {LoadFaultKind::LengthForType, static_cast<std::uint64_t>(count), 2};
+    }
+    return {LoadFaultKind::TextAfterRecord};
+}
+
 // The Intel HEX rules for each line of a load; keeps the base address from
 // line to line.
 class HexParser final : public RecordParser {
   public:
-    RecordStep TakeLine(std::string_view line, ImageWriter& image) override {
+    RecordStep TakeLine(std::string_view line, ImageWriter& image, LoadFault& fault) override {
         if (!ParseHexRecordInto(line, rec_)) {
+            fault = DiagnoseHexLine(line);
             return RecordStep::Bad;
         }
         switch (rec_.type) {
@@ -77,6 +119,11 @@ class HexParser final : public RecordParser {
 
     bool StartsRecord(std::string_view line) const noexcept override {
         return !line.empty() && line[0] == ':';
+    }
+
+    bool StartsDataRecord(std::string_view line) const noexcept override {
+        return line.size() >= 9 && line[0] == ':' && HexByteAt(line, 1) > 0 &&
+               HexByteAt(line, 7) == HEX_DATA;
     }
 
   private:

@@ -46,10 +46,12 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 // item) first. Data records store their bytes at base + address, where the
 // base comes from the last type 02 or 04 record; type 03 and 05 records are
 // checked and skipped. Reading ends at the end record (or a data record
-// without bytes), at end of file, at a bad line (HEX_BAD_RECORD) or at a
-// record past 0xFFFF (HEX_PAST_END). Blank lines are skipped. Junk may follow
-// a data record without bytes, but a later line starting with ":" is
-// HEX_BAD_RECORD: records after it would otherwise be dropped unseen.
+// without bytes), at end of file, at a bad line (HEX_BAD_RECORD, the result's
+// fault saying what is wrong) or at a record past 0xFFFF (HEX_PAST_END).
+// Blank lines are skipped. Junk may follow the end record, but a data record
+// with data after it is HEX_BAD_RECORD (DataAfterEnd); junk may follow a data
+// record without bytes, but a later line starting with ":" is HEX_BAD_RECORD
+// (RecordAfterEnd): records there would otherwise be dropped unseen.
 //
 // Whenever the file opened, the record then describes the bytes stored:
 // StartAddress is the lowest address written, ByteCount the span up to the

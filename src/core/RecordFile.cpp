@@ -43,6 +43,29 @@ bool IsBlankHexLine(std::string_view line) noexcept {
     return IsRecordTrailer(line);
 }
 
+LoadFault NonHexadecimalFault(std::string_view line, std::size_t from, std::size_t to) noexcept {
+    for (std::size_t i = from; i < std::min(to, line.size()); ++i) {
+        if (kHexDigitValue[static_cast<unsigned char>(line[i])] < 0) {
+            return {LoadFaultKind::NotHexadecimal, i + 1, 0, static_cast<unsigned char>(line[i])};
+        }
+    }
+    return {};
+}
+
+LoadFault LengthFault(std::string_view line, std::size_t lengthAt, std::uint64_t needed) noexcept {
+    const std::size_t from = lengthAt + 2;
+    const LoadFault notHex = NonHexadecimalFault(line, from, from + 2 * needed);
+    if (notHex.kind != LoadFaultKind::None) {
+        return notHex;
+    }
+    const std::uint64_t held = line.size() > from ? (line.size() - from) / 2 : 0;
+    if (held < needed) {
+        return {LoadFaultKind::Length, static_cast<std::uint64_t>(HexByteAt(line, lengthAt)),
+                needed, held};
+    }
+    return {};
+}
+
 namespace {
 
 // Reads the rest of a line that ReadHexLine cut: true when it is record
@@ -60,16 +83,17 @@ bool RestOfLineIsTrailer(ByteReader& input) {
     return true;
 }
 
-// After a SoftEnd: the number of the first later line that starts like a
-// record, or 0 when none does. lineNo is the SoftEnd's line.
-std::uint32_t RecordAfterSoftEnd(ByteReader& input, const RecordParser& parser,
-                                 std::uint32_t lineNo, HexLine got, std::string& line) {
+// After the end of a file: the number of the first later line that starts
+// (StartsDataRecord or StartsRecord as dataOnly says), or 0 when none does.
+// lineNo is the line that ended the file.
+std::uint32_t RecordAfterEnd(ByteReader& input, const RecordParser& parser, bool dataOnly,
+                             std::uint32_t lineNo, HexLine got, std::string& line) {
     if (got == HEX_LINE_CUT) {
         SkipHexLineRest(input);
     }
     while ((got = ReadHexLine(input, line)) != HEX_LINE_NONE) {
         ++lineNo;
-        if (parser.StartsRecord(line)) {
+        if (dataOnly ? parser.StartsDataRecord(line) : parser.StartsRecord(line)) {
             return lineNo;
         }
         if (got == HEX_LINE_CUT) {
@@ -82,7 +106,8 @@ std::uint32_t RecordAfterSoftEnd(ByteReader& input, const RecordParser& parser,
 } // namespace
 
 bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept {
-    if (address + bytes.size() > kImageSize) {
+    // Written so that no sum can wrap: an ELF address may be near 2^64.
+    if (address > kImageSize || bytes.size() > kImageSize - address) {
         return false;
     }
     if (bytes.empty()) {
@@ -144,10 +169,23 @@ void ImageWriter::Describe(sMemory& record) const noexcept {
     record.Crc16 = Crc16Of(ConstImageSpan(buffer_).subspan(record.StartAddress, record.ByteCount));
 }
 
-HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
-                             RecordParser& parser) {
+void BeginLoad(sMemory& record, int epromItemIndex) noexcept {
     record.Crc16 = 0;
     ApplyEpromIndex(record, epromItemIndex);
+}
+
+void FinishLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept {
+    image.Describe(record);
+    result.overlap = image.Overlap();
+    result.aboveEprom = image.AboveEprom(record.EpromSize);
+    if (result.code == HEX_NO_DATA && image.Any()) {
+        result.code = record.ByteCount > record.EpromSize ? HEX_OVER_CAPACITY : HEX_OK;
+    }
+}
+
+HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                             RecordParser& parser) {
+    BeginLoad(record, epromItemIndex);
     const FilePtr file = OpenInputFile(record.FileNameBuf());
     if (!file) {
         return {HEX_NOT_OPEN, 0};
@@ -164,17 +202,23 @@ HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemInd
         // A cut line is judged by its first kMaxRecordLineChars characters
         // (the rest of a bad record need not be read) and then by its rest,
         // which only trailer text may fill.
-        RecordStep step = IsBlankHexLine(line) ? RecordStep::Next : parser.TakeLine(line, image);
+        RecordStep step =
+            IsBlankHexLine(line) ? RecordStep::Next : parser.TakeLine(line, image, result.fault);
         if (step != RecordStep::Bad && got == HEX_LINE_CUT) {
             if (!RestOfLineIsTrailer(input)) {
                 step = RecordStep::Bad;
+                result.fault = {LoadFaultKind::TextAfterRecord};
             }
             got = HEX_LINE_WHOLE;
         }
-        if (step == RecordStep::SoftEnd) {
-            if (const std::uint32_t later = RecordAfterSoftEnd(input, parser, lineNo, got, line)) {
+        if (step == RecordStep::End || step == RecordStep::SoftEnd) {
+            const bool dataOnly = step == RecordStep::End;
+            if (const std::uint32_t later =
+                    RecordAfterEnd(input, parser, dataOnly, lineNo, got, line)) {
                 step = RecordStep::Bad;
                 lineNo = later;
+                result.fault = {dataOnly ? LoadFaultKind::DataAfterEnd
+                                         : LoadFaultKind::RecordAfterEnd};
             }
         }
         if (step == RecordStep::Bad) {
@@ -189,12 +233,7 @@ HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemInd
         }
     }
 
-    image.Describe(record);
-    result.overlap = image.Overlap();
-    result.aboveEprom = image.AboveEprom(record.EpromSize);
-    if (result.code == HEX_NO_DATA && image.Any()) {
-        result.code = record.ByteCount > record.EpromSize ? HEX_OVER_CAPACITY : HEX_OK;
-    }
+    FinishLoad(image, record, result);
     return result;
 }
 

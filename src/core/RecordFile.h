@@ -49,12 +49,51 @@ struct AboveEpromFinding {
     std::uint32_t last = 0;  // highest written address
 };
 
+// What is wrong with a file that a reader refused, for the line that tells
+// the user. The numbers a kind uses are named beside it; the others are 0.
+enum class LoadFaultKind : std::uint8_t {
+    None,
+    NotARecord,      // the line does not start like a record of the file's format
+    LineCut,         // the line ends before the record's length field
+    RecordType,      // a type the format does not have; stated: the type (Intel HEX: its
+                     // value; S-record: the character after "S")
+    NotHexadecimal,  // stated: the column (from 1) of the first character that is not
+                     // a hexadecimal digit; actual: that character's byte
+    Length,          // stated: the length field; expected: the bytes it asks for after
+                     // itself; actual: the whole bytes the line holds there
+    LengthForType,   // stated: the length field; expected: the one length of this type
+    LengthBelowType, // stated: the length field; expected: the least length of this type
+    Checksum,        // stated: the record's checksum; actual: what its bytes give
+    TextAfterRecord, // other text than blanks after the checksum
+    RecordCount,     // stated: the count record's number; actual: data records read
+    DataAfterEnd,    // a data record after the end record
+    RecordAfterEnd,  // a record after the data record without bytes that ended the file
+    // ELF files
+    ElfNotElf,            // no ELF magic at the start
+    ElfHeaderCut,         // the file ends inside the ELF header
+    ElfClass,             // stated: the class byte (neither 32- nor 64-bit)
+    ElfByteOrder,         // stated: the byte order byte (neither little nor big)
+    ElfProgramHeaderSize, // stated: e_phentsize; expected: the least it can be
+    ElfProgramHeadersCut, // the program header table runs past the end of the file
+    ElfSegmentPastFile,   // stated: the segment's index (from 0); its file bytes run
+                          // past the end of the file
+    ElfNoLoadableSegment, // no loadable segment holds file bytes (an object file)
+};
+
+struct LoadFault {
+    LoadFaultKind kind = LoadFaultKind::None;
+    std::uint64_t stated = 0;
+    std::uint64_t expected = 0;
+    std::uint64_t actual = 0;
+};
+
 // How a record file load ended: the result code and, for HEX_BAD_RECORD, the
-// number of the offending line counted from 1; whether the file's end record
-// was read; what the load found worth a warning.
+// number of the offending line counted from 1 and what is wrong with it;
+// whether the file's end record was read; what the load found worth a warning.
 struct HexLoadResult {
     std::uint32_t code = HEX_NO_DATA;
     std::uint32_t badLine = 0;
+    LoadFault fault{};  // HEX_BAD_RECORD: why; HEX_NO_DATA: why, where a reader knows
     bool ended = false; // the end record (HEX: or a data record without bytes) was read
     OverlapFinding overlap{};
     AboveEpromFinding aboveEprom{};
@@ -100,6 +139,19 @@ void SkipHexLineRest(ByteReader& input);
     return (high | low) < 0 ? -1 : high * 16 + low;
 }
 
+// The fault of the first character of line[from, to) that is not a
+// hexadecimal digit (NotHexadecimal); kind None when all are digits. to may
+// lie past the line's end.
+[[nodiscard]] LoadFault NonHexadecimalFault(std::string_view line, std::size_t from,
+                                            std::size_t to) noexcept;
+
+// The fault of a record whose length field at lengthAt asks for needed bytes
+// after itself: NotHexadecimal for the first character among those bytes
+// that is not a digit, else Length when the line holds fewer; kind None when
+// the bytes are all there.
+[[nodiscard]] LoadFault LengthFault(std::string_view line, std::size_t lengthAt,
+                                    std::uint64_t needed) noexcept;
+
 // The image a load writes, the span of what it has written so far, and
 // which bytes it wrote (to find bytes written twice with different values).
 class ImageWriter {
@@ -107,7 +159,7 @@ class ImageWriter {
     explicit ImageWriter(ImageSpan buffer) noexcept : buffer_(buffer) {}
 
     // Stores bytes at address. False, storing nothing, when they reach past
-    // the end of the image (address + size > 65536).
+    // the end of the image (address + size > 65536, for any 64-bit address).
     [[nodiscard]] bool Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept;
 
     // The bytes this load wrote with differing values.
@@ -138,6 +190,7 @@ enum class RecordStep {
     End,     // a well-formed end of the file; stop reading
     SoftEnd, // ends the file, but only junk may follow it: a later line that
              // starts like a record (StartsRecord) is HEX_BAD_RECORD
+             // (End: a later data record is)
     Bad,     // not a well-formed record: HEX_BAD_RECORD
     PastEnd, // data past the image's end, nothing of it stored: HEX_PAST_END
 };
@@ -150,11 +203,26 @@ class RecordParser {
 
     // Parses line (without its terminator; at most kMaxRecordLineChars
     // characters: text after the checksum may be cut) and stores its data.
-    [[nodiscard]] virtual RecordStep TakeLine(std::string_view line, ImageWriter& image) = 0;
+    // Bad sets fault to what is wrong with the line.
+    [[nodiscard]] virtual RecordStep TakeLine(std::string_view line, ImageWriter& image,
+                                              LoadFault& fault) = 0;
 
     // True for a line that starts like a record of this format.
     [[nodiscard]] virtual bool StartsRecord(std::string_view line) const noexcept = 0;
+
+    // True for a line whose type and length make it a data record with at
+    // least one data byte, whether or not the rest of it is well-formed.
+    [[nodiscard]] virtual bool StartsDataRecord(std::string_view line) const noexcept = 0;
 };
+
+// The start of every load: Crc16 0 and the EPROM fields from epromItemIndex.
+void BeginLoad(sMemory& record, int epromItemIndex) noexcept;
+
+// The end of every load whose file opened: the record describes what image
+// stored (ImageWriter::Describe), result gets the writer's findings, and a
+// result still HEX_NO_DATA becomes HEX_OVER_CAPACITY or HEX_OK when
+// something was stored, by comparing ByteCount with EpromSize.
+void FinishLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept;
 
 // The load both record readers run on the file named by record.FileNameBuf().
 //
@@ -162,8 +230,11 @@ class RecordParser {
 // each line that is not blank to parser, counting lines from 1, until the
 // parser stops reading, end of file, a bad line or data past the end. A line
 // longer than kMaxRecordLineChars is bad unless its rest is record trailer
-// text. After a SoftEnd the rest of the file is read for a line that starts
-// like a record: the first such line is HEX_BAD_RECORD.
+// text. After an End the rest of the file is read for a data record
+// (StartsDataRecord): the first is HEX_BAD_RECORD (DataAfterEnd), since its
+// data would be dropped unseen (two files joined with cat); other lines there
+// are ignored. After a SoftEnd the first line that starts like a record at
+// all is HEX_BAD_RECORD (RecordAfterEnd).
 //
 // Whenever the file opened, the record then describes the bytes stored
 // (ImageWriter::Describe), and a load that stopped for no fault gives

@@ -44,30 +44,91 @@ int TypeOf(std::string_view line) noexcept {
     return line[1] - '0';
 }
 
-// The S-record rules for each line of a load.
+// The least (LengthBelowType) or the one (LengthForType) length a record
+// of this kind takes: its address and checksum, and for count and start
+// address records nothing else.
+LoadFault FormFault(SrecKind kind, std::size_t count, std::size_t addressBytes) noexcept {
+    const bool exact = kind == SrecKind::Count || kind == SrecKind::Start;
+    const std::size_t form = addressBytes + 1;
+    if (exact ? count == form : count >= form) {
+        return {};
+    }
+    return {exact ? LoadFaultKind::LengthForType : LoadFaultKind::LengthBelowType, count, form};
+}
+
+// What is wrong with a line that the parser refused, in the order a reader
+// of the line meets it. Kept apart from the parse, which must stay lean.
+LoadFault DiagnoseSrecLine(std::string_view line) noexcept {
+    constexpr std::size_t kLengthAt = 2;
+    if (line.empty() || line[0] != 'S') {
+        return {LoadFaultKind::NotARecord};
+    }
+    if (line.size() < 2) {
+        return {LoadFaultKind::LineCut};
+    }
+    if (line[1] < '0' || line[1] > '9' || line[1] == '4') {
+        return {LoadFaultKind::RecordType, static_cast<unsigned char>(line[1])};
+    }
+    if (line.size() < kHeaderChars) {
+        return {LoadFaultKind::LineCut};
+    }
+    if (LoadFault fault = NonHexadecimalFault(line, kLengthAt, kHeaderChars);
+        fault.kind != LoadFaultKind::None) {
+        return fault;
+    }
+    const int type = line[1] - '0';
+    const auto count = static_cast<std::size_t>(HexByteAt(line, kLengthAt));
+    if (LoadFault fault =
+            FormFault(KindOf(type), count, kAddressBytes[static_cast<std::size_t>(type)]);
+        fault.kind != LoadFaultKind::None) {
+        return fault;
+    }
+    if (LoadFault fault = LengthFault(line, kLengthAt, count); fault.kind != LoadFaultKind::None) {
+        return fault;
+    }
+    unsigned sum = static_cast<unsigned>(count);
+    const std::size_t checksumAt = kHeaderChars + 2 * (count - 1);
+    for (std::size_t at = kHeaderChars; at < checksumAt; at += 2) {
+        sum += static_cast<unsigned>(HexByteAt(line, at));
+    }
+    const auto stated = static_cast<unsigned>(HexByteAt(line, checksumAt));
+    if (const unsigned given = ~sum & 0xFFU; given != stated) {
+        return {LoadFaultKind::Checksum, stated, 0, given};
+    }
+    return {LoadFaultKind::TextAfterRecord};
+}
+
+// The S-record rules for each line of a load; counts the data records for
+// the count records.
 class SrecParser final : public RecordParser {
   public:
-    RecordStep TakeLine(std::string_view line, ImageWriter& image) override {
+    RecordStep TakeLine(std::string_view line, ImageWriter& image, LoadFault& fault) override {
         const int type = TypeOf(line);
         const int count = type < 0 ? -1 : HexByteAt(line, 2);
         if (count < 0) {
+            fault = DiagnoseSrecLine(line);
             return RecordStep::Bad;
         }
         const SrecKind kind = KindOf(type);
         const std::size_t addressBytes = kAddressBytes[static_cast<std::size_t>(type)];
         const auto byteCount = static_cast<std::size_t>(count);
-        if (!CountFitsForm(kind, byteCount, addressBytes) || !ReadBytes(line, byteCount)) {
+        if (FormFault(kind, byteCount, addressBytes).kind != LoadFaultKind::None ||
+            !ReadBytes(line, byteCount) ||
+            !IsRecordTrailer(line.substr(kHeaderChars + 2 * byteCount))) {
+            fault = DiagnoseSrecLine(line);
             return RecordStep::Bad;
         }
-        if (!IsRecordTrailer(line.substr(kHeaderChars + 2 * byteCount))) {
-            return RecordStep::Bad;
-        }
-        if (kind == SrecKind::Start) {
+        switch (kind) {
+        case SrecKind::Start:
             return RecordStep::End;
+        case SrecKind::Header:
+            return RecordStep::Next; // checked, nothing to load
+        case SrecKind::Count:
+            return TakeCount(AddressOf(addressBytes), fault);
+        case SrecKind::Data:
+            break;
         }
-        if (kind != SrecKind::Data) {
-            return RecordStep::Next; // header and record count: checked, nothing to load
-        }
+        ++dataRecords_;
         const std::span<const std::uint8_t> data(bytes_.data() + addressBytes,
                                                  byteCount - addressBytes - 1);
         if (!data.empty() && !image.Store(AddressOf(addressBytes), data)) {
@@ -78,12 +139,22 @@ class SrecParser final : public RecordParser {
 
     bool StartsRecord(std::string_view line) const noexcept override { return TypeOf(line) >= 0; }
 
+    bool StartsDataRecord(std::string_view line) const noexcept override {
+        const int type = TypeOf(line);
+        return type >= 0 && KindOf(type) == SrecKind::Data &&
+               HexByteAt(line, 2) >
+                   static_cast<int>(kAddressBytes[static_cast<std::size_t>(type)]) + 1;
+    }
+
   private:
-    // Address and checksum at the least; count and start address records
-    // hold nothing else.
-    static bool CountFitsForm(SrecKind kind, std::size_t count, std::size_t addressBytes) noexcept {
-        const bool exact = kind == SrecKind::Count || kind == SrecKind::Start;
-        return exact ? count == addressBytes + 1 : count >= addressBytes + 1;
+    // A count record must say how many data records came before it: one
+    // that says more tells of a lost line, and the image would lack its data.
+    RecordStep TakeCount(std::uint64_t said, LoadFault& fault) const noexcept {
+        if (said == dataRecords_) {
+            return RecordStep::Next;
+        }
+        fault = {LoadFaultKind::RecordCount, said, 0, dataRecords_};
+        return RecordStep::Bad;
     }
 
     // Decodes the count bytes after the count (address, data, checksum) into
@@ -116,6 +187,7 @@ class SrecParser final : public RecordParser {
     }
 
     std::array<std::uint8_t, 255> bytes_{}; // address, data and checksum of the current line
+    std::uint64_t dataRecords_ = 0;         // S1, S2 and S3 records read so far
 };
 
 } // namespace

@@ -17,9 +17,13 @@ namespace marbek {
 // record trailer text (IsRecordTrailer) may follow the checksum, as in a HEX file.
 //
 // S1, S2 and S3 records store their data at their 16-, 24- or 32-bit
-// address (a record without data bytes stores nothing). S0 (header) and S5,
-// S6 (record count) records are checked and skipped. S7, S8 and S9 (start
-// address) records are checked and end the file. The count and start
+// address (a record without data bytes stores nothing). S0 (header) records
+// are checked and skipped. An S5 or S6 (record count) record must hold the
+// number of S1, S2 and S3 records read before it: any other number means a
+// lost or extra line, and is HEX_BAD_RECORD (fault RecordCount). S7, S8 and
+// S9 (start address) records are checked and end the file; a data record
+// with data after them is HEX_BAD_RECORD (DataAfterEnd), other lines there
+// are ignored. The count and start
 // address records must hold exactly their address (S5, S9: 2 bytes; S6, S8:
 // 3; S7: 4), and every record at least its address.
 //
@@ -27,7 +31,8 @@ namespace marbek {
 // well-formed record (HEX_BAD_RECORD with its line number: no "S", type S4 or
 // a type that is not a digit, a character that is not a hexadecimal digit,
 // fewer characters than the count says, other text after the checksum, a
-// count below the record's form, a wrong checksum) or at a record with a byte past 0xFFFF
+// count below the record's form, a wrong checksum; the result's fault says
+// which) or at a record with a byte past 0xFFFF
 // (HEX_PAST_END; nothing of that record is stored). Blank lines are skipped.
 //
 // Whenever the file opened, the record then describes the bytes stored:

@@ -3,6 +3,7 @@
 // WindowRoom.cpp moves them below the map and lets them grow with the window.
 
 #include "app/OptionRules.h"
+#include "app/ReaderChoice.h"
 #include "core/EpromTypes.h"
 #include "gui/EmuProgWinallg.h"
 #include "gui/EpromComboBox.h"
@@ -63,6 +64,16 @@ QLabel* Caption(const QString& text, QWidget* buddy, const char* objectName, int
     return label;
 }
 
+// "*.s19 *.s28 ...": the file dialog's patterns of a reader's extensions.
+QString ExtensionPatterns(ReaderKind kind) {
+    QStringList patterns;
+    for (const std::string_view ext : ExtensionsOf(kind)) {
+        patterns << QStringLiteral("*") +
+                        QString::fromLatin1(ext.data(), static_cast<qsizetype>(ext.size()));
+    }
+    return patterns.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 void TForm1::CreateControls() {
@@ -85,11 +96,18 @@ void TForm1::CreateControls() {
     OpenHexFile->setObjectName(QStringLiteral("OpenHexFile"));
     OpenHexFile->setAcceptMode(QFileDialog::AcceptOpen);
     OpenHexFile->setFileMode(QFileDialog::ExistingFile);
-    OpenHexFile->setNameFilters({QStringLiteral("Binary (*.bin)"),
-                                 QStringLiteral("Hexfile (*.hex)"),
-                                 QStringLiteral("Z8 Hexfile (*.ihx)"),
-                                 QStringLiteral("S-Record (*.s19 *.s28 *.s37 *.srec *.mot)")});
-    OpenHexFile->selectNameFilter(QStringLiteral("Hexfile (*.hex)"));
+    // Every file a reader takes first (and chosen, so that no format hides
+    // another), then each format, then every file: one of another name is
+    // read by its content.
+    const QString allSupported =
+        QStringLiteral("All supported files (%1)").arg(ExtensionPatterns(ReaderKind::None));
+    OpenHexFile->setNameFilters(
+        {allSupported, QStringLiteral("Binary (*.bin)"), QStringLiteral("Hexfile (*.hex)"),
+         QStringLiteral("Z8 Hexfile (*.ihx)"),
+         QStringLiteral("S-Record (%1)").arg(ExtensionPatterns(ReaderKind::MotorolaSrec)),
+         QStringLiteral("ELF (%1)").arg(ExtensionPatterns(ReaderKind::Elf)),
+         QStringLiteral("All files (*)")});
+    OpenHexFile->selectNameFilter(allSupported);
     OpenHexFile->setSizeGripEnabled(true);
 }
 

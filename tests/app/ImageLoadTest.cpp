@@ -1,5 +1,6 @@
 #include "app/ImageLoad.h"
 
+#include "support/ElfFiles.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -31,6 +32,10 @@ TEST(ReaderForPath, PicksTheReaderByExtensionInAnyCase) {
         {"rom.s", ReaderKind::None},
         {"rom.s1", ReaderKind::None},
         {"rom.s190", ReaderKind::None},
+        {"rom.elf", ReaderKind::Elf},
+        {"ROM.OUT", ReaderKind::Elf},
+        {"rom.Axf", ReaderKind::Elf},
+        {"rom.o", ReaderKind::None},
     };
     for (const auto& [path, kind] : cases) {
         EXPECT_EQ(ReaderForPath(path), kind) << path;
@@ -105,15 +110,165 @@ TEST_F(ImageLoad, OffsetThatIsNotANumberStopsTheLoad) {
     EXPECT_EQ(record.ImageNo, 0U);
 }
 
-TEST_F(ImageLoad, UnknownExtensionLoadsNothingButSetsTheImage) {
+TEST_F(ImageLoad, UnknownTypeLoadsNothingButSetsTheImage) {
     record.FileName = "/old/rom.hex";
     buffer[5] = 0x12;
-    const LoadReport report = Load(dir.File("notes.txt"));
-    EXPECT_EQ(report.lines, Strings{"Filename: notes.txt"});
+    const std::string path = dir.File("notes.txt");
+    test::WriteText(path, "\n  hello\n");
+    const LoadReport report = Load(path);
+    EXPECT_EQ(report.lines, (Strings{"Filename: notes.txt",
+                                     "Unknown file type: not Intel HEX, S-records or ELF"}));
     EXPECT_EQ(report.reader, ReaderKind::None);
+    EXPECT_EQ(report.outcome, LoadOutcome::NotRun);
     EXPECT_EQ(record.FileName, "/old/rom.hex");
     EXPECT_EQ(buffer[5], 0x12);
     EXPECT_EQ(record.ImageNo, 2U);
+    EXPECT_EQ(LoadProblemText(report, path),
+              "notes.txt: unknown file type: neither its name nor its content shows a format; "
+              "give one with --format ihex|srec|elf|bin");
+}
+
+TEST(ReaderForContent, FirstBytesThatAreNotBlank) {
+    const std::pair<std::string, ReaderKind> cases[] = {
+        {":00000001FF", ReaderKind::IntelHex},
+        {"\r\n \t:0400", ReaderKind::IntelHex},
+        {"S00600004844521B", ReaderKind::MotorolaSrec},
+        {"\n\nS1", ReaderKind::MotorolaSrec},
+        {std::string("\x7F"
+                     "ELF\x01\x01",
+                     6),
+         ReaderKind::Elf},
+        {"S", ReaderKind::None},
+        {"SX", ReaderKind::None},
+        {"s1", ReaderKind::None},
+        {" \x7F"
+         "ELF",
+         ReaderKind::None},
+        {"\x1A:00", ReaderKind::None},
+        {"", ReaderKind::None},
+        {"   \n", ReaderKind::None},
+        {std::string("\0\0\x01", 3), ReaderKind::None},
+    };
+    for (const auto& [text, kind] : cases) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        EXPECT_EQ(ReaderForContent(std::span(bytes, text.size())), kind) << text;
+    }
+}
+
+// Any name: by extension first, then by content; a named format overrides both.
+TEST_F(ImageLoad, ReaderByNameThenContentAndFormatOverBoth) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<ReaderKind> format;
+        ReaderKind reader;
+        const char* result;
+    };
+    const std::string hex = ":0400100001020304E2\n:00000001FF\n";
+    const std::string srec = "S107001001020304DE\nS9030000FC\n";
+    const Case cases[] = {
+        {"rom", hex, {}, ReaderKind::IntelHex, "result 3"},
+        {"ROM.a43", "\n" + hex, {}, ReaderKind::IntelHex, "result 3"},
+        {"rom.S", srec, {}, ReaderKind::MotorolaSrec, "result 3"},
+        {"rom.mhx", srec, {}, ReaderKind::MotorolaSrec, "result 3"},
+        {"rom.hex", srec, {}, ReaderKind::IntelHex, "result 6"}, // the name decides
+        {"rom.hex", srec, ReaderKind::MotorolaSrec, ReaderKind::MotorolaSrec, "result 3"},
+        {"rom.rom", hex, ReaderKind::Binary, ReaderKind::Binary, "result 0"},
+        {"rom.rom", "binary", ReaderKind::Binary, ReaderKind::Binary, "result 0"},
+        {"rom.bin", hex, ReaderKind::Elf, ReaderKind::Elf, "result 6"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(c.name);
+        test::WriteText(path, c.text);
+        LoadOptions options;
+        options.format = c.format;
+        const LoadReport report = Load(path, options);
+        EXPECT_EQ(report.reader, c.reader) << c.name;
+        ASSERT_GE(report.lines.size(), 2U) << c.name;
+        EXPECT_EQ(report.lines[1], c.result) << c.name;
+    }
+}
+
+TEST_F(ImageLoad, FileOfNoKnownNameThatDoesNotOpen) {
+    const std::string path = dir.File("gone.rom");
+    const LoadReport report = Load(path);
+    EXPECT_EQ(report.lines, (Strings{"Filename: gone.rom", "File not Open"}));
+    EXPECT_TRUE(report.NotOpened());
+    EXPECT_EQ(LoadProblemText(report, path), "cannot open " + path + ": No such file or directory");
+}
+
+// The command line's last line says what is wrong with a bad record; the
+// memo keeps its own line.
+TEST_F(ImageLoad, ProblemTextSaysWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"sum.hex", ":0400100001020304E2\n:0400100001020304E3\n",
+         "sum.hex: bad record in line 2: checksum 0xE3, the record's bytes give 0xE2"},
+        {"short.hex", ":0400100001020304\n",
+         "short.hex: bad record in line 1: length 0x04 asks for 8 bytes after it, the line holds "
+         "7"},
+        {"digit.hex", ":04001000G0010203E6\n",
+         "digit.hex: bad record in line 1: not hexadecimal: 'G' in column 10"},
+        {"ctl.hex",
+         ":04001000\x01"
+         "0010203E6\n",
+         "ctl.hex: bad record in line 1: not hexadecimal: byte 0x01 in column 10"},
+        {"type.hex", ":00000007F9\n",
+         "type.hex: bad record in line 1: record type 07 is not one of 00-05"},
+        {"type.s19", "S4030000FC\n",
+         "type.s19: bad record in line 1: record type S4 is not one of S0-S3, S5-S9"},
+        {"start.s19", "x\n",
+         "start.s19: bad record in line 1: not a record: the line does not "
+         "start with 'S' and a type digit"},
+        {"count.s19", "S107001001020304DE\nS5030002FA\nS9030000FC\n",
+         "count.s19: bad record in line 2: count record says 2 data records, 1 was read"},
+        {"joined.hex", ":0400100001020304E2\n:00000001FF\n:0400100001020304E2\n",
+         "joined.hex: bad record in line 3: data after the end record"},
+        {"joined.s19", "S107001001020304DE\nS9030000FC\nS107001001020304DE\n",
+         "joined.s19: bad record in line 3: data after the end record"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(c.name);
+        test::WriteText(path, c.text);
+        const LoadReport report = Load(path);
+        EXPECT_EQ(report.outcome, LoadOutcome::BadRecord) << c.name;
+        EXPECT_EQ(LoadProblemText(report, path), c.problem);
+        EXPECT_EQ(report.lines[2], "Bad record in line " + std::to_string(report.badLine));
+    }
+}
+
+TEST_F(ImageLoad, ElfFileMemoLines) {
+    test::ElfSpec spec;
+    spec.segments = {{1, test::kElfPayloadAt, 0x10, 4, 4, 0}};
+    spec.payload = {1, 2, 3, 4};
+    const std::string path = dir.File("rom.elf");
+    test::WriteBytes(path, test::MakeElf(spec));
+    LoadReport report = Load(path);
+    EXPECT_EQ(report.lines,
+              (Strings{"Filename: rom.elf", "result 3", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
+    EXPECT_TRUE(report.Loaded());
+    EXPECT_TRUE(report.complete);
+
+    spec.segments[0].offset = 0x10000;
+    test::WriteBytes(path, test::MakeElf(spec));
+    report = Load(path);
+    EXPECT_EQ(report.lines[2], "Bad ELF file: the bytes of segment 0 run past the end of the file");
+    EXPECT_EQ(LoadProblemText(report, path),
+              "rom.elf: bad ELF file: the bytes of segment 0 run past the end of the file");
+
+    spec.segments.clear();
+    test::WriteBytes(path, test::MakeElf(spec));
+    report = Load(path);
+    EXPECT_EQ(report.lines[1], "result 0");
+    EXPECT_EQ(report.outcome, LoadOutcome::NoData);
+    const std::string why =
+        "no loadable segment with data (an object file?); link it into an executable first";
+    EXPECT_EQ(report.lines[2], "No data: " + why);
+    EXPECT_EQ(LoadProblemText(report, path), "rom.elf: " + why);
 }
 
 TEST_F(ImageLoad, SwitchEntriesLoadNothing) {

@@ -181,7 +181,7 @@ TEST_F(CliInfo, FailedLoadsStillShowWhatTheImageHolds) {
           "Bytes loaded: 4", "Ranges: 1 (4 bytes written)", "Range: 0x0010-0x0013 (4 bytes)",
           "Send span 0x0010-0x0013 (4 bytes): " + withFourSums[0],
           "Capacity 27512 0x0000-0xFFFF (65536 bytes): " + withFourSums[1]},
-         "bad.hex: bad record in line 2"},
+         "bad.hex: bad record in line 2: checksum 0xE3, the record's bytes give 0xE2"},
         {"info --offset 0xF001 " + ShellQuote(big),
          {"Filename: big.bin", "result 5", "CRC16: 0x0000", "Bytes loaded: 4096", "Ranges: No data",
           "Send span 0xF001-0x10000 (4096 bytes): past the end of the 64 KB image", erasedEprom},

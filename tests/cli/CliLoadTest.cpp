@@ -1,6 +1,10 @@
 #include "CliFixture.h"
+#include "core/Crc16.h"
+#include "core/Digits.h"
+#include "support/ElfFiles.h"
 #include "support/TestFiles.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -97,9 +101,10 @@ TEST_F(CliLoad, SrecFiles) {
             EXPECT_EQ(test::Lines(send.out), c.lines) << c.name;
         }
     }
-    const auto unknown = Cli("load " + ShellQuote(Write("rom.s20", data)));
-    EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_NE(unknown.err.find(".s19, .s28, .s37, .srec, .mot"), std::string::npos) << unknown.err;
+    // A name of no known extension: the content decides.
+    const auto byContent = Cli("load " + ShellQuote(Write("rom.s20", data)));
+    EXPECT_EQ(byContent.exitCode, 0) << byContent.err;
+    EXPECT_EQ(test::Lines(byContent.out).at(1), "result 3");
 }
 
 // load and info alike: a load that stops before a reader runs prints only
@@ -108,9 +113,12 @@ TEST_F(CliLoad, ErrorsGoToStderr) {
     for (const std::string command : {"load", "info"}) {
         const auto unknown = Cli(command + " " + ShellQuote(Write("notes.txt", "hello")));
         EXPECT_EQ(unknown.exitCode, 1) << command;
-        EXPECT_EQ(unknown.out, "Filename: notes.txt\n") << command;
+        EXPECT_EQ(unknown.out,
+                  "Filename: notes.txt\nUnknown file type: not Intel HEX, S-records or ELF\n")
+            << command;
         EXPECT_NE(unknown.err.find("notes.txt: unknown file type"), std::string::npos)
             << unknown.err;
+        EXPECT_NE(unknown.err.find("--format ihex|srec|elf|bin"), std::string::npos) << unknown.err;
 
         const auto offset = Cli(command + " --offset abc " + ShellQuote(Write("rom.bin", "1234")));
         EXPECT_EQ(offset.exitCode, 2) << command;
@@ -125,7 +133,9 @@ TEST_F(CliLoad, ErrorsGoToStderr) {
                   "marbek-cli: cannot open " + none + ": No such file or directory");
         const auto bad =
             Cli(command + " " + ShellQuote(Write("bad.hex", ":0400100001020304E2\n:04\n")));
-        EXPECT_EQ(test::Lines(bad.err).back(), "marbek-cli: bad.hex: bad record in line 2")
+        EXPECT_EQ(test::Lines(bad.err).back(),
+                  "marbek-cli: bad.hex: bad record in line 2: length 0x04 asks for 8 bytes "
+                  "after it, the line holds 0")
             << bad.err;
     }
 }
@@ -156,6 +166,87 @@ TEST_F(CliLoad, WarningsForBytesWrittenTwiceAndDataAboveTheEprom) {
             std::string::npos)
             << above.out;
     }
+}
+
+// The faults a file hides without them: a lost S-record line, two files
+// joined with cat. Neither is sent.
+TEST_F(CliLoad, LostLinesAndJoinedFilesAreBadRecords) {
+    const std::string a = "S107001001020304DE\n";
+    const std::string b = "S107002001020304CE\n";
+    const std::string hexA = ":0400100001020304E2\n:00000001FF\n";
+    const std::string hexB = ":0400200001020304D2\n:00000001FF\n";
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string last; // the last line on stderr of load
+    };
+    const Case cases[] = {
+        {"lost.s19", a + "S5030002FA\nS9030000FC\n",
+         "lost.s19: bad record in line 2: count record says 2 data records, 1 was read"},
+        {"joined.s19", a + "S9030000FC\n" + b + "S9030000FC\n",
+         "joined.s19: bad record in line 3: data after the end record"},
+        {"joined.hex", hexA + hexB, "joined.hex: bad record in line 3: data after the end record"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = ShellQuote(Write(c.name, c.text));
+        const auto load = Cli("load " + path);
+        EXPECT_EQ(load.exitCode, 1) << c.name;
+        EXPECT_EQ(test::Lines(load.out).at(1), "result 6") << c.name;
+        EXPECT_EQ(test::Lines(load.err).back(), "marbek-cli: " + c.last);
+        const auto send = Cli("send --simulator " + path);
+        EXPECT_EQ(send.exitCode, 1) << c.name;
+        EXPECT_EQ(test::Lines(send.err).back(), "marbek-cli: " + c.last + ": not sent");
+    }
+}
+
+// --format on load, info and send overrides both the name and the content.
+TEST_F(CliLoad, FormatOverridesNameAndContent) {
+    const std::string srecAsHex = ShellQuote(Write("rom.hex", "S107001001020304DE\nS9030000FC\n"));
+    const std::string raw = ShellQuote(Write("rom.rom", ":not a record file"));
+    for (const std::string command : {"load", "info", "send --simulator"}) {
+        const auto srec = Cli(command + " --format srec " + srecAsHex);
+        EXPECT_EQ(srec.exitCode, 0) << command << srec.err;
+        EXPECT_EQ(test::Lines(srec.out).at(1), "result 3") << command;
+        const auto bin = Cli(command + " --format bin --offset 0x100 " + raw);
+        EXPECT_EQ(bin.exitCode, 0) << command << bin.err;
+        EXPECT_EQ(test::Lines(bin.out).at(1), "result 0") << command;
+    }
+    // Without it, the name decides, then the content (':' here: a bad HEX file).
+    EXPECT_EQ(Cli("load " + srecAsHex).exitCode, 1);
+    EXPECT_NE(Cli("load " + raw).err.find("bad record in line 1"), std::string::npos);
+    const auto unknownName = Cli("load --format motorola " + srecAsHex);
+    EXPECT_EQ(unknownName.exitCode, 2);
+    // An offset applies to what is read as a binary file, whatever its name.
+    EXPECT_EQ(Cli("load --offset 4 " + raw).exitCode, 2);
+    EXPECT_EQ(Cli("load --format srec --offset 4 " + srecAsHex).exitCode, 2);
+}
+
+TEST_F(CliLoad, ElfFiles) {
+    const test::Bytes payload = test::RandomBytes(7, 512);
+    const std::string elf = dir.File("rom.axf");
+    ASSERT_EQ(test::LinkElf(dir, payload, 0xE000, 0x0400, 0x80, "elf32-i386", elf), "");
+    const auto load = Cli("load --type 27512 " + ShellQuote(elf));
+    EXPECT_EQ(load.exitCode, 0) << load.err;
+    EXPECT_EQ(test::Lines(load.out),
+              (Strings{"Filename: rom.axf", "result 3", "CRC16: " + HexText(Crc16Of(payload), 4),
+                       "Bytes loaded: 512"}));
+    // By content under another name, and info's ranges.
+    const std::string renamed = dir.File("firmware");
+    std::filesystem::copy_file(elf, renamed);
+    const auto info = Cli("info " + ShellQuote(renamed));
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Range: 0xE000-0xE1FF (512 bytes)\n"), std::string::npos) << info.out;
+
+    const std::string object = dir.File("rom.o");
+    const auto made =
+        test::RunCommand("objcopy -I binary -O elf32-big " + ShellQuote(dir.File("payload.bin")) +
+                         " " + ShellQuote(object));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto refused = Cli("load --format elf " + ShellQuote(object));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(test::Lines(refused.err).back(),
+              "marbek-cli: rom.o: no loadable segment with data (an object file?); link it into "
+              "an executable first");
 }
 
 TEST_F(CliLoad, UsageErrorsExitWith2) {

@@ -43,6 +43,11 @@ std::string Data(std::uint16_t address, const Bytes& data) {
 }
 const std::string kEnd = ":00000001FF";
 
+std::string WithChecksumOff(std::string line) {
+    line.back() = line.back() == '0' ? '1' : '0';
+    return line;
+}
+
 class HexReader : public test::RecordReaderFixture {
   protected:
     HexReader() : RecordReaderFixture(LoadHexFile, "image.hex") {}
@@ -93,9 +98,12 @@ TEST_F(HexReader, RecordsUpToTheTopOfMemory) {
 
 TEST_F(HexReader, ReadingEndsAtTheEndRecordOrAnEmptyDataRecord) {
     const std::string after = Data(0x2000, Counting(16));
-    EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), kEnd, after, "garbage"})).code, HEX_OK);
+    // After the end record, lines that are no data record are ignored.
+    EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), kEnd, "garbage", kEnd, Data(0x3000, {}),
+                             Rec(HEX_LINEAR_BASE, 0, {0, 0}), ":zz"}))
+                  .code,
+              HEX_OK);
     EXPECT_EQ(record.ByteCount, 16U);
-    EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
 
     // Old tools end a file with a data record without bytes and may pad it
     // with junk; a record after it, though, would be dropped unseen.
@@ -110,6 +118,26 @@ TEST_F(HexReader, ReadingEndsAtTheEndRecordOrAnEmptyDataRecord) {
     EXPECT_EQ(dropped.badLine, 5U);
     EXPECT_FALSE(dropped.ended);
     EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
+}
+
+// Two files joined with cat: the second one's data would be dropped unseen.
+TEST_F(HexReader, DataAfterTheEndRecordIsABadRecord) {
+    const std::string first = Join({Data(0, Counting(16)), kEnd});
+    const std::string second =
+        Join({Rec(HEX_LINEAR_BASE, 0, {0, 0}), Data(0x2000, Counting(16)), kEnd});
+    for (const std::string& after : {second, Join({"note"}) + Data(0x2000, {1}) + "\n"}) {
+        const auto result = LoadText(first + after);
+        EXPECT_EQ(result.code, HEX_BAD_RECORD);
+        EXPECT_EQ(result.badLine, 4U);
+        EXPECT_EQ(result.fault.kind, LoadFaultKind::DataAfterEnd);
+        EXPECT_FALSE(result.ended);
+        EXPECT_EQ(record.ByteCount, 16U); // what came before stays and is described
+        EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
+    }
+    // Even a data record that is broken otherwise.
+    const auto broken = LoadText(first + WithChecksumOff(Data(0x2000, {1})) + "\n");
+    EXPECT_EQ(broken.badLine, 3U);
+    EXPECT_EQ(broken.fault.kind, LoadFaultKind::DataAfterEnd);
 }
 
 TEST_F(HexReader, EndedTellsWhetherTheEndRecordWasRead) {
@@ -238,6 +266,7 @@ TEST_F(HexReader, BlankLinesAreSkipped) {
 struct BadLineCase {
     const char* name;
     std::string line;
+    LoadFaultKind fault;
 };
 
 void PrintTo(const BadLineCase& c, std::ostream* out) {
@@ -252,6 +281,7 @@ TEST_P(HexBadLines, EndReadingWithResult6AndTheLineNumber) {
         LoadText(Join({Data(0x0040, first), "", GetParam().line, Data(0x3000, first), kEnd}));
     EXPECT_EQ(result.code, HEX_BAD_RECORD);
     EXPECT_EQ(result.badLine, 3U);
+    EXPECT_EQ(result.fault.kind, GetParam().fault);
     // What was stored before the bad line stays and is described.
     EXPECT_EQ(record.StartAddress, 0x0040U);
     EXPECT_EQ(record.ByteCount, 16U);
@@ -259,25 +289,45 @@ TEST_P(HexBadLines, EndReadingWithResult6AndTheLineNumber) {
     EXPECT_EQ(At(0x3000, 1), Bytes{0xFF});
 }
 
-std::string WithChecksumOff(std::string line) {
-    line.back() = line.back() == '0' ? '1' : '0';
-    return line;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Lines, HexBadLines,
-    testing::Values(BadLineCase{"NoColon", Data(0x10, Counting(4)).substr(1)},
-                    BadLineCase{"LeadingBlank", " " + Data(0x10, Counting(4))},
-                    BadLineCase{"NotHex", ":04001000G0010203E6"},
-                    BadLineCase{"SignInField", ":04001000+0010203E6"},
-                    BadLineCase{"TooShort", Data(0x10, Counting(4)).substr(0, 15)},
-                    BadLineCase{"NoChecksum", ":0400100000010203"},
-                    BadLineCase{"WrongChecksum", WithChecksumOff(Data(0x10, Counting(4)))},
-                    BadLineCase{"Type06", Rec(0x06, 0, {0, 0})},
-                    BadLineCase{"SegmentBaseCount1", Rec(HEX_SEGMENT_BASE, 0, {0x10})},
-                    BadLineCase{"LinearBaseCount3", Rec(HEX_LINEAR_BASE, 0, {0, 0, 0})},
-                    BadLineCase{"ByteFF", std::string(":\xFF") + "4001000"}),
+    testing::Values(
+        BadLineCase{"NoColon", Data(0x10, Counting(4)).substr(1), LoadFaultKind::NotARecord},
+        BadLineCase{"LeadingBlank", " " + Data(0x10, Counting(4)), LoadFaultKind::NotARecord},
+        BadLineCase{"NotHex", ":04001000G0010203E6", LoadFaultKind::NotHexadecimal},
+        BadLineCase{"SignInField", ":04001000+0010203E6", LoadFaultKind::NotHexadecimal},
+        BadLineCase{"TooShort", Data(0x10, Counting(4)).substr(0, 15), LoadFaultKind::Length},
+        BadLineCase{"NoChecksum", ":0400100000010203", LoadFaultKind::Length},
+        BadLineCase{"WrongChecksum", WithChecksumOff(Data(0x10, Counting(4))),
+                    LoadFaultKind::Checksum},
+        BadLineCase{"Type06", Rec(0x06, 0, {0, 0}), LoadFaultKind::RecordType},
+        BadLineCase{"SegmentBaseCount1", Rec(HEX_SEGMENT_BASE, 0, {0x10}),
+                    LoadFaultKind::LengthForType},
+        BadLineCase{"LinearBaseCount3", Rec(HEX_LINEAR_BASE, 0, {0, 0, 0}),
+                    LoadFaultKind::LengthForType},
+        BadLineCase{"ByteFF", std::string(":\xFF") + "4001000", LoadFaultKind::NotHexadecimal}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a bad record's line says is wrong: the numbers it names.
+TEST_F(HexReader, FaultsNameTheirNumbers) {
+    struct Case {
+        std::string line;
+        LoadFault fault;
+    };
+    const Case cases[] = {
+        {":0400100001020304E3", {LoadFaultKind::Checksum, 0xE3, 0, 0xE2}},
+        {":0400100001020304", {LoadFaultKind::Length, 4, 8, 7}},
+        {":04", {LoadFaultKind::Length, 4, 8, 0}},
+        {":0", {LoadFaultKind::LineCut}},
+        {":04001000G0010203E6", {LoadFaultKind::NotHexadecimal, 10, 0, 'G'}},
+        {":00000007F9", {LoadFaultKind::RecordType, 7}},
+        {Rec(HEX_LINEAR_BASE, 0, {0}), {LoadFaultKind::LengthForType, 1, 2}},
+        {Data(0x10, Counting(4)) + ";", {LoadFaultKind::TextAfterRecord}},
+    };
+    for (const Case& c : cases) {
+        test::ExpectFault(LoadText(c.line + "\n").fault, c.fault, c.line);
+    }
+}
 
 TEST_F(HexReader, BaseAddressRecordsMoveLaterData) {
     // Segment base 0x0100 * 16 = 0x1000; linear base 0 brings data back to 0.

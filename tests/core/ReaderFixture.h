@@ -77,4 +77,12 @@ class RecordReaderFixture : public ReaderFixture {
     std::string fileName_;
 };
 
+// A fault as expected: its kind and every number it names.
+inline void ExpectFault(const LoadFault& got, const LoadFault& want, const std::string& where) {
+    EXPECT_EQ(got.kind, want.kind) << where;
+    EXPECT_EQ(got.stated, want.stated) << where;
+    EXPECT_EQ(got.expected, want.expected) << where;
+    EXPECT_EQ(got.actual, want.actual) << where;
+}
+
 } // namespace marbek::test

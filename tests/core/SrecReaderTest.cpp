@@ -219,6 +219,7 @@ TEST_F(SrecReader, UnopenableFilesGiveResult4AndChangeNothingElse) {
 struct BadLineCase {
     const char* name;
     std::string line;
+    LoadFaultKind fault;
 };
 
 void PrintTo(const BadLineCase& c, std::ostream* out) {
@@ -233,6 +234,7 @@ TEST_P(SrecBadLines, EndReadingWithResult6AndTheLineNumber) {
         LoadText(Join({Srec(1, 0x0040, first), "", GetParam().line, Srec(1, 0x3000, first), kEnd}));
     EXPECT_EQ(result.code, HEX_BAD_RECORD);
     EXPECT_EQ(result.badLine, 3U);
+    EXPECT_EQ(result.fault.kind, GetParam().fault);
     // What was stored before the bad line stays and is described.
     ExpectSpan(0x0040, 16);
     EXPECT_EQ(At(0x3000, 1), Bytes{0xFF});
@@ -240,36 +242,42 @@ TEST_P(SrecBadLines, EndReadingWithResult6AndTheLineNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SrecBadLines,
-    testing::Values(BadLineCase{"NoS", Srec(1, 0x10, Counting(4)).substr(1)},
-                    BadLineCase{"IntelHexLine", ":0400100001020304E2"},
-                    BadLineCase{"LeadingBlank", " " + Srec(1, 0x10, Counting(4))},
-                    BadLineCase{"TypeS4", "S4" + Srec(1, 0x10, Counting(4)).substr(2)},
-                    BadLineCase{"TypeNotADigit", "SA" + Srec(1, 0x10, Counting(4)).substr(2)},
-                    BadLineCase{"OnlyTheType", "S1"}, BadLineCase{"NotHex", "S10700100G010203E2"},
-                    BadLineCase{"SignInCount", "S1+7001000010203E2"},
-                    BadLineCase{"TooShort", Srec(1, 0x10, Counting(4)).substr(0, 14)},
-                    BadLineCase{"NoChecksum", "S107001000010203"},
-                    BadLineCase{"CountPastTheLine", "S1FF0010000102030405"},
-                    BadLineCase{"CountBelowTheAddress", "S10200FD"},
-                    BadLineCase{"S3CountBelowTheAddress", "S304000000FB"},
-                    BadLineCase{"WrongChecksum", WithChecksumOff(Srec(1, 0x10, Counting(4)))},
-                    BadLineCase{"TwosComplementChecksum", "S107001000010203E3"},
-                    BadLineCase{"HeaderWithWrongChecksum", WithChecksumOff(kHeader)},
-                    BadLineCase{"CountRecordWithWrongChecksum", WithChecksumOff(Srec(5, 1))},
-                    BadLineCase{"CountRecordWithExtraByte", Srec(5, 1, {0})},
-                    BadLineCase{"S6WithTheAddressOfS5", "S603000AF2"},
-                    BadLineCase{"EndRecordWithWrongChecksum", WithChecksumOff(kEnd)},
-                    BadLineCase{"EndRecordWithData", Srec(9, 0, {1})},
-                    BadLineCase{"S7WithA16BitAddress", "S7030000FC"},
-                    BadLineCase{"ByteFF", std::string("S1\xFF") + "70010"}),
+    testing::Values(
+        BadLineCase{"NoS", Srec(1, 0x10, Counting(4)).substr(1), LoadFaultKind::NotARecord},
+        BadLineCase{"IntelHexLine", ":0400100001020304E2", LoadFaultKind::NotARecord},
+        BadLineCase{"LeadingBlank", " " + Srec(1, 0x10, Counting(4)), LoadFaultKind::NotARecord},
+        BadLineCase{"TypeS4", "S4" + Srec(1, 0x10, Counting(4)).substr(2),
+                    LoadFaultKind::RecordType},
+        BadLineCase{"TypeNotADigit", "SA" + Srec(1, 0x10, Counting(4)).substr(2),
+                    LoadFaultKind::RecordType},
+        BadLineCase{"OnlyTheType", "S1", LoadFaultKind::LineCut},
+        BadLineCase{"NotHex", "S10700100G010203E2", LoadFaultKind::NotHexadecimal},
+        BadLineCase{"SignInCount", "S1+7001000010203E2", LoadFaultKind::NotHexadecimal},
+        BadLineCase{"TooShort", Srec(1, 0x10, Counting(4)).substr(0, 14), LoadFaultKind::Length},
+        BadLineCase{"NoChecksum", "S107001000010203", LoadFaultKind::Length},
+        BadLineCase{"CountPastTheLine", "S1FF0010000102030405", LoadFaultKind::Length},
+        BadLineCase{"CountBelowTheAddress", "S10200FD", LoadFaultKind::LengthBelowType},
+        BadLineCase{"S3CountBelowTheAddress", "S304000000FB", LoadFaultKind::LengthBelowType},
+        BadLineCase{"WrongChecksum", WithChecksumOff(Srec(1, 0x10, Counting(4))),
+                    LoadFaultKind::Checksum},
+        BadLineCase{"TwosComplementChecksum", "S107001000010203E3", LoadFaultKind::Checksum},
+        BadLineCase{"HeaderWithWrongChecksum", WithChecksumOff(kHeader), LoadFaultKind::Checksum},
+        BadLineCase{"CountRecordWithWrongChecksum", WithChecksumOff(Srec(5, 1)),
+                    LoadFaultKind::Checksum},
+        BadLineCase{"CountRecordWithExtraByte", Srec(5, 1, {0}), LoadFaultKind::LengthForType},
+        BadLineCase{"S6WithTheAddressOfS5", "S603000AF2", LoadFaultKind::LengthForType},
+        BadLineCase{"EndRecordWithWrongChecksum", WithChecksumOff(kEnd), LoadFaultKind::Checksum},
+        BadLineCase{"EndRecordWithData", Srec(9, 0, {1}), LoadFaultKind::LengthForType},
+        BadLineCase{"S7WithA16BitAddress", "S7030000FC", LoadFaultKind::LengthForType},
+        BadLineCase{"ByteFF", std::string("S1\xFF") + "70010", LoadFaultKind::NotHexadecimal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- what is read and what is not ------------------------------------------
 
 TEST_F(SrecReader, HeaderAndCountRecordsAreCheckedAndIgnored) {
-    const auto result = LoadText(
-        Join({kHeader, Srec(1, 0x1000, Counting(8, 0x80)), Srec(5, 1), Srec(6, 0x000002),
-              Srec(0, 0x1234, {0xAA}), Srec(1, 0x0000, Counting(8)), Srec(5, 0xFFFF), kEnd}));
+    const auto result =
+        LoadText(Join({kHeader, Srec(1, 0x1000, Counting(8, 0x80)), Srec(5, 1), Srec(6, 0x000001),
+                       Srec(0, 0x1234, {0xAA}), Srec(1, 0x0000, Counting(8)), Srec(5, 2), kEnd}));
     EXPECT_EQ(result.code, HEX_OK);
     EXPECT_EQ(At(0x1000, 8), Counting(8, 0x80));
     EXPECT_EQ(At(0x0000, 8), Counting(8));
@@ -278,13 +286,87 @@ TEST_F(SrecReader, HeaderAndCountRecordsAreCheckedAndIgnored) {
 }
 
 TEST_F(SrecReader, StartAddressRecordsEndTheFile) {
-    const std::string after = Srec(1, 0x2000, Counting(16));
+    // After the end, lines that are no data record with data are ignored.
+    const std::vector<std::string> ignored = {"garbage",       kHeader, Srec(5, 7),
+                                              Srec(1, 0x3000), kEnd,    "S1zz"};
     for (const std::string& end : {Srec(7, 0x12345678), Srec(8, 0x123456), Srec(9, 0x1234)}) {
         buffer.assign(kImageSize, kErasedByte);
-        const auto result = LoadText(Join({Srec(1, 0, Counting(16)), end, after, "garbage"}));
+        std::vector<std::string> lines = {Srec(1, 0, Counting(16)), end};
+        lines.insert(lines.end(), ignored.begin(), ignored.end());
+        const auto result = LoadText(Join(lines));
         EXPECT_EQ(result.code, HEX_OK) << end;
+        EXPECT_TRUE(result.ended) << end;
         ExpectSpan(0, 16);
-        EXPECT_EQ(At(0x2000, 1), Bytes{0xFF}) << end;
+    }
+}
+
+// Two files joined with cat: the second one's data would be dropped unseen.
+TEST_F(SrecReader, DataAfterTheEndRecordIsABadRecord) {
+    const std::string first = Join({kHeader, Srec(1, 0, Counting(16)), Srec(5, 1), kEnd});
+    for (const int type : {1, 2, 3}) {
+        const auto result =
+            LoadText(first + Join({kHeader, "note", Srec(type, 0x2000, Counting(4)), kEnd}));
+        EXPECT_EQ(result.code, HEX_BAD_RECORD) << type;
+        EXPECT_EQ(result.badLine, 7U) << type;
+        EXPECT_EQ(result.fault.kind, LoadFaultKind::DataAfterEnd) << type;
+        ExpectSpan(0, 16);
+        EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
+    }
+}
+
+// A count record that does not match the data records read before it tells
+// of a lost (or an extra) line: the image would lack data without a word.
+TEST_F(SrecReader, CountRecordsMustMatchTheDataRecordsRead) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::uint32_t badLine; // 0: loads
+        std::uint64_t said;
+        std::uint64_t read;
+    };
+    const std::string a = Srec(1, 0x0000, Counting(4));
+    const std::string b = Srec(2, 0x000010, Counting(4));
+    const std::string empty = Srec(3, 0x00000020); // counts, though it holds no data
+    const Case cases[] = {
+        {"Matches", {kHeader, a, b, empty, Srec(5, 3), kEnd}, 0, 0, 0},
+        {"S6Matches", {a, b, Srec(6, 2), kEnd}, 0, 0, 0},
+        {"NoDataNoneSaid", {kHeader, Srec(5, 0), kEnd}, 0, 0, 0},
+        {"ALostLine", {kHeader, a, Srec(5, 2), kEnd}, 3, 2, 1},
+        {"AnExtraLine", {a, b, a, Srec(6, 2), kEnd}, 4, 2, 3},
+        {"SaysMoreThan16Bits", {a, Srec(6, 0x010001), kEnd}, 2, 0x010001, 1},
+        {"EachCountRecordCountsFromTheStart", {a, Srec(5, 1), b, Srec(5, 1), kEnd}, 4, 1, 2},
+    };
+    for (const Case& c : cases) {
+        buffer.assign(kImageSize, kErasedByte);
+        const auto result = LoadText(Join(c.lines));
+        EXPECT_EQ(result.badLine, c.badLine) << c.name;
+        if (c.badLine == 0) {
+            EXPECT_NE(result.code, HEX_BAD_RECORD) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result.code, HEX_BAD_RECORD) << c.name;
+        EXPECT_EQ(result.fault.kind, LoadFaultKind::RecordCount) << c.name;
+        EXPECT_EQ(result.fault.stated, c.said) << c.name;
+        EXPECT_EQ(result.fault.actual, c.read) << c.name;
+    }
+}
+
+// What a bad record's line says is wrong: the numbers it names.
+TEST_F(SrecReader, FaultsNameTheirNumbers) {
+    struct Case {
+        std::string line;
+        LoadFault fault;
+    };
+    const Case cases[] = {
+        {"S107001001020304DF", {LoadFaultKind::Checksum, 0xDF, 0, 0xDE}},
+        {"S10700100102", {LoadFaultKind::Length, 7, 7, 4}},
+        {"S10200FD", {LoadFaultKind::LengthBelowType, 2, 3}},
+        {"S5040001FA", {LoadFaultKind::LengthForType, 4, 3}},
+        {"S10700100G010203E2", {LoadFaultKind::NotHexadecimal, 10, 0, 'G'}},
+        {"S4030000FC", {LoadFaultKind::RecordType, '4'}},
+    };
+    for (const Case& c : cases) {
+        test::ExpectFault(LoadText(c.line + "\n").fault, c.fault, c.line);
     }
 }
 

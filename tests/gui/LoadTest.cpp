@@ -5,6 +5,7 @@
 #include "core/Crc16.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
+#include "support/ElfFiles.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
@@ -97,23 +98,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 // The dialog offers S-record files under a filter of their own, and every
-// pattern of every filter names a file that a reader takes.
+// pattern of every filter names a file that a reader takes: "All supported
+// files" first (and chosen) with every one of them, "All files" last.
 TEST_F(WindowTest, SrecFileThroughTheDialogsFourthFilter) {
     Start();
     const QStringList filters = form->OpenHexFile->nameFilters();
-    ASSERT_EQ(filters.size(), 4);
-    EXPECT_EQ(filters[3], QStringLiteral("S-Record (*.s19 *.s28 *.s37 *.srec *.mot)"));
-    EXPECT_EQ(form->OpenHexFile->selectedNameFilter(), QStringLiteral("Hexfile (*.hex)"));
-    const ReaderKind readers[] = {ReaderKind::Binary, ReaderKind::IntelHex, ReaderKind::IntelHex,
-                                  ReaderKind::MotorolaSrec};
-    for (int i = 0; i < filters.size(); ++i) {
+    ASSERT_EQ(filters.size(), 7);
+    EXPECT_EQ(filters[4], QStringLiteral("S-Record (*.s19 *.s28 *.s37 *.srec *.mot)"));
+    EXPECT_EQ(filters[5], QStringLiteral("ELF (*.elf *.out *.axf)"));
+    EXPECT_EQ(filters[6], QStringLiteral("All files (*)"));
+    EXPECT_EQ(form->OpenHexFile->selectedNameFilter(), filters[0]);
+    const ReaderKind readers[] = {ReaderKind::None,         ReaderKind::Binary,
+                                  ReaderKind::IntelHex,     ReaderKind::IntelHex,
+                                  ReaderKind::MotorolaSrec, ReaderKind::Elf};
+    QStringList everyPattern;
+    for (int i = 1; i < 6; ++i) {
         const QString patterns = filters[i].section(QLatin1Char('('), 1).chopped(1);
         for (const QString& pattern : patterns.split(QLatin1Char(' '))) {
             EXPECT_EQ(ReaderForPath((QStringLiteral("rom") + pattern.mid(1)).toStdString()),
                       readers[i])
                 << filters[i].toStdString() << ' ' << pattern.toStdString();
+            everyPattern << pattern;
         }
     }
+    QStringList allSupported =
+        filters[0].section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+    allSupported.sort();
+    everyPattern.sort();
+    EXPECT_EQ(allSupported, everyPattern);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("All supported files (")));
 
     const std::string path = dir.File("rom.s19");
     WriteText(path, "S00600004844521B\nS10812304142008007AB\nS9030000FC\n");
@@ -154,12 +167,15 @@ TEST_F(WindowTest, CancelledDialogOnlyClearsTheMemo) {
     EXPECT_TRUE(form->EditFileName->text().isEmpty());
 }
 
+// A file of no known name whose content is no record file either.
 TEST_F(WindowTest, TextFileLoadsNothingButTakesTheImageNumber) {
     const std::string path = dir.File("rom.txt");
-    WriteText(path, HexRecord(0, {1, 2}) + kHexEnd);
+    WriteText(path, "; " + HexRecord(0, {1, 2}) + kHexEnd);
     Start();
     Open(path);
-    EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: rom.txt")}));
+    EXPECT_EQ(MemoLines(),
+              QStringList({QStringLiteral("Filename: rom.txt"),
+                           QStringLiteral("Unknown file type: not Intel HEX, S-records or ELF")}));
     EXPECT_EQ(form->EditFileName->text().toStdString(), path);
     EXPECT_TRUE(Mem(1).FileName.empty());
     EXPECT_EQ(Mem(1).ImageNo, 1U);
@@ -294,6 +310,51 @@ TEST_F(WindowTest, OffsetThatIsNoNumberStopsTheBinaryLoad) {
     EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: rom.bin")}));
     EXPECT_EQ(Mem(1).ImageNo, 0U);
     EXPECT_EQ(Byte(1, 0), 0xFF);
+}
+
+// A file of no known extension is read by its content, as the command line
+// reads it; one that is no known format says so in the memo.
+TEST_F(WindowTest, FilesOfAnyNameAreReadByTheirContent) {
+    const Bytes bytes{0x41, 0x42, 0x00, 0x80, 0x07};
+    const std::string hex = dir.File("ROM");
+    WriteText(hex, "\n" + HexRecord(0x0100, bytes) + kHexEnd);
+    const std::string srec = dir.File("rom.a43");
+    WriteText(srec, "S10812304142008007AB\nS9030000FC\n");
+    const std::string text = dir.File("notes.rom");
+    WriteText(text, "hello\n");
+    Start();
+
+    Open(hex);
+    EXPECT_EQ(MemoLines(), QStringList({QStringLiteral("Filename: ROM"), QStringLiteral("result 3"),
+                                        CrcLine(bytes), QStringLiteral("Bytes loaded: 5")}));
+    EXPECT_EQ(Byte(1, 0x0100), 0x41);
+    Open(srec);
+    EXPECT_EQ(MemoLines().at(1), QStringLiteral("result 3"));
+    EXPECT_EQ(Mem(1).StartAddress, 0x1230U);
+
+    Open(text);
+    EXPECT_EQ(MemoLines(),
+              QStringList({QStringLiteral("Filename: notes.rom"),
+                           QStringLiteral("Unknown file type: not Intel HEX, S-records or ELF")}));
+    EXPECT_EQ(Mem(1).FileName, srec); // the image keeps what it had
+    EXPECT_EQ(Byte(1, 0x1230), 0x41);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowTest, ElfFileLoadsItsSegments) {
+    ElfSpec spec;
+    spec.segments = {{1, kElfPayloadAt, 0x0200, 5, 0x40, 0x8000}};
+    spec.payload = {0x41, 0x42, 0x00, 0x80, 0x07};
+    const std::string path = dir.File("firmware");
+    WriteBytes(path, MakeElf(spec));
+    Start();
+    Open(path);
+    EXPECT_EQ(MemoLines(),
+              QStringList({QStringLiteral("Filename: firmware"), QStringLiteral("result 3"),
+                           CrcLine(spec.payload), QStringLiteral("Bytes loaded: 5")}));
+    EXPECT_EQ(Mem(1).StartAddress, 0x0200U);
+    EXPECT_EQ(form->StringGrid1->Cell(1, 0x0200 / 16 + 1).left(15),
+              QStringLiteral("41 42 00 80 07 "));
 }
 
 } // namespace

@@ -192,10 +192,13 @@ TEST_F(WindowTest, ControlsStartInTheirInitialStates) {
     EXPECT_EQ(form->ProgressBar1->palette().color(QPalette::Highlight), QColor(0, 255, 0));
     EXPECT_EQ(form->ProgressBar1->maximum(), 100);
 
+    const QString allSupported = QStringLiteral(
+        "All supported files (*.hex *.ihx *.s19 *.s28 *.s37 *.srec *.mot *.elf *.out *.axf *.bin)");
     EXPECT_EQ(form->OpenHexFile->nameFilters(),
-              QStringList({"Binary (*.bin)", "Hexfile (*.hex)", "Z8 Hexfile (*.ihx)",
-                           "S-Record (*.s19 *.s28 *.s37 *.srec *.mot)"}));
-    EXPECT_EQ(form->OpenHexFile->selectedNameFilter(), QStringLiteral("Hexfile (*.hex)"));
+              QStringList({allSupported, "Binary (*.bin)", "Hexfile (*.hex)", "Z8 Hexfile (*.ihx)",
+                           "S-Record (*.s19 *.s28 *.s37 *.srec *.mot)", "ELF (*.elf *.out *.axf)",
+                           "All files (*)"}));
+    EXPECT_EQ(form->OpenHexFile->selectedNameFilter(), allSupported);
     EXPECT_EQ(form->OpenHexFile->fileMode(), QFileDialog::ExistingFile);
 
     EXPECT_EQ(form->FirmwareBuf().size(), 32768U);

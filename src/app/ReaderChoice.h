@@ -1,0 +1,52 @@
+#pragma once
+
+// Which reader loads a file: by a format the user names, by the file's
+// extension, or by its first bytes. Both front ends choose through here, so
+// that a file the command line reads the window reads the same way.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marbek {
+
+enum class ReaderKind { None, IntelHex, MotorolaSrec, Binary, Elf };
+
+// Which reader a file name selects, by its extension in any case: .hex and
+// .ihx Intel HEX; .s19, .s28, .s37, .srec and .mot Motorola S-record; .elf,
+// .out and .axf ELF; .bin binary. None for any other name.
+[[nodiscard]] ReaderKind ReaderForPath(std::string_view path);
+
+// The extensions ReaderForPath knows for kind, in lower case with their dot;
+// for None, every extension it knows.
+[[nodiscard]] std::vector<std::string_view> ExtensionsOf(ReaderKind kind);
+
+// True for the readers of files that carry their own addresses (Intel HEX,
+// S-record, ELF): their results are the HexResult codes (core/RecordFile.h),
+// and an offset does not apply to them.
+[[nodiscard]] bool ReadsRecords(ReaderKind kind) noexcept;
+
+// The format names a user gives (`--format`): "ihex", "srec", "elf", "bin".
+[[nodiscard]] std::optional<ReaderKind> ReaderForName(std::string_view name);
+[[nodiscard]] std::vector<std::string> ReaderNames();
+
+// The reader a file's first bytes show: ELF for the ELF magic; else, at the
+// first byte that is not a blank, tab, CR or LF, Intel HEX for ':' and
+// S-record for 'S' and a digit. None for anything else (binary files have no
+// mark of their own).
+[[nodiscard]] ReaderKind ReaderForContent(std::span<const std::uint8_t> head) noexcept;
+
+// What ChooseReader found.
+struct ReaderChoice {
+    ReaderKind kind = ReaderKind::None;
+    bool opened = true; // false: the content had to be read, and the file did not open
+};
+
+// The reader for path: format when given, else the extension's, else the
+// content's (the file is opened and its first bytes read).
+[[nodiscard]] ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format);
+
+} // namespace marbek

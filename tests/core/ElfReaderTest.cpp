@@ -1,0 +1,250 @@
+// The ELF reader: executables linked by the machine's ld in every class and
+// byte order, checked against objcopy's Intel HEX of the same file, and
+// hand-made headers for what no linker writes.
+#include "core/ElfReader.h"
+
+#include "ReaderFixture.h"
+#include "core/Crc16.h"
+#include "core/HexReader.h"
+#include "support/ElfFiles.h"
+#include "support/TestFiles.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace marbek {
+namespace {
+
+using test::Bytes;
+using test::Counting;
+using test::ElfSegment;
+using test::ElfSpec;
+using test::kElfPayloadAt;
+
+class ElfReader : public test::ReaderFixture {
+  protected:
+    HexLoadResult LoadBytes(const Bytes& file, int epromIndex = 5) {
+        const std::string path = dir.File("rom.elf");
+        test::WriteBytes(path, file);
+        Name(path);
+        return LoadElfFile(Image(), record, epromIndex);
+    }
+};
+
+// --- files the linker writes ------------------------------------------------
+
+class LinkedElf : public ElfReader, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkedElf, LoadsAtTheLoadAddressAsObjcopysHexDoes) {
+    const Bytes payload = test::RandomBytes(20, 300);
+    const std::string elf = dir.File("linked.elf");
+    // Run at 0x8000, loaded at 0xE000 (the EPROM), 0x100 bytes of bss after it.
+    const std::string failure = test::LinkElf(dir, payload, 0xE000, 0x8000, 0x100, GetParam(), elf);
+    ASSERT_EQ(failure, "");
+    const std::string hex = dir.File("linked.hex");
+    const auto converted =
+        test::RunCommand("objcopy -O ihex " + test::ShellQuote(elf) + " " + test::ShellQuote(hex));
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+
+    Name(hex);
+    ASSERT_EQ(LoadHexFile(Image(), record, 5).code, HEX_OK);
+    const Bytes fromHex = buffer;
+    buffer.assign(kImageSize, kErasedByte);
+    Name(elf);
+    const HexLoadResult result = LoadElfFile(Image(), record, 5);
+    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(buffer, fromHex);
+    EXPECT_EQ(At(0xE000, payload.size()), payload);
+    EXPECT_EQ(At(0xE000 + payload.size(), 0x100), Bytes(0x100, kErasedByte)); // bss: not loaded
+    EXPECT_EQ(At(0x8000, 1), Bytes{kErasedByte});                             // nor the run address
+    EXPECT_EQ(record.StartAddress, 0xE000U);
+    EXPECT_EQ(record.ByteCount, payload.size());
+    EXPECT_EQ(record.Crc16, Crc16Of(payload));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LinkedElf,
+                         testing::Values("elf64-x86-64", "elf32-i386", "elf32-big", "elf64-big"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_F(ElfReader, ObjectFileHasNoLoadableSegment) {
+    const std::string blob = dir.File("blob.bin");
+    const std::string object = dir.File("blob.o");
+    test::WriteBytes(blob, Counting(64));
+    for (const std::string format : {"elf32-big", "elf64-x86-64"}) {
+        const auto made = test::RunCommand("objcopy -I binary -O " + format + " " +
+                                           test::ShellQuote(blob) + " " + test::ShellQuote(object));
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        Name(object);
+        const HexLoadResult result = LoadElfFile(Image(), record, 5);
+        EXPECT_EQ(result.code, HEX_NO_DATA) << format;
+        EXPECT_EQ(result.fault.kind, LoadFaultKind::ElfNoLoadableSegment) << format;
+        EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
+    }
+}
+
+// --- hand-made headers --------------------------------------------------------
+
+struct ElfCase {
+    const char* name;
+    ElfSpec spec;
+    std::uint32_t code;
+    LoadFaultKind fault;
+    std::uint32_t start; // the span the record describes afterwards
+    std::uint32_t count;
+};
+
+void PrintTo(const ElfCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+ElfSegment Load(std::uint64_t offset, std::uint64_t paddr, std::uint64_t filesz,
+                std::uint64_t memsz = 0) {
+    return {1, offset, paddr, filesz, memsz == 0 ? filesz : memsz, 0};
+}
+
+ElfSpec Spec(bool is64, bool big, std::vector<ElfSegment> segments, std::size_t payload = 256) {
+    ElfSpec spec;
+    spec.is64 = is64;
+    spec.bigEndian = big;
+    spec.segments = std::move(segments);
+    spec.payload = Counting(payload);
+    return spec;
+}
+
+template <typename Change> ElfSpec With(ElfSpec spec, Change change) {
+    change(spec);
+    return spec;
+}
+
+constexpr std::uint64_t P = kElfPayloadAt;
+
+class ElfCases : public ElfReader, public testing::WithParamInterface<ElfCase> {};
+
+TEST_P(ElfCases, CodeFaultAndDescribedSpan) {
+    const ElfCase& c = GetParam();
+    const HexLoadResult result = LoadBytes(test::MakeElf(c.spec));
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.fault.kind, c.fault);
+    EXPECT_EQ(result.badLine, 0U);
+    EXPECT_EQ(record.StartAddress, c.start);
+    EXPECT_EQ(record.ByteCount, c.count);
+    EXPECT_EQ(record.Crc16, Crc16Of(std::span(buffer).subspan(c.start, c.count)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ElfCases,
+    testing::Values(
+        ElfCase{"TwoSegments32BitBigEndian",
+                Spec(false, true, {Load(P, 0x1000, 16), Load(P + 16, 0x2000, 16)}), HEX_OK,
+                LoadFaultKind::None, 0x1000, 0x1010},
+        ElfCase{"OnlyLoadSegmentsWithFileBytes",
+                Spec(true, false,
+                     {{4, P, 0x0100, 16, 16, 0}, Load(P, 0x3000, 0, 64), Load(P, 0x2000, 8)}),
+                HEX_OK, LoadFaultKind::None, 0x2000, 8},
+        ElfCase{"NoProgramHeaders", Spec(true, false, {}), HEX_NO_DATA,
+                LoadFaultKind::ElfNoLoadableSegment, 0, 0},
+        ElfCase{"OnlyBss", Spec(false, false, {Load(P, 0x1000, 0, 0x100)}), HEX_NO_DATA,
+                LoadFaultKind::ElfNoLoadableSegment, 0, 0},
+        ElfCase{"OffsetPastTheFile", Spec(false, false, {Load(P + 0x1000, 0x1000, 16)}),
+                HEX_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
+        ElfCase{"SizePastTheFileAfterAGoodSegment",
+                Spec(false, false, {Load(P, 0x1000, 16), Load(P, 0x2000, 257)}), HEX_BAD_RECORD,
+                LoadFaultKind::ElfSegmentPastFile, 0x1000, 16},
+        ElfCase{"Size2To32", Spec(true, false, {Load(P, 0, 0x100000000)}), HEX_BAD_RECORD,
+                LoadFaultKind::ElfSegmentPastFile, 0, 0},
+        ElfCase{"OffsetNear2To64", Spec(true, false, {Load(0xFFFFFFFFFFFFFFF0, 0, 0x20)}),
+                HEX_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
+        ElfCase{"AddressNear2To64", Spec(true, true, {Load(P, 0xFFFFFFFFFFFFFFF0, 0x20)}),
+                HEX_PAST_END, LoadFaultKind::None, 0, 0},
+        ElfCase{"PastTheTopAfterAGoodSegment",
+                Spec(false, false, {Load(P, 0x0100, 4), Load(P, 0xFFF0, 17)}), HEX_PAST_END,
+                LoadFaultKind::None, 0x0100, 4},
+        ElfCase{"UpToTheTop", Spec(false, false, {Load(P, 0xFF00, 256)}), HEX_OK,
+                LoadFaultKind::None, 0xFF00, 256},
+        ElfCase{"MoreThanTheImage", Spec(true, false, {Load(P, 0, 0x10001)}, 0x10001), HEX_PAST_END,
+                LoadFaultKind::None, 0, 0},
+        ElfCase{"ProgramHeadersPastTheFile",
+                With(Spec(false, false, {Load(P, 0, 4)}), [](ElfSpec& s) { s.phnum = 60; }),
+                HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
+        ElfCase{"ProgramHeaderTableOffsetPastTheFile",
+                With(Spec(true, false, {Load(P, 0, 4)}),
+                     [](ElfSpec& s) { s.phoff = 0xFFFFFFFFFFFFFF00; }),
+                HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
+        ElfCase{"ProgramHeaderTooSmall",
+                With(Spec(true, false, {Load(P, 0, 4)}), [](ElfSpec& s) { s.phentsize = 32; }),
+                HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeaderSize, 0, 0},
+        ElfCase{"LargerProgramHeadersAreStepped",
+                With(Spec(false, false, {Load(P, 0x10, 4), Load(P + 4, 0x20, 4)}),
+                     [](ElfSpec& s) { s.phentsize = 40; }),
+                HEX_OK, LoadFaultKind::None, 0x10, 0x14}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ElfReader, OverlappingSegmentsAreAnOverlapFindingAndTheLastStays) {
+    const auto result =
+        LoadBytes(test::MakeElf(Spec(false, false, {Load(P, 0x100, 16), Load(P + 32, 0x108, 16)})));
+    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(result.overlap.bytes, 8U);
+    EXPECT_EQ(result.overlap.first, 0x108U);
+    EXPECT_EQ(At(0x100, 8), Counting(8));
+    EXPECT_EQ(At(0x108, 16), Counting(16, 32));
+}
+
+TEST_F(ElfReader, CapacityAndAboveTheEpromAsForAHexFile) {
+    // 0x2001 bytes do not fit a 2764.
+    const ElfSpec wide = Spec(false, false, {Load(P, 0, 1), Load(P, 0x2000, 1)});
+    EXPECT_EQ(LoadBytes(test::MakeElf(wide), 2).code, HEX_OVER_CAPACITY);
+    const auto high = LoadBytes(test::MakeElf(Spec(false, false, {Load(P, 0xE000, 16)})), 2);
+    EXPECT_EQ(high.code, HEX_OK);
+    EXPECT_TRUE(high.aboveEprom.any);
+    EXPECT_EQ(high.aboveEprom.first, 0xE000U);
+}
+
+TEST_F(ElfReader, BrokenHeaders) {
+    const Bytes good = test::MakeElf(Spec(true, false, {Load(P, 0, 4)}));
+    struct Case {
+        const char* name;
+        Bytes file;
+        LoadFaultKind fault;
+    };
+    Bytes badClass = good;
+    badClass[4] = 3;
+    Bytes badOrder = good;
+    badOrder[5] = 0;
+    const Case cases[] = {
+        {"Empty", {}, LoadFaultKind::ElfNotElf},
+        {"Text", Bytes{':', '0', '0'}, LoadFaultKind::ElfNotElf},
+        {"MagicOnly", Bytes(good.begin(), good.begin() + 4), LoadFaultKind::ElfHeaderCut},
+        {"CutInsideTheHeader", Bytes(good.begin(), good.begin() + 60), LoadFaultKind::ElfHeaderCut},
+        {"Class3", badClass, LoadFaultKind::ElfClass},
+        {"ByteOrder0", badOrder, LoadFaultKind::ElfByteOrder},
+    };
+    for (const Case& c : cases) {
+        const HexLoadResult result = LoadBytes(c.file);
+        EXPECT_EQ(result.code, HEX_BAD_RECORD) << c.name;
+        EXPECT_EQ(result.fault.kind, c.fault) << c.name;
+        EXPECT_FALSE(result.ended) << c.name;
+    }
+    EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
+}
+
+TEST_F(ElfReader, UnopenableFileGivesResult4AndChangesNothingElse) {
+    record.StartAddress = 0x1234;
+    record.ByteCount = 99;
+    Name(dir.File("missing.elf"));
+    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, HEX_NOT_OPEN);
+    EXPECT_EQ(record.StartAddress, 0x1234U);
+    EXPECT_EQ(record.ByteCount, 99U);
+    EXPECT_EQ(record.EpromType, 3U);
+    Name(dir.Path().string()); // a folder
+    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, HEX_NOT_OPEN);
+    EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
+}
+
+} // namespace
+} // namespace marbek

@@ -1,0 +1,77 @@
+#include "support/ElfFiles.h"
+
+#include <cstdio>
+
+namespace marbek::test {
+namespace {
+
+void Put(Bytes& bytes, std::uint64_t at, std::size_t width, std::uint64_t value, bool big) {
+    for (std::size_t i = 0; i < width; ++i) {
+        const std::size_t shift = 8 * (big ? width - 1 - i : i);
+        bytes[at + i] = static_cast<std::uint8_t>(value >> shift);
+    }
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+} // namespace
+
+Bytes MakeElf(const ElfSpec& spec) {
+    const bool big = spec.bigEndian;
+    const std::size_t word = spec.is64 ? 8 : 4;
+    const std::uint64_t headerBytes = spec.is64 ? 64 : 52;
+    const std::uint16_t entry = spec.phentsize.value_or(spec.is64 ? 56 : 32);
+    const std::uint64_t phoff = spec.phoff.value_or(headerBytes);
+    Bytes file(kElfPayloadAt + spec.payload.size(), 0);
+    const std::uint8_t ident[] = {0x7F,
+                                  'E',
+                                  'L',
+                                  'F',
+                                  static_cast<std::uint8_t>(spec.is64 ? 2 : 1),
+                                  static_cast<std::uint8_t>(big ? 2 : 1),
+                                  1};
+    std::copy(std::begin(ident), std::end(ident), file.begin());
+    Put(file, 16, 2, 2, big); // ET_EXEC
+    Put(file, 20, 4, 1, big); // EV_CURRENT
+    Put(file, spec.is64 ? 32 : 28, word, phoff, big);
+    Put(file, spec.is64 ? 52 : 40, 2, headerBytes, big);
+    Put(file, spec.is64 ? 54 : 42, 2, entry, big);
+    Put(file, spec.is64 ? 56 : 44, 2, spec.phnum.value_or(spec.segments.size()), big);
+    for (std::size_t i = 0; i < spec.segments.size(); ++i) {
+        const ElfSegment& s = spec.segments[i];
+        const std::uint64_t at = phoff + i * entry;
+        if (at + (spec.is64 ? 56 : 32) > kElfPayloadAt) {
+            break; // a table moved past the payload's start: only its first entries are written
+        }
+        Put(file, at, 4, s.type, big);
+        Put(file, at + (spec.is64 ? 8 : 4), word, s.offset, big);
+        Put(file, at + (spec.is64 ? 16 : 8), word, s.vaddr, big);
+        Put(file, at + (spec.is64 ? 24 : 12), word, s.paddr, big);
+        Put(file, at + (spec.is64 ? 32 : 16), word, s.filesz, big);
+        Put(file, at + (spec.is64 ? 40 : 20), word, s.memsz, big);
+    }
+    std::copy(spec.payload.begin(), spec.payload.end(), file.begin() + kElfPayloadAt);
+    return file;
+}
+
+std::string LinkElf(const TempDir& dir, const Bytes& payload, std::uint32_t lma, std::uint32_t vma,
+                    std::uint32_t bss, const std::string& format, const std::string& out) {
+    const std::string blob = dir.File("payload.bin");
+    const std::string object = dir.File("payload.o");
+    const std::string script = dir.File("rom.ld");
+    WriteBytes(blob, payload);
+    WriteText(script, "SECTIONS {\n  .rom " + Hex(vma) + " : AT(" + Hex(lma) +
+                          ") { *(.rom) }\n  .bss (NOLOAD) : { . = . + " + Hex(bss) +
+                          "; }\n  /DISCARD/ : { *(*) }\n}\n");
+    const ProcessResult made = RunCommand(
+        "objcopy -I binary -O elf64-x86-64 -B i386:x86-64 --rename-section .data=.rom " +
+        ShellQuote(blob) + " " + ShellQuote(object) + " && ld -e 0 -T " + ShellQuote(script) +
+        " --oformat " + format + " " + ShellQuote(object) + " -o " + ShellQuote(out));
+    return made.exitCode == 0 ? std::string() : made.err + made.out;
+}
+
+} // namespace marbek::test
