@@ -207,7 +207,8 @@ TEST_F(PtyTransfer, ConnectionTestThroughTheDevice) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(test::Lines(run.out).back(), "Test ok, Interface ok!");
     EXPECT_EQ(test::Lines(run.out).at(5), "Status - READY");
-    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(test::Lines(run.err).size(), 1U) << run.err;
+    EXPECT_EQ(run.err.rfind("marbek-cli: tested " + device + " in ", 0), 0U) << run.err;
 }
 
 } // namespace
