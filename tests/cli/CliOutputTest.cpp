@@ -82,9 +82,9 @@ TEST_F(CliOutput, FailureLineStaysTheLastLine) {
 
 TEST_F(CliOutput, QuietPrintsOnlyTheLastLineAndKeepsTheLog) {
     const std::string bin = ShellQuote(Write("rom.bin", std::string(300, 'x')));
-    for (const std::string args :
-         {"send -q --log --simulator " + bin, "send --quiet --log --simulator " + bin,
-          "test -q --simulator", "switch 2 --quiet --log --simulator"}) {
+    for (const std::string& args :
+         Strings{"send -q --log --simulator " + bin, "send --quiet --log --simulator " + bin,
+                 "test -q --simulator", "switch 2 --quiet --log --simulator"}) {
         const auto run = Cli(args);
         EXPECT_EQ(run.exitCode, 0) << args << "\n" << run.err;
         EXPECT_EQ(run.out, "") << args;
@@ -102,19 +102,20 @@ TEST_F(CliOutput, QuietPrintsOnlyTheLastLineAndKeepsTheLog) {
 }
 
 TEST_F(CliOutput, ProgressLineOnATerminalOnly) {
-    const std::string bin = Write("rom.bin", std::string(4000, 'x'));
+    // Enough frames for the simulated box to take a measurable time.
+    const std::string bin = Write("rom.bin", std::string(65536, 'x'));
     // script(1) runs the command on a pseudo-terminal of its own.
     const auto onTerminal = test::RunCommand(
         "cd " + ShellQuote(dir.Path().string()) + " && script -qec " +
         ShellQuote(ShellQuote(MARBEK_CLI) + " send --simulator " + ShellQuote(bin)) + " /dev/null");
     EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.out;
-    EXPECT_NE(onTerminal.out.find("\r  0%  0/4000 bytes"), std::string::npos) << onTerminal.out;
-    EXPECT_NE(onTerminal.out.find("\r100%  4000/4000 bytes  "), std::string::npos)
+    EXPECT_NE(onTerminal.out.find("\r  0%  0/65536 bytes"), std::string::npos) << onTerminal.out;
+    EXPECT_NE(onTerminal.out.find("\r100%  65536/65536 bytes  "), std::string::npos)
         << onTerminal.out;
     EXPECT_TRUE(std::regex_search(onTerminal.out, std::regex(R"(\d+\.\d KB/s  \d+ s left)")))
         << onTerminal.out;
     // The memo line after the frames starts on a line of its own.
-    EXPECT_NE(onTerminal.out.find("\n4000 Load Bytes ok"), std::string::npos) << onTerminal.out;
+    EXPECT_NE(onTerminal.out.find("\n65536 Load Bytes ok"), std::string::npos) << onTerminal.out;
 
     const auto redirected = Cli("send --simulator " + ShellQuote(bin));
     EXPECT_EQ(redirected.exitCode, 0);

@@ -8,6 +8,8 @@
 #include "support/TestFiles.h"
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -48,6 +50,9 @@ class SilentResolver : public testing::Test {
     // resolver by its process id when marbek-cli has ended, and exits with
     // marbek-cli's status.
     std::unique_ptr<test::ChildProcess> StartCli(const std::string& args) {
+        // The resolver makes the file once it listens; one from a start
+        // before would let the command go first.
+        std::filesystem::remove(dir.File("listening"));
         const std::string script =
             "ip link set lo up && mount --bind " + ShellQuote(dir.File("resolv.conf")) +
             " /etc/resolv.conf || exit 90\n" + ShellQuote(MARBEK_PYTHON3) + " " +
@@ -59,7 +64,8 @@ class SilentResolver : public testing::Test {
             " " + args +
             " & cli=$!\necho \"pid $cli\"\nwait $cli; status=$?\nkill $dns\nexit $status\n";
         auto child = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{"unshare", "-rnm", "sh", "-c", script},
+            std::vector<std::string>{"/bin/sh", "-c", "exec unshare -rnm sh -c \"$1\"", "sh",
+                                     script},
             test::ErrorOutput::Capture);
         const std::string first = child->ReadLine(10000);
         EXPECT_EQ(first.rfind("pid ", 0), 0U) << first;
@@ -85,7 +91,7 @@ TEST_F(SilentResolver, StopSignalEndsTheLookupAtOnce) {
         const auto child = StartCli("send --port socket://box.example:7000 " +
                                     ShellQuote(std::string(MARBEK_EXAMPLES) + "/demo.hex"));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_EQ(::kill(cliPid, signal), 0);
+        ASSERT_EQ(::kill(cliPid, signal), 0) << std::strerror(errno);
         // Well before the lookup's own bound of 3 s would end it.
         EXPECT_EQ(child->Stop(0, 2500), 128 + signal);
         const auto err = test::Lines(child->ReadErrorsToEnd());
