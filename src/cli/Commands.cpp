@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include <utility>
+
 namespace marbek::cli {
 
 Commands::Commands(CLI::App& app)
@@ -7,6 +9,25 @@ Commands::Commands(CLI::App& app)
       portsCmd_(AddPortsCommand(app, portsPlain_)), testCmd_(AddTestCommand(app, test_)),
       resetCmd_(AddResetCommand(app, reset_)), sendCmd_(AddSendCommand(app, send_)),
       switchCmd_(AddSwitchCommand(app, switch_)) {}
+
+void Commands::ApplyEnvironment() {
+    const std::pair<CLI::App*, LoadArgs*> loads[] = {
+        {loadCmd_, &load_}, {infoCmd_, &info_}, {sendCmd_, &send_.load}};
+    for (const auto& [command, args] : loads) {
+        if (command->parsed()) {
+            ApplyTypeVariable(*command, *args);
+        }
+    }
+    const std::pair<CLI::App*, PortArgs*> ports[] = {{testCmd_, &test_},
+                                                     {resetCmd_, &reset_},
+                                                     {sendCmd_, &send_.port},
+                                                     {switchCmd_, &switch_.port}};
+    for (const auto& [command, args] : ports) {
+        if (command->parsed()) {
+            ApplyPortVariable(*command, *args);
+        }
+    }
+}
 
 int Commands::Run() const {
     if (loadCmd_->parsed()) {

@@ -14,6 +14,11 @@ class Commands {
     // Defines the subcommands on app.
     explicit Commands(CLI::App& app);
 
+    // After parsing: the defaults from the environment (MARBEK_PORT,
+    // MARBEK_TYPE) for what the chosen command was not given. Throws
+    // CLI::ValidationError for a value that the option would refuse.
+    void ApplyEnvironment();
+
     // After parsing: runs the chosen command; returns its exit status.
     [[nodiscard]] int Run() const;
 

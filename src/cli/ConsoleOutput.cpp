@@ -1,23 +1,63 @@
 #include "ConsoleOutput.h"
 
+#include "ProgressLine.h"
+
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
 
 namespace marbek::cli {
+namespace {
 
-MemoSink StdoutMemo() {
-    return [](const std::string& line) { std::cout << line << std::endl; };
+// A progress line is on the terminal without its line end: whatever is
+// printed next must start on a line of its own.
+bool gProgressLineOpen = false;
+
+void EndProgressLine() {
+    if (gProgressLineOpen) {
+        gProgressLineOpen = false;
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
 }
 
-ProgressSink TerminalProgress() {
-    if (::isatty(STDERR_FILENO) == 0) {
+} // namespace
+
+MemoSink StdoutMemo(bool quiet) {
+    if (quiet) {
+        return [](const std::string&) {};
+    }
+    return [](const std::string& line) {
+        EndProgressLine();
+        std::cout << line << std::endl;
+    };
+}
+
+ProgressSink TerminalProgress(bool quiet) {
+    if (quiet || ::isatty(STDOUT_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0) {
         return {};
     }
-    return [](int percent) {
-        std::fprintf(stderr, "\r%3d%%%s", percent, percent >= 100 ? "\n" : "");
+    using Clock = std::chrono::steady_clock;
+    return [start = Clock::now()](const FrameProgress& progress) mutable {
+        if (progress.sent == 0) {
+            start = Clock::now(); // the frames begin
+        }
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        // Padded, so that a shorter line covers a longer one before it.
+        std::fprintf(stderr, "\r%-60s", ProgressLineText(progress, std::uint64_t(elapsed)).c_str());
+        gProgressLineOpen = true;
+        if (progress.sent >= progress.total) {
+            EndProgressLine();
+        }
         std::fflush(stderr);
     };
+}
+
+void PrintStatusLine(const std::string& text) {
+    EndProgressLine();
+    std::cerr << "marbek-cli: " << text << '\n';
 }
 
 } // namespace marbek::cli

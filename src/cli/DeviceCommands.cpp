@@ -1,6 +1,7 @@
 #include "DeviceCommands.h"
 
 #include "ConsoleOutput.h"
+#include "SummaryLine.h"
 #include "WatchedSend.h"
 #include "app/OptionRules.h"
 #include "app/Send.h"
@@ -15,14 +16,17 @@
 namespace marbek::cli {
 namespace {
 
-// The exit status of a dialogue; a failure also gets its last line on
-// stderr, saying what failed and why.
-int ExitStatus(const DialogueResult& result, std::string_view command) {
+// The exit status of a dialogue. Its last line on stderr says how it
+// ended: the summary (made only then) when it succeeded, otherwise what
+// failed and why.
+template <typename Summary>
+int ExitStatus(const DialogueResult& result, std::string_view command, const Summary& summary) {
     if (result.Succeeded()) {
+        PrintStatusLine(summary());
         return 0;
     }
     if (result.cancelled) {
-        std::cerr << "marbek-cli: " << command << " cancelled\n";
+        PrintStatusLine(std::string(command) + " cancelled");
         return kSignalExitBase + os::FirstStopSignal();
     }
     std::string why = FailureText(result);
@@ -30,25 +34,30 @@ int ExitStatus(const DialogueResult& result, std::string_view command) {
         why += " (is the user in the dialout group?)";
     }
     if (result.step == STATUS_OPEN_FAILED) {
-        std::cerr << "marbek-cli: " << why << '\n';
+        PrintStatusLine(why);
     } else {
-        std::cerr << "marbek-cli: " << command << " failed: " << why << '\n';
+        PrintStatusLine(std::string(command) + " failed: " + why);
     }
     return 1;
 }
 
 // The exit status of a send or switch: that of its dialogue, and 1 when the
 // log file asked for was not written or is incomplete, since the record the
-// user wanted is missing. That is said on stderr too.
-int SendExitStatus(const std::optional<SendResult>& result, std::string_view command) {
+// user wanted is missing. That is said on stderr too: as the last line, or
+// before the line that says why the dialogue failed.
+template <typename Summary>
+int SendExitStatus(const std::optional<SendResult>& result, std::string_view command,
+                   const Summary& summary) {
     if (!result) {
         return 1;
     }
     if (!result->LogComplete()) {
-        std::cerr << "marbek-cli: " << result->logFault << '\n';
+        PrintStatusLine(result->logFault);
+        if (result->Succeeded()) {
+            return 1;
+        }
     }
-    const int status = ExitStatus(*result, command);
-    return status == 0 && !result->LogComplete() ? 1 : status;
+    return ExitStatus(*result, command, summary);
 }
 
 void AddResetOption(CLI::App& command, std::optional<std::string>& resetMs) {
@@ -117,18 +126,25 @@ int RunPortsCommand(bool plain) {
 }
 
 int RunTestCommand(const PortArgs& args) {
+    const Stopwatch time;
     LinkSession session(args);
-    return ExitStatus(TestConnection(session.GetLink(), StdoutMemo()), "test");
+    Link& link = session.GetLink();
+    return ExitStatus(TestConnection(link, StdoutMemo(args.quiet)), "test",
+                      [&] { return TestSummary(link.choice.text, time.Seconds()); });
 }
 
 int RunResetCommand(const PortArgs& args) {
+    const Stopwatch time;
     LinkSession session(args);
-    return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()), "reset");
+    Link& link = session.GetLink();
+    return ExitStatus(ResetEmulator(link, StdoutMemo(args.quiet)), "reset",
+                      [&] { return ResetSummary(link.choice.text, time.Seconds()); });
 }
 
 SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
+    const Stopwatch time;
     ImageSet images;
-    const LoadReport report = LoadAndPrint(images, args.load);
+    const LoadReport report = LoadAndPrint(images, args.load, args.port.quiet);
     if (loaded != nullptr) {
         *loaded = report;
     }
@@ -146,8 +162,13 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     controls.download.verify = args.verify;
     controls.logging = args.log;
     const auto result = RunSend(ImageEntryFor(args.load.image), images, controls, link,
-                                StdoutMemo(), TerminalProgress());
-    return {SendExitStatus(result, "send"), result && result->Succeeded()};
+                                StdoutMemo(args.port.quiet), TerminalProgress(args.port.quiet));
+    const sMemory& record = images.Mem(args.load.image);
+    const auto summary = [&] {
+        return SentSummary(record.ByteCount, link.choice.text, time.Seconds(), record.Crc16,
+                           args.verify);
+    };
+    return {SendExitStatus(result, "send", summary), result && result->Succeeded()};
 }
 
 int RunSendCommand(const SendArgs& args) {
@@ -167,10 +188,15 @@ int RunSwitchCommand(const SwitchArgs& args) {
     }
     SendControls controls;
     controls.logging = args.log;
+    const Stopwatch time;
     LinkSession session(args.port);
+    Link& link = session.GetLink();
     const int entry = SwitchEntryFor(args.half);
-    const auto result = RunSend(entry, images, controls, session.GetLink(), StdoutMemo(), {});
-    return SendExitStatus(result, "switch");
+    const auto result = RunSend(entry, images, controls, link, StdoutMemo(args.port.quiet), {});
+    return SendExitStatus(result, "switch", [&] {
+        return SwitchSummary(args.half, link.choice.text, time.Seconds(),
+                             args.resetMs ? record.MirResetTime : -1);
+    });
 }
 
 } // namespace marbek::cli

@@ -1,5 +1,6 @@
 #include "LinkSession.h"
 
+#include "LoadCommand.h"
 #include "app/FindBox.h"
 #include "core/PrintableText.h"
 #include "os/DeviceUsers.h"
@@ -79,13 +80,27 @@ void AddPortOptions(CLI::App& command, PortArgs& args) {
         command
             .add_option("--port", args.device,
                         "serial device of the box, rfc2217://HOST:PORT, socket://HOST:PORT, or "
-                        "auto (the default): the one USB serial port that answers like the box")
+                        "auto: the one USB serial port that answers like the box (default: "
+                        "$MARBEK_PORT, else auto)")
             ->type_name("DEVICE")
             ->check(CLI::Validator([](const std::string& device) { return DeviceProblem(device); },
                                    "DEVICE"));
     auto* simulator =
         command.add_flag("--simulator", args.simulator, "talk to the built-in simulated box");
     port->excludes(simulator);
+    command.add_flag("-q,--quiet", args.quiet,
+                     "print no memo lines, only the last line (the summary or what failed)");
+}
+
+void ApplyPortVariable(const CLI::App& command, PortArgs& args) {
+    const std::optional<std::string> fromEnv = EnvironmentValue(kPortVariable);
+    if (!fromEnv || command.count("--port") > 0 || args.simulator) {
+        return;
+    }
+    if (const std::string problem = DeviceProblem(*fromEnv); !problem.empty()) {
+        throw CLI::ValidationError(kPortVariable, problem);
+    }
+    args.device = *fromEnv;
 }
 
 LinkSession::LinkSession(const PortArgs& args, int cancelAfterSignals)

@@ -10,10 +10,12 @@
 namespace marbek::cli {
 
 // Where the device commands talk to: a serial device, a network port
-// (rfc2217://HOST:PORT, socket://HOST:PORT) or the simulated box.
+// (rfc2217://HOST:PORT, socket://HOST:PORT) or the simulated box; and
+// whether they print their memo lines.
 struct PortArgs {
-    std::string device; // empty or kAutoPort: the box is looked for (FindTheBox)
+    std::string device; // --port, else MARBEK_PORT; empty or kAutoPort: the box is looked for
     bool simulator = false;
+    bool quiet = false; // --quiet: only the last line (summary or failure) on stderr
 };
 
 // The lines of `ports`: the device alone (plain), or the device with what
@@ -29,9 +31,14 @@ inline constexpr const char* kAutoPort = "auto";
 // naming what was tried and what answered, when none or several did.
 [[nodiscard]] std::string FindTheBox(ComPort& port, Clock& clock);
 
-// Adds --port DEVICE and --simulator to a subcommand. A network port text
-// that is not of its form is a usage error.
+// Adds --port DEVICE, --simulator and --quiet to a subcommand. A network
+// port text that is not of its form is a usage error.
 void AddPortOptions(CLI::App& command, PortArgs& args);
+
+// After parsing: MARBEK_PORT when neither --port nor --simulator was given
+// to command. Throws CLI::ValidationError, naming the variable, when its
+// value is not a port text.
+void ApplyPortVariable(const CLI::App& command, PortArgs& args);
 
 // The port, clock and box of one command run, and the link over them. The
 // link's dialogues stop at their next step once cancelAfterSignals stop

@@ -6,7 +6,10 @@
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace marbek::cli {
@@ -20,13 +23,21 @@ std::vector<std::string> EpromTypeNames() {
     return names;
 }
 
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    return joined;
+}
+
 // ".hex, .ihx, ..., .bin": every extension a reader is chosen by.
 std::string ExtensionList() {
-    std::string list;
+    std::vector<std::string> extensions;
     for (const std::string_view ext : ExtensionsOf(ReaderKind::None)) {
-        list += (list.empty() ? "" : ", ") + std::string(ext);
+        extensions.emplace_back(ext);
     }
-    return list;
+    return JoinedNames(extensions);
 }
 
 void PrintDump(ConstImageSpan buffer) {
@@ -37,14 +48,21 @@ void PrintDump(ConstImageSpan buffer) {
 
 } // namespace
 
+std::optional<std::string> EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
 void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     command
         .add_option("FILE", args.file,
                     "file to load (" + ExtensionList() + "; any other name is read by its content)")
         ->required();
-    command.add_option("--type", args.type, "EPROM type")
-        ->check(CLI::IsMember(EpromTypeNames()))
-        ->capture_default_str();
+    command.add_option("--type", args.type, "EPROM type (default: $MARBEK_TYPE, else 27512)")
+        ->check(CLI::IsMember(EpromTypeNames()));
     const CLI::Option* offset =
         command
             .add_option("--offset", args.offset,
@@ -71,6 +89,20 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     });
 }
 
+void ApplyTypeVariable(const CLI::App& command, LoadArgs& args) {
+    const std::optional<std::string> fromEnv = EnvironmentValue(kTypeVariable);
+    if (!fromEnv || command.count("--type") > 0) {
+        return;
+    }
+    const std::vector<std::string> names = EpromTypeNames();
+    if (std::find(names.begin(), names.end(), *fromEnv) == names.end()) {
+        throw CLI::ValidationError(kTypeVariable, "'" + PrintableText(*fromEnv) +
+                                                      "' is not an EPROM type (" +
+                                                      JoinedNames(names) + ")");
+    }
+    args.type = *fromEnv;
+}
+
 void AddLoadOptions(CLI::App& command, LoadArgs& args) {
     AddImageFileOptions(command, args);
     command.add_option("--image", args.image, "image number")
@@ -93,14 +125,16 @@ LoadOptions LoadOptionsFor(const LoadArgs& args) {
             ReaderForName(args.format)};
 }
 
-LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args) {
+LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet) {
     const LoadOptions options = LoadOptionsFor(args);
     LoadReport report =
         LoadImageFile(args.file, images.SlotForEntry(ImageEntryFor(args.image)), options);
-    for (const std::string& line : report.lines) {
-        std::cout << line << '\n';
+    if (!quiet) {
+        for (const std::string& line : report.lines) {
+            std::cout << line << '\n';
+        }
+        std::cout.flush();
     }
-    std::cout.flush();
     return report;
 }
 

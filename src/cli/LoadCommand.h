@@ -4,6 +4,7 @@
 #include "app/ImageSet.h"
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,14 +14,26 @@ namespace marbek::cli {
 struct LoadArgs {
     std::string file;
     int image = 1;
-    std::string type = "27512";
+    std::string type = "27512"; // --type, else MARBEK_TYPE, else this
     std::string offset = "0";
     std::string format; // --format: a reader's name (ReaderNames); empty: by name, then content
     bool dump = false;
 };
 
+// The environment variables that stand in for --type and --port when they
+// are not given.
+inline constexpr const char* kTypeVariable = "MARBEK_TYPE";
+inline constexpr const char* kPortVariable = "MARBEK_PORT";
+
+// The value of an environment variable; nothing when it is unset or empty.
+[[nodiscard]] std::optional<std::string> EnvironmentValue(const char* name);
+
 // Adds FILE, --type, --offset and --format to a subcommand.
 void AddImageFileOptions(CLI::App& command, LoadArgs& args);
+
+// After parsing: MARBEK_TYPE when --type was not given to command. Throws
+// CLI::ValidationError, naming the variable, when it is no EPROM type.
+void ApplyTypeVariable(const CLI::App& command, LoadArgs& args);
 
 // Adds FILE, --type, --offset, --format and --image to a subcommand.
 void AddLoadOptions(CLI::App& command, LoadArgs& args);
@@ -33,8 +46,8 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 [[nodiscard]] LoadOptions LoadOptionsFor(const LoadArgs& args);
 
 // Loads args.file into its image of `images` and prints the memo lines of
-// an open to stdout.
-[[nodiscard]] LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args);
+// an open to stdout, unless quiet.
+[[nodiscard]] LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet = false);
 
 // What is wrong with the load of file, as the last line on stderr
 // ("marbek-cli: rom.hex: no data" and suffix); nothing for a good load with data.

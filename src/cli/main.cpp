@@ -31,18 +31,28 @@ int main(int argc, char** argv) {
     CLI::App app{"marbek-cli: load images and send them to an ORBA EPROM emulator"};
     app.set_version_flag("--version", marbek::VersionText("marbek-cli"));
     app.require_subcommand(1);
-    const marbek::cli::Commands commands(app);
+    marbek::cli::Commands commands(app);
+    app.footer("Environment:\n"
+               "  MARBEK_PORT  the port when a command is given neither --port nor --simulator\n"
+               "  MARBEK_TYPE  the EPROM type when a command is given no --type\n"
+               "An option always wins over its variable.");
 
     // CLI11 would say only that the word was not expected.
     if (argc > 1 && argv[1][0] != '-' && !IsCommand(app, argv[1])) {
-        std::cerr << "marbek-cli: unknown command '" << marbek::PrintableText(argv[1])
-                  << "'\nRun with --help for the commands.\n";
+        std::cerr << "Run with --help for the commands.\nmarbek-cli: unknown command '"
+                  << marbek::PrintableText(argv[1]) << "'\n";
         return kUsageError;
     }
     try {
         app.parse(argc, argv);
+        commands.ApplyEnvironment();
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kUsageError;
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            return app.exit(e); // --help, --version
+        }
+        // The reason last, where a user (and a script's tail -1) looks first.
+        std::cerr << "Run with --help for more information.\nmarbek-cli: " << e.what() << '\n';
+        return kUsageError;
     }
 
     try {

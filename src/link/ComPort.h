@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -79,6 +80,13 @@ class ComPort {
         t.readConstant = ms;
         SetTimeouts(t);
     }
+
+    // Asked, while Open waits on something outside the link's own bounded
+    // waits (a network port looking up its server's name and connecting),
+    // whether the user wants to stop: when it returns true, Open ends at
+    // once with PortError. OpenPort passes the dialogue's stop request here.
+    // A port whose opening does not wait ignores it.
+    virtual void SetStopRequest(std::function<bool()> stopRequested) { (void)stopRequested; }
 
     // Opens the device for exclusive reading and writing, applies the line
     // settings and timeouts and empties both queues. Does nothing when the

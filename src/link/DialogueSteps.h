@@ -73,8 +73,17 @@ template <typename LineFn> class StepCheck {
         return result_.cancelled;
     }
 
-    // Opens the port; a failure keeps the port's own text.
-    bool Open(Link& link) { return Ok(OpenPort(link, &result_.portError), "opening the port"); }
+    // Opens the port; a failure keeps the port's own text. An open that a
+    // stop request ended (a network port's lookup or connect) is a stop,
+    // not a failure of the port.
+    bool Open(Link& link) {
+        const Status status = OpenPort(link, &result_.portError);
+        if (status != STATUS_OK && Stopped()) {
+            result_.portError.clear();
+            return false;
+        }
+        return Ok(status, "opening the port");
+    }
 
     // The command letter with its value in exactly `digits` hex digits.
     bool Param(Link& link, char letter, std::int64_t value, int digits) {

@@ -15,6 +15,8 @@ namespace marbek {
 namespace {
 
 constexpr std::uint32_t k2764 = 3;
+// A frame whose count is 00: malformed, refused before any data.
+constexpr std::string_view kRefusedFrame = "00";
 
 // One run of the download: what the steps share.
 class Download {
@@ -26,6 +28,9 @@ class Download {
 
     void Run() {
         result_.completed = !Refused() && Queries() && Parameters() && Frames() && Finish();
+        if (result_.cancelled && writeOpen_) {
+            CloseWrite();
+        }
     }
 
     [[nodiscard]] std::uint16_t Crc() const noexcept { return crc_; }
@@ -83,7 +88,24 @@ class Download {
         if (options_.reset && !TargetReset()) {
             return false;
         }
-        return Param('S', record_.ByteCount, 8) && Ok(SendCommand(link_, "W"), CommandStep('W'));
+        if (!Param('S', record_.ByteCount, 8)) {
+            return false;
+        }
+        const Status write = SendCommand(link_, "W");
+        // From here the box reads frames until the count of 'S' is used up.
+        writeOpen_ = write == STATUS_OK && record_.ByteCount > 0;
+        return Ok(write, CommandStep('W'));
+    }
+
+    // A stop between frames leaves the box inside the write, where it would
+    // take the next dialogue's "D" for a frame's count digit (and answer
+    // nothing, then NAK the next one). A frame with a count of 00 is
+    // malformed: the box refuses it at once and is back to taking commands.
+    // Its data so far stays in the SRAM but is never started (no 'J'), and
+    // the next send writes the image again from its first byte.
+    void CloseWrite() {
+        writeOpen_ = false;
+        (void)SendFrameAck(link_, kRefusedFrame);
     }
 
     void LogEpromType() {
@@ -119,7 +141,7 @@ class Download {
         const std::uint32_t total = record_.ByteCount;
         std::uint32_t sent = 0;
         crc_ = 0;
-        Progress(0);
+        Progress(0, 0);
         Status status = STATUS_OK;
         std::uint32_t frameNo = 0;
         std::string frame;
@@ -135,7 +157,10 @@ class Download {
             sent += count;
             ++frameNo;
             status = SendFrameAck(link_, frame);
-            Progress(static_cast<int>(std::uint64_t{sent} * 100 / total));
+            // A refused frame ends the write on the box's side; after one
+            // that went unanswered, what the box took of it is unknown.
+            writeOpen_ = status == STATUS_OK && sent < total;
+            Progress(static_cast<int>(std::uint64_t{sent} * 100 / total), sent);
         }
         log_.Line(std::to_string(sent) + " Load Bytes ok");
         return Ok(status, "frame " + std::to_string(frameNo));
@@ -156,9 +181,9 @@ class Download {
         return Param('J', record_.StartAddress, 8);
     }
 
-    void Progress(int percent) const {
+    void Progress(int percent, std::uint32_t sent) const {
         if (progress_) {
-            progress_(percent);
+            progress_(FrameProgress{percent, sent, record_.ByteCount});
         }
     }
 
@@ -174,6 +199,7 @@ class Download {
     };
     StepCheck<std::function<void(const std::string&)>> check_;
     std::uint16_t crc_ = 0;
+    bool writeOpen_ = false; // the box takes frames, the count of 'S' is not used up
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "DialogueResult.h"
 #include "Link.h"
+#include "Progress.h"
 #include "TransferLog.h"
 #include "core/Memory.h"
 
@@ -9,9 +10,6 @@
 #include <string>
 
 namespace marbek {
-
-// Receives the progress of the frames, 0..100.
-using ProgressSink = std::function<void(int percent)>;
 
 // The option controls a download reads, taken when the send starts.
 struct DownloadOptions {

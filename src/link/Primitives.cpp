@@ -43,6 +43,7 @@ Status OpenPort(Link& link, std::string* whyNot) {
         port.SetLine(LineSettings{});
         port.SetTimeouts(
             PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});
+        port.SetStopRequest(link.stopRequested);
         try {
             port.Open();
         } catch (const PortError& e) {

@@ -4,6 +4,7 @@
 #include "link/PortWaits.h"
 
 #include <array>
+#include <utility>
 
 namespace marbek {
 namespace {
@@ -45,6 +46,10 @@ PortTimeouts NetPort::Timeouts() const {
     return timeouts_;
 }
 
+void NetPort::SetStopRequest(std::function<bool()> stopRequested) {
+    stopRequested_ = std::move(stopRequested);
+}
+
 void NetPort::Open() {
     if (IsOpen()) {
         return;
@@ -55,7 +60,8 @@ void NetPort::Open() {
         const std::string why = address ? "not an address of this kind of port" : problem;
         throw PortError("Cannot open " + PrintableText(deviceName_) + ": " + why);
     }
-    connection_.Connect(address->host, address->port, address->HostPort(), kConnectTimeoutMs);
+    connection_.Connect(address->host, address->port, address->HostPort(), kConnectTimeoutMs,
+                        stopRequested_);
     try {
         StartSession();
     } catch (...) {
@@ -93,6 +99,11 @@ std::uint8_t NetPort::ReadChar() {
     const TcpConnection::Deadline deadline = DeadlineAfter(waitMs);
     // A receive may bring telnet commands only, so wait again for the rest.
     if (!ReceiveUntil([this] { return !input_.empty(); }, deadline)) {
+        std::string held;
+        ReadWaitOver(held);
+        input_.insert(input_.end(), held.begin(), held.end());
+    }
+    if (input_.empty()) {
         throw PortTimeout("No byte from " + deviceName_ + " within " + std::to_string(waitMs) +
                           " ms");
     }

@@ -43,12 +43,18 @@ class NetPort : public ComPort {
     void SetTimeouts(const PortTimeouts& timeouts) override;
     [[nodiscard]] PortTimeouts Timeouts() const override;
 
-    // Parses the device name, connects within kConnectTimeoutMs, sets the
+    // Kept for Open: the name lookup and the connect end at once when it
+    // returns true.
+    void SetStopRequest(std::function<bool()> stopRequested) override;
+
+    // Parses the device name, looks the server up within kConnectTimeoutMs
+    // and connects within kConnectTimeoutMs more, sets the
     // connection up (the subclass's part) and empties the input queue.
     // Does nothing when open. Throws PortError when the name is not an
     // address of this kind of port, the connection is refused or not made
-    // in time ("Cannot connect to HOST:PORT: Connection refused"), or the
-    // set-up fails; the port is then closed.
+    // in time ("Cannot connect to HOST:PORT: Connection refused"), a stop
+    // was requested meanwhile ("...: cancelled"), or the set-up fails; the
+    // port is then closed.
     void Open() override;
     // Closes the connection; unread input is dropped. Never throws.
     void Close() override;
@@ -76,7 +82,8 @@ class NetPort : public ComPort {
     void ClearDTR() override;
     void SetDTR() override;
 
-    // The longest wait for a connection to be accepted.
+    // The longest wait for the server's name to be found, and again for the
+    // connection to be accepted.
     static constexpr std::uint32_t kConnectTimeoutMs = 3000;
 
   protected:
@@ -93,6 +100,9 @@ class NetPort : public ComPort {
     virtual void RequestPurge() {}
     // Drive DTR (the port is open).
     virtual void ChangeDtr(bool active) = 0;
+    // A read's wait is over with nothing to read: appends to data what the
+    // subclass held back and now gives up holding.
+    virtual void ReadWaitOver(std::string& data) { (void)data; }
 
     // For the subclasses: send wire bytes under the write timeouts.
     void SendWire(std::string_view wire);
@@ -117,6 +127,7 @@ class NetPort : public ComPort {
     LineSettings line_;
     PortTimeouts timeouts_;
     TcpConnection connection_;
+    std::function<bool()> stopRequested_;
     std::deque<std::uint8_t> input_;
 };
 

@@ -114,8 +114,10 @@ void Rfc2217Port::StartSession() {
     replies_.clear();
     comPort_ = false;
     purgeAnswers_ = false;
+    purgesOff_ = false;
     purgeRequested_ = false;
     pendingPurges_ = 0;
+    held_.clear();
     SendWire(telnet_.RequestLocal(kComPort) + telnet_.RequestLocal(kBinary) +
              telnet_.RequestRemote(kBinary) + telnet_.RequestLocal(kSuppressGoAhead) +
              telnet_.RequestRemote(kSuppressGoAhead));
@@ -125,7 +127,8 @@ void Rfc2217Port::StartSession() {
     if (telnet_.Local(kComPort) != TelnetCodec::OptionState::On) {
         const bool refused = telnet_.Local(kComPort) == TelnetCodec::OptionState::Refused;
         Warn(DeviceName() + ": the server " + (refused ? "refused" : "did not answer") +
-             " the RFC 2217 COM-PORT option; the line keeps the server's settings");
+                 " the RFC 2217 COM-PORT option; the line keeps the server's settings",
+             warned_);
         return;
     }
     comPort_ = true;
@@ -153,7 +156,8 @@ void Rfc2217Port::ApplyLine() {
     purgeAnswers_ = AwaitReply(kPurgeData, AnyValue, deadline).has_value();
     if (!unconfirmed.empty()) {
         Warn(DeviceName() + ": the server did not confirm " + unconfirmed +
-             "; the line may not match the box");
+                 "; the line may not match the box",
+             warned_);
     }
 }
 
@@ -162,25 +166,27 @@ void Rfc2217Port::Decode(const std::uint8_t* bytes, std::size_t count, std::stri
     std::string replies;
     telnet_.Receive(bytes, count, decoded, replies);
     // While a purge is unanswered, the data that comes left the server
-    // before the purge: it is stale, and so dropped.
-    std::size_t keepFrom = pendingPurges_ > 0 ? decoded.size() : 0;
+    // before the purge, or is the box's answer to what followed it if the
+    // server never confirms: it is held back until that is clear.
+    std::size_t keepFrom = 0;
     bool purgeAnswered = false;
     for (const TelnetCodec::ReceivedSubnegotiation& subnegotiation :
          telnet_.TakeSubnegotiations()) {
         if (pendingPurges_ > 0 && IsPurgeAnswer(subnegotiation.bytes)) {
             --pendingPurges_;
+            held_.clear();
             keepFrom = pendingPurges_ > 0 ? decoded.size() : subnegotiation.dataBefore;
             purgeAnswered = true;
         } else {
             KeepReply(subnegotiation.bytes);
         }
     }
-    if (pendingPurges_ > 0 && TcpConnection::Deadline::clock::now() >= purgeDeadline_) {
-        // The server stopped answering purges: keep what comes, and expect
-        // no answer from now on.
-        pendingPurges_ = 0;
-        purgeAnswers_ = false;
-        keepFrom = 0;
+    if (pendingPurges_ > 0) {
+        held_.append(decoded, keepFrom);
+        if (TcpConnection::Deadline::clock::now() >= purgeDeadline_) {
+            PurgeUnconfirmed(data);
+        }
+        keepFrom = decoded.size();
     }
     if (purgeAnswered) {
         // The server holds the box's answer back until we acknowledge its
@@ -213,9 +219,26 @@ std::string Rfc2217Port::Encode(std::string_view data) {
 }
 
 void Rfc2217Port::RequestPurge() {
-    // Sent with the next write, and not waited for: Decode drops the data
-    // until the answer comes.
-    purgeRequested_ = comPort_;
+    // Sent with the next write, and not waited for: Decode holds the data
+    // back until the answer comes.
+    purgeRequested_ = comPort_ && !purgesOff_;
+}
+
+void Rfc2217Port::ReadWaitOver(std::string& data) {
+    if (pendingPurges_ > 0 && !held_.empty()) {
+        PurgeUnconfirmed(data);
+    }
+}
+
+void Rfc2217Port::PurgeUnconfirmed(std::string& data) {
+    data += held_;
+    held_.clear();
+    pendingPurges_ = 0;
+    purgeAnswers_ = false;
+    purgesOff_ = true;
+    Warn(DeviceName() + ": the server did not confirm the purge; no purge is asked for again on "
+                        "this connection",
+         purgeWarned_);
 }
 
 void Rfc2217Port::ChangeDtr(bool active) {
@@ -283,9 +306,9 @@ void Rfc2217Port::KeepReply(const std::string& subnegotiation) {
     }
 }
 
-void Rfc2217Port::Warn(const std::string& text) {
-    if (warn_ && !warned_) {
-        warned_ = true;
+void Rfc2217Port::Warn(const std::string& text, bool& warned) {
+    if (warn_ && !warned) {
+        warned = true;
         warn_(text);
     }
 }

@@ -33,12 +33,15 @@ using PortWarningSink = std::function<void(const std::string& line)>;
 //
 // DiscardInput also asks the server to purge its receive buffer, in front of
 // what is written next, without waiting: the data that arrives before the
-// server's answer left the server before the purge, and is dropped as it
-// comes. So anything the box sent
-// before what is written next is dropped, on the way as well as at the
-// server, and the purge costs no round trip. A server that did not answer
-// the purge at Open is not expected to answer; one whose answer does not
-// come within kServerAnswerMs is not expected to from then on.
+// server's answer left the server before the purge, and is dropped when the
+// answer comes. So anything the box sent before what is written next is
+// dropped, on the way as well as at the server, and the purge costs no round
+// trip. A server that did not answer the purge at Open is not expected to
+// answer. One whose answer does not come within kServerAnswerMs, or by the
+// end of a read that waits for data held back behind it, has stopped
+// confirming purges: the data held back is the box's reply and is read; a
+// warning says "the server did not confirm the purge" (once), and no purge
+// is asked for again on that connection.
 //
 // DTR: SET-CONTROL, and a wait of kServerAnswerMs for the server's answer.
 // Throws PortError when the server takes no COM-PORT commands, does not
@@ -62,6 +65,10 @@ class Rfc2217Port final : public NetPort {
     [[nodiscard]] std::string Encode(std::string_view data) override;
     void RequestPurge() override;
     void ChangeDtr(bool active) override;
+    void ReadWaitOver(std::string& data) override;
+    // The server did not confirm a purge: appends the data held back behind
+    // it to data, says so and asks for no purge from now on.
+    void PurgeUnconfirmed(std::string& data);
 
     // Sends the line settings; the ones the server does not confirm as sent
     // are named in one warning.
@@ -74,16 +81,20 @@ class Rfc2217Port final : public NetPort {
     AwaitReply(std::uint8_t command, const std::function<bool(std::string_view)>& accept,
                TcpConnection::Deadline deadline);
     void KeepReply(const std::string& subnegotiation);
-    void Warn(const std::string& text);
+    // Passes text to the sink unless warned is set already; sets it.
+    void Warn(const std::string& text, bool& warned);
 
     PortWarningSink warn_;
-    bool warned_ = false;
+    bool warned_ = false;      // about the option or the line settings
+    bool purgeWarned_ = false; // about a purge the server did not confirm
     TelnetCodec telnet_;
     bool comPort_ = false;        // the server took the COM-PORT option
     bool purgeAnswers_ = false;   // the server answers purges (it answered the one at Open)
+    bool purgesOff_ = false;      // it stopped confirming them: none is asked for any more
     bool purgeRequested_ = false; // a purge goes out with the next write
     int pendingPurges_ = 0;       // purges sent and not answered yet
     TcpConnection::Deadline purgeDeadline_{};
+    std::string held_; // data that came while a purge was unanswered
     std::deque<Reply> replies_;
 };
 

@@ -30,14 +30,6 @@ int PollMs(TcpConnection::Deadline deadline) {
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
 
-std::string ConnectFailure(const std::string& label, const std::string& reason) {
-    return "Cannot connect to " + label + ": " + reason;
-}
-
-struct AddrInfoFree {
-    void operator()(addrinfo* list) const noexcept { ::freeaddrinfo(list); }
-};
-
 // A socket of the address's family, non-blocking, closed on exec; -1 on failure.
 int OpenSocket(const addrinfo& address) {
     const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -52,8 +44,9 @@ int OpenSocket(const addrinfo& address) {
 }
 
 // Connects fd to the address before the deadline: 0, or the errno of the
-// failure (ETIMEDOUT when the deadline passed).
-int ConnectBefore(int fd, const addrinfo& address, TcpConnection::Deadline deadline) {
+// failure (ETIMEDOUT when the deadline passed, ECANCELED on a stop request).
+int ConnectBefore(int fd, const addrinfo& address, TcpConnection::Deadline deadline,
+                  const StopCheck& stopRequested) {
     if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) {
         return 0;
     }
@@ -62,14 +55,17 @@ int ConnectBefore(int fd, const addrinfo& address, TcpConnection::Deadline deadl
     }
     pollfd wait{fd, POLLOUT, 0};
     int ready = 0;
-    do {
-        ready = ::poll(&wait, 1, PollMs(deadline));
-    } while (ready < 0 && errno == EINTR);
+    while (ready == 0 || (ready < 0 && errno == EINTR)) {
+        if (stopRequested && stopRequested()) {
+            return ECANCELED;
+        }
+        if (Clock::now() >= deadline) {
+            return ETIMEDOUT;
+        }
+        ready = ::poll(&wait, 1, std::min(PollMs(deadline), int(kStopLookMs.count())));
+    }
     if (ready < 0) {
         return errno;
-    }
-    if (ready == 0) {
-        return ETIMEDOUT;
     }
     int error = 0;
     socklen_t size = sizeof error;
@@ -86,18 +82,11 @@ TcpConnection::~TcpConnection() {
 }
 
 void TcpConnection::Connect(const std::string& host, const std::string& port,
-                            const std::string& label, std::uint32_t timeoutMs) {
+                            const std::string& label, std::uint32_t timeoutMs,
+                            const StopCheck& stopRequested) {
     Close();
     label_ = label;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
-        throw PortError(ConnectFailure(label, ::gai_strerror(error)));
-    }
-    const std::unique_ptr<addrinfo, AddrInfoFree> list(found);
+    const AddressList list = LookUpTcpAddresses(host, port, label, timeoutMs, stopRequested);
     const Deadline deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string reason = "no address";
     for (const addrinfo* address = list.get(); address != nullptr; address = address->ai_next) {
@@ -106,7 +95,7 @@ void TcpConnection::Connect(const std::string& host, const std::string& port,
             reason = std::strerror(errno);
             continue;
         }
-        const int error = ConnectBefore(fd, *address, deadline);
+        const int error = ConnectBefore(fd, *address, deadline, stopRequested);
         if (error == 0) {
             const int on = 1;
             // Without it, each one-byte command waits for the ACK of the one before.
@@ -115,6 +104,10 @@ void TcpConnection::Connect(const std::string& host, const std::string& port,
             return;
         }
         ::close(fd);
+        if (error == ECANCELED) {
+            reason = kConnectCancelled;
+            break;
+        }
         if (error == ETIMEDOUT) {
             reason = "no answer within " + std::to_string(timeoutMs) + " ms";
             break; // the time is spent for every other address too

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ports/NameLookup.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,16 +26,16 @@ class TcpConnection {
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
 
-    // Resolves host and port (only these: no other name is looked up) and
-    // connects to the first address that accepts within timeoutMs, with
-    // TCP_NODELAY set, for the box's one-byte answers. label is "HOST:PORT"
-    // for the error texts. Throws PortError "Cannot connect to HOST:PORT:
-    // REASON" when the name does not resolve, every address refuses, or none
-    // answers in time. Name resolution itself is bounded by the system
-    // resolver's own timeouts, not by timeoutMs. An open connection is closed
-    // first.
+    // Resolves host and port (only these: no other name is looked up) within
+    // timeoutMs (LookUpTcpAddresses) and connects to the first address that
+    // accepts within timeoutMs more, with TCP_NODELAY set, for the box's
+    // one-byte answers. label is "HOST:PORT" for the error texts. Throws
+    // PortError "Cannot connect to HOST:PORT: REASON" when the name does not
+    // resolve in time, every address refuses, or none answers in time; with
+    // the reason "cancelled" as soon as stopRequested returns true during
+    // the lookup or the connect. An open connection is closed first.
     void Connect(const std::string& host, const std::string& port, const std::string& label,
-                 std::uint32_t timeoutMs);
+                 std::uint32_t timeoutMs, const StopCheck& stopRequested = {});
 
     // Closes the connection; does nothing when none is open. Never throws.
     void Close() noexcept;

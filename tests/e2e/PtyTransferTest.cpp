@@ -5,8 +5,10 @@
 #include "support/TestFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace marbek {
 namespace {
@@ -167,6 +169,37 @@ TEST_P(PtySignals, CancelTheSendAtItsNextStep) {
 INSTANTIATE_TEST_SUITE_P(Signals, PtySignals, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::to_string(info.param); });
 
+// Stopped midway, a send leaves the box able to take the next command at
+// once: the connection test right after it works the first time, and so does
+// a whole send, which then lands in the box.
+TEST_F(PtyTransfer, StoppedSendLeavesTheBoxInStep) {
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, test::RandomBytes(21, kHalf));
+    const std::string device = StartBox({"--pace"});
+    {
+        test::ChildProcess sender({MARBEK_CLI, "send", "--port", device, file});
+        for (std::string line; line != "EPROM Type 27512 aktiv";) {
+            line = sender.ReadLine(10000);
+        }
+        // About a quarter of the 13 s of frames.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ASSERT_EQ(sender.Stop(SIGINT, 10000), 128 + SIGINT);
+    }
+    const auto test =
+        test::RunCommand(ShellQuote(MARBEK_CLI) + " test --port " + ShellQuote(device));
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+    EXPECT_EQ(test::Lines(test.out).back(), "Test ok, Interface ok!") << test.out;
+
+    const test::Bytes next = test::RandomBytes(22, 2048);
+    const std::string nextFile = dir.File("next.bin");
+    test::WriteBytes(nextFile, next);
+    const auto run = Send(device, nextFile, "");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const test::Bytes sram = StopBox();
+    ASSERT_EQ(sram.size(), 2 * kHalf);
+    EXPECT_TRUE(std::equal(next.begin(), next.end(), sram.begin()));
+}
+
 TEST_F(PtyTransfer, ConnectionTestThroughTheDevice) {
     const std::string device = StartBox({"--status", "READY"});
     const auto run =
@@ -174,7 +207,8 @@ TEST_F(PtyTransfer, ConnectionTestThroughTheDevice) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(test::Lines(run.out).back(), "Test ok, Interface ok!");
     EXPECT_EQ(test::Lines(run.out).at(5), "Status - READY");
-    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(test::Lines(run.err).size(), 1U) << run.err;
+    EXPECT_EQ(run.err.rfind("marbek-cli: tested " + device + " in ", 0), 0U) << run.err;
 }
 
 } // namespace

@@ -117,7 +117,10 @@ TEST_P(Ser2netTransfer, SendLandsInTheBoxByteForByte) {
     StartBox();
     const auto run = Send(file);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
+    // Nothing on stderr but the summary.
+    ASSERT_EQ(test::Lines(run.err).size(), 1U) << run.err;
+    EXPECT_EQ(run.err.rfind("marbek-cli: sent 65536 bytes to " + server->Url() + " in ", 0), 0U)
+        << run.err;
     const Strings lines = test::Lines(run.out);
     const std::string crcLine = "CRC16: " + test::HexWord(Crc16Of(image)) + " ok";
     EXPECT_NE(std::find(lines.begin(), lines.end(), crcLine), lines.end()) << run.out;
@@ -133,7 +136,8 @@ TEST_P(Ser2netTransfer, ConnectionTest) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(LastLine(run.out), "Test ok, Interface ok!");
     EXPECT_EQ(test::Lines(run.out).at(5), "Status - READY");
-    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(test::Lines(run.err).size(), 1U) << run.err;
+    EXPECT_EQ(run.err.rfind("marbek-cli: tested " + server->Url() + " in ", 0), 0U) << run.err;
 }
 
 // When the box hangs up, ser2net closes the connection: the send fails

@@ -403,9 +403,12 @@ TEST(DownloadImage, StopRequestEndsTheRunAfterTheFrameThatIsRunning) {
     EXPECT_FALSE(result.Succeeded());
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(FailureText(result), "cancelled");
-    // Two frames went out (25.6 %); no third, no CRC, no start.
+    // Two frames went out (25.6 %), then "00", the frame the box refuses,
+    // which ends its write; no third, no CRC, no start.
     const std::string wire = dl.box.Transcript();
-    EXPECT_EQ(wire.size(), std::string("D1QU#00000000M1E6S000003E8W").size() + 2 * 258);
+    EXPECT_EQ(wire.size(), std::string("D1QU#00000000M1E6S000003E8W").size() + 2 * 258 + 2);
+    EXPECT_EQ(wire.substr(wire.size() - 2), "00");
+    EXPECT_TRUE(dl.box.InCommandMode());
     EXPECT_EQ(Strings(dl.memo.end() - 3, dl.memo.end()),
               (Strings{"Transfer cancelled", "256 Load Bytes ok",
                        "CRC16: " + test::HexWord(Crc16Of(test::Bytes(256, 0x33))) + " ok"}));

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace marbek {
 namespace {
@@ -17,6 +20,8 @@ using test::FakeNetServer;
 using test::PortErrorOf;
 using test::Wire;
 using namespace telnet;
+
+constexpr std::uint8_t kAckByte = 0x06;
 
 // A COM-PORT command as the client sends it.
 std::string ComPortCommand(std::initializer_list<int> payload) {
@@ -185,6 +190,31 @@ TEST_F(Rfc2217, OverduePurgeAnswerStopsTheDropping) {
     EXPECT_EQ(port->ReadChar(), 'z');
 }
 
+// A server that stops confirming purges mid-connection: the box's answer
+// that came behind the unconfirmed purge is read, not blamed on the box as a
+// missing answer; a warning names the server, and no purge is asked for
+// again on that connection.
+TEST_F(Rfc2217, UnconfirmedPurgeKeepsTheBoxAnswerAndEndsThePurges) {
+    FakeNetServer server(FakeNetServer::Kind::Rfc2217, AnswersWith([](auto& a) {
+                             a.laterPurges = false;
+                             a.ackFor = "DE";
+                         }));
+    const auto port = Open(server);
+    port->DiscardInput();
+    port->WriteChar('D');
+    EXPECT_EQ(port->ReadChar(), kAckByte);
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(warnings[0], server.Url() + ": the server did not confirm the purge; no purge is "
+                                          "asked for again on this connection");
+    port->DiscardInput();
+    port->WriteChar('E');
+    EXPECT_EQ(port->ReadChar(), kAckByte);
+    const std::string wire = server.Received();
+    EXPECT_EQ(wire.find(ComPortCommand({12, 1})), wire.rfind(ComPortCommand({12, 1})))
+        << "a purge was asked for again";
+    EXPECT_EQ(warnings.size(), 1U);
+}
+
 // A server that does not answer purges: what is here is dropped, and
 // nothing that comes later waits for an answer that never comes.
 TEST_F(Rfc2217, ServerWithoutPurgeAnswersLosesNoLaterData) {
@@ -260,6 +290,65 @@ TEST(NetPort, OpenFailuresNameTheAddress) {
         EXPECT_EQ(PortErrorOf([&] { port.Open(); }), "Cannot open " + scheme +
                                                          "127.0.0.1: not of the form " + scheme +
                                                          "HOST:PORT (PORT 1 to 65535)");
+    }
+}
+
+// A listener on 127.0.0.1 whose queue of connections is full: the system
+// drops every further connection request, so a connect to it gets no
+// answer at all, as one to a host that is down. Sockets closed at the end.
+class FullListener {
+  public:
+    FullListener() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listen_, 0) != 0 ||
+            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("no loopback listener");
+        }
+        port_ = ntohs(address.sin_port);
+        for (int& fd : fill_) {
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~FullListener() {
+        for (const int fd : fill_) {
+            ::close(fd);
+        }
+        ::close(listen_);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    [[nodiscard]] std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    int listen_ = -1;
+    int fill_[3] = {-1, -1, -1};
+    int port_ = 0;
+};
+
+// A stop request ends a connect that gets no answer at once (a connect
+// that ran to its bound would say "no answer within 3000 ms").
+TEST(NetPort, StopRequestEndsAConnectThatGetsNoAnswer) {
+    const FullListener server;
+    for (const std::string scheme : {"rfc2217://", "socket://"}) {
+        RawSocketPort raw;
+        Rfc2217Port rfc;
+        NetPort& port = scheme == "socket://" ? static_cast<NetPort&>(raw) : rfc;
+        port.SetDeviceName(scheme + server.HostPort());
+        const auto start = std::chrono::steady_clock::now();
+        port.SetStopRequest([start] {
+            return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200);
+        });
+        EXPECT_EQ(PortErrorOf([&] { port.Open(); }),
+                  "Cannot connect to " + server.HostPort() + ": cancelled");
+        EXPECT_FALSE(port.IsOpen());
     }
 }
 

@@ -29,10 +29,6 @@ int PollMs(TcpConnection::Deadline deadline) {
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
 
-std::string ConnectFailure(const std::string& label, const std::string& reason) {
-    return "Cannot connect to " + label + ": " + reason;
-}
-
 // Winsock must be started once in a process before any socket call.
 void StartWinsock() {
     static std::once_flag started;
@@ -43,10 +39,6 @@ void StartWinsock() {
         }
     });
 }
-
-struct AddrInfoFree {
-    void operator()(addrinfo* list) const noexcept { ::freeaddrinfo(list); }
-};
 
 // A non-blocking socket of the address's family; INVALID_SOCKET on failure.
 SOCKET OpenSocket(const addrinfo& address) {
@@ -59,8 +51,9 @@ SOCKET OpenSocket(const addrinfo& address) {
 }
 
 // Connects before the deadline: 0, or the Winsock error (WSAETIMEDOUT when
-// the deadline passed).
-int ConnectBefore(SOCKET fd, const addrinfo& address, TcpConnection::Deadline deadline) {
+// the deadline passed, WSAECANCELLED on a stop request).
+int ConnectBefore(SOCKET fd, const addrinfo& address, TcpConnection::Deadline deadline,
+                  const StopCheck& stopRequested) {
     if (::connect(fd, address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0) {
         return 0;
     }
@@ -68,12 +61,18 @@ int ConnectBefore(SOCKET fd, const addrinfo& address, TcpConnection::Deadline de
         return error;
     }
     WSAPOLLFD wait{fd, POLLOUT, 0};
-    const int ready = ::WSAPoll(&wait, 1, PollMs(deadline));
+    int ready = 0;
+    while (ready == 0) {
+        if (stopRequested && stopRequested()) {
+            return WSAECANCELLED;
+        }
+        if (Clock::now() >= deadline) {
+            return WSAETIMEDOUT;
+        }
+        ready = ::WSAPoll(&wait, 1, std::min(PollMs(deadline), int(kStopLookMs.count())));
+    }
     if (ready < 0) {
         return ::WSAGetLastError();
-    }
-    if (ready == 0) {
-        return WSAETIMEDOUT;
     }
     int error = 0;
     int size = sizeof error;
@@ -90,19 +89,12 @@ TcpConnection::~TcpConnection() {
 }
 
 void TcpConnection::Connect(const std::string& host, const std::string& port,
-                            const std::string& label, std::uint32_t timeoutMs) {
+                            const std::string& label, std::uint32_t timeoutMs,
+                            const StopCheck& stopRequested) {
     Close();
     StartWinsock();
     label_ = label;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
-        throw PortError(ConnectFailure(label, SystemErrorText(static_cast<unsigned long>(error))));
-    }
-    const std::unique_ptr<addrinfo, AddrInfoFree> list(found);
+    const AddressList list = LookUpTcpAddresses(host, port, label, timeoutMs, stopRequested);
     const Deadline deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string reason = "no address";
     for (const addrinfo* address = list.get(); address != nullptr; address = address->ai_next) {
@@ -111,7 +103,7 @@ void TcpConnection::Connect(const std::string& host, const std::string& port,
             reason = SystemErrorText(static_cast<unsigned long>(::WSAGetLastError()));
             continue;
         }
-        const int error = ConnectBefore(fd, *address, deadline);
+        const int error = ConnectBefore(fd, *address, deadline, stopRequested);
         if (error == 0) {
             const BOOL on = TRUE;
             // Without it, each one-byte command waits for the ACK of the one before.
@@ -121,6 +113,10 @@ void TcpConnection::Connect(const std::string& host, const std::string& port,
             return;
         }
         ::closesocket(fd);
+        if (error == WSAECANCELLED) {
+            reason = kConnectCancelled;
+            break;
+        }
         if (error == WSAETIMEDOUT) {
             reason = "no answer within " + std::to_string(timeoutMs) + " ms";
             break; // the time is spent for every other address too
