@@ -69,6 +69,13 @@ class Watch : public testing::Test {
         std::filesystem::rename(dir.File("image.hex.tmp"), file);
     }
 
+    // Writes the file with first, starts watching it and reads its send.
+    void StartWithSent(const Image& first, const std::vector<std::string>& extra = {}) {
+        WriteInPlace(HexText(first));
+        StartWatching(extra);
+        ExpectSent(first);
+    }
+
     // extra: more options of the send (--settle MS).
     void StartWatching(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> command{MARBEK_CLI, "send", "--verify",
@@ -106,8 +113,13 @@ class Watch : public testing::Test {
     // Reads one whole send and checks that the box took this image.
     void ExpectSent(const Image& image) {
         const auto lines = ReadThrough("End Data transfer");
+        std::string said;
+        for (const std::string& line : lines) {
+            said += line + '\n';
+        }
         EXPECT_NE(std::find(lines.begin(), lines.end(), image.CrcOkLine()), lines.end())
-            << "the send that followed was not of the image at " << image.start;
+            << "the send that followed was not of the image at " << image.start << ":\n"
+            << said;
     }
 
     // The next send must announce the change first: a load that went out
@@ -213,9 +225,7 @@ TEST_F(Watch, ReportsACorruptFileAndTheBoxKeepsTheLastGoodImage) {
 TEST_F(Watch, ABusyNeighbourDoesNotHoldTheChangeBack) {
     const Image first = MakeImage(22, 0x0000);
     const Image changed = MakeImage(23, 0x1000);
-    WriteInPlace(HexText(first));
-    StartWatching();
-    ExpectSent(first);
+    StartWithSent(first);
 
     std::atomic<bool> writing{true};
     std::thread neighbour([&] {
@@ -253,9 +263,7 @@ TEST_P(WatchPausedWriter, SendsOnlyTheWholeRewrite) {
     const Image first = MakeImage(24, 0x0800);
     const Image second = MakeImage(25, 0x0800); // the same records, other bytes
     const Image third = MakeImage(26, 0x0800);
-    WriteInPlace(HexText(first));
-    StartWatching(GetParam().settle);
-    ExpectSent(first);
+    StartWithSent(first, GetParam().settle);
 
     const std::string text = HexText(second);
     ASSERT_EQ(text.size(), HexText(first).size());
