@@ -4,10 +4,12 @@
 #include "SummaryLine.h"
 #include "WatchedSend.h"
 #include "app/OptionRules.h"
+#include "app/ChangedFile.h"
 #include "app/Send.h"
 #include "core/IntText.h"
 #include "core/Memory.h"
 #include "link/TestConnection.h"
+#include "os/SettledChange.h"
 #include "os/StopSignals.h"
 
 #include <iostream>
@@ -71,6 +73,19 @@ void AddResetOption(CLI::App& command, std::optional<std::string>& resetMs) {
             CLI::Validator([](const std::string& text) { return ResetTimeProblem(text); }, "MS"));
 }
 
+CLI::Option* AddSettleOption(CLI::App& command, int& settleMs) {
+    const auto least = static_cast<int>(os::kMinSettleTime.count());
+    const auto most = static_cast<int>(os::kMaxSettleTime.count());
+    return command
+        .add_option("--settle", settleMs,
+                    "with --watch: send a change once FILE has stayed the same for MS "
+                    "milliseconds (" +
+                        std::to_string(least) + " to " + std::to_string(most) + ", default " +
+                        std::to_string(settleMs) + ")")
+        ->type_name("MS")
+        ->check(CLI::Range(least, most));
+}
+
 } // namespace
 
 CLI::App* AddPortsCommand(CLI::App& app, bool& plain) {
@@ -101,9 +116,10 @@ CLI::App* AddSendCommand(CLI::App& app, SendArgs& args) {
     AddResetOption(*send, args.resetMs);
     send->add_flag("--log", args.log,
                    "write the transfer to EpromOrbaMem1.log / EpromOrbaMem2.log");
-    send->add_flag(
+    CLI::Option* watch = send->add_flag(
         "--watch", args.watch,
         "after the send, send again each time FILE changes (Ctrl-C ends, with status 0)");
+    AddSettleOption(*send, args.settleMs)->needs(watch);
     AddPortOptions(*send, args.port);
     return send;
 }
@@ -150,7 +166,7 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     }
     // Unattended, only a good load goes out: a file with no data or too
     // much for the EPROM is more likely a broken build than the image wanted.
-    if (args.watch ? !SendsWhenWatched(report) : !report.WorthSending()) {
+    if (args.watch ? !TakesChangedFile(report) : !report.WorthSending()) {
         if (!args.watch) { // the watch says why in a line of its own
             PrintLoadProblem(report, args.load.file, ": not sent");
         }

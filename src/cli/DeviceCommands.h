@@ -3,6 +3,7 @@
 #include "LinkSession.h"
 #include "LoadCommand.h"
 #include "app/Send.h"
+#include "os/SettledChange.h"
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -10,7 +11,8 @@
 
 namespace marbek::cli {
 
-// `send FILE [load options] [--verify] [--reset MS] [--log] [--watch]` and the port options.
+// `send FILE [load options] [--verify] [--reset MS] [--log] [--watch [--settle MS]]` and the
+// port options.
 struct SendArgs {
     LoadArgs load;
     PortArgs port;
@@ -18,6 +20,8 @@ struct SendArgs {
     std::optional<std::string> resetMs;
     bool log = false;
     bool watch = false;
+    // --settle: how long a watched file must stay the same before it is sent
+    int settleMs = static_cast<int>(os::kSettleTime.count());
 };
 
 // `switch 1|2 [--reset MS] [--log]` and the port options.
@@ -55,7 +59,7 @@ struct SendEnd {
 
 // One send of `send`: loads args.load.file into fresh images, printing the
 // load lines, and sends it over link unless the load left nothing worth
-// sending (with args.watch: unless SendsWhenWatched). When loaded is given,
+// sending (with args.watch: unless TakesChangedFile). When loaded is given,
 // it receives what the load reported.
 [[nodiscard]] SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded = nullptr);
 

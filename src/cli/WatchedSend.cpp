@@ -1,6 +1,7 @@
 #include "WatchedSend.h"
 
 #include "DeviceCommands.h"
+#include "app/ChangedFile.h"
 #include "os/SettledChange.h"
 #include "os/StopSignals.h"
 
@@ -26,12 +27,11 @@ std::string ShownFileName(const std::string& path) {
 
 // Why a load was not sent. A file that is not whole yet is most likely still
 // being written: the next change sends it.
-std::string NotSentReason(const LoadReport& report) {
-    if (report.Loaded() && !report.complete) {
-        return ReadsRecords(report.reader) ? " has no end record yet: not sent"
-                                           : " is empty: not sent";
-    }
-    return " was not sent; the box keeps the image it had";
+std::string NotSentReason(const LoadReport& report, const std::string& path) {
+    const std::string unfinished = UnfinishedFileText(report, path);
+    return unfinished.empty()
+               ? ShownFileName(path) + " was not sent; the box keeps the image it had"
+               : unfinished + ": not sent";
 }
 
 // One send of the watch; true when a second stop signal cancelled it.
@@ -43,17 +43,12 @@ bool SendAndReport(const SendArgs& args, Link& link) {
     }
     // A log that is missing or incomplete was said already; the image went out.
     if (!end.sent) {
-        std::cerr << "marbek-cli: " << ShownFileName(args.load.file) << NotSentReason(report)
-                  << '\n';
+        std::cerr << "marbek-cli: " << NotSentReason(report, args.load.file) << '\n';
     }
     return false;
 }
 
 } // namespace
-
-bool SendsWhenWatched(const LoadReport& report) noexcept {
-    return report.Loaded() && report.complete;
-}
 
 int RunWatchedSend(const SendArgs& args) {
     const std::string& path = args.load.file;
@@ -70,7 +65,9 @@ int RunWatchedSend(const SendArgs& args) {
             return kSignalExitBase + os::FirstStopSignal();
         }
         std::cerr << "marbek-cli: watching " << ShownName(path) << " (Ctrl-C ends)\n";
-        while (os::WaitForSettledChange(watch, path, stopFd) == os::WatchWake::Settled) {
+        while (os::WaitForSettledChange(watch, path, stopFd,
+                                        std::chrono::milliseconds(args.settleMs)) ==
+               os::WatchWake::Settled) {
             std::cout << ClockTime() << " " << ShownFileName(path) << " changed: sending"
                       << std::endl;
             if (SendAndReport(args, session.GetLink())) {

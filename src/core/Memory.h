@@ -45,7 +45,9 @@ struct sMemory {
     std::uint32_t MirReset = 0; // 0 or 1
     std::int32_t MirResetTime = kDefaultResetTimeMs;
     std::uint32_t MirLog = 0; // 0 or 1
-    std::uint32_t Magic = 0;  // kMemoryMagic once initialised
+    // 0 or 1: the window sends the image's file again when it changes on disk.
+    std::uint32_t SendOnChange = 0;
+    std::uint32_t Magic = 0; // kMemoryMagic once initialised
 
     [[nodiscard]] const std::string& FileNameBuf() const noexcept { return FileName; }
 };

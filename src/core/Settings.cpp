@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <type_traits>
 #include <variant>
 
 namespace marbek {
@@ -25,9 +26,13 @@ struct RecordKey {
     const char* keyStem;
     const char* keyTail;
     std::variant<std::int32_t sMemory::*, std::uint32_t sMemory::*, std::string sMemory::*> field;
+    // A key added after files were written without it: written only once
+    // it is set or when the file has it, so that a file stays as it was
+    // for everyone who never uses it.
+    bool writtenWhenSet = false;
 };
 
-constexpr std::array<RecordKey, 9> kRecordKeys{{
+constexpr std::array<RecordKey, 10> kRecordKeys{{
     {"Memory", "Mem", "ResetTime", &sMemory::ResetTime},
     {"Memory", "Mem", "Reset", &sMemory::Reset},
     {"Memory", "Mem", "EpromType", &sMemory::EpromType},
@@ -37,6 +42,7 @@ constexpr std::array<RecordKey, 9> kRecordKeys{{
     {"Mirror", "Mir", "Reset", &sMemory::MirReset},
     {"Mirror", "Mir", "ResetTime", &sMemory::MirResetTime},
     {"Mirror", "Mir", "Log", &sMemory::MirLog},
+    {"Memory", "Mem", "SendOnChange", &sMemory::SendOnChange, true},
 }};
 
 struct KeyName {
@@ -47,6 +53,13 @@ struct KeyName {
 KeyName NameOf(const RecordKey& key, int recordNo) {
     const std::string no = std::to_string(recordNo);
     return {key.sectionStem + no, key.keyStem + no + key.keyTail};
+}
+
+// Whether a record leaves a key at zero (a name: empty).
+bool IsUnset(const sMemory& record, const RecordKey& key) {
+    return std::visit(
+        [&](auto field) { return record.*field == std::remove_cvref_t<decltype(record.*field)>{}; },
+        key.field);
 }
 
 template <class... F> struct Overload : F... { using F::operator()...; };
@@ -222,6 +235,7 @@ void ApplyDefaultOptions(sMemory& record) {
     record.MirReset = 0;
     record.MirResetTime = kDefaultResetTimeMs;
     record.MirLog = 0;
+    record.SendOnChange = 0;
 }
 
 SettingsTextFault FindSettingsTextFault(std::string_view text) {
@@ -305,6 +319,9 @@ std::optional<std::string> UpdateSettingsText(std::string_view text, const Setti
     for (const sMemory* record : {&mem1, &mem2}) {
         for (const RecordKey& key : kRecordKeys) {
             const KeyName name = NameOf(key, recordNo);
+            if (key.writtenWhenSet && IsUnset(*record, key) && !ini.Value(name.section, name.key)) {
+                continue;
+            }
             const std::string value = std::visit(
                 Overload{
                     [&](std::int32_t sMemory::*field) { return FormatSigned(record->*field); },

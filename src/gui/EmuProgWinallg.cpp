@@ -1,5 +1,6 @@
 #include "gui/EmuProgWinallg.h"
 
+#include "app/ChangedFile.h"
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
 #include "app/OutcomeText.h"
@@ -10,6 +11,7 @@
 #include "gui/DialogueWorker.h"
 #include "gui/EpromComboBox.h"
 #include "gui/GrowingLayout.h"
+#include "gui/FileFollower.h"
 #include "gui/HexGrid.h"
 #include "gui/ImageMapBar.h"
 #include "gui/RadioGroup.h"
@@ -17,6 +19,7 @@
 #include "gui/WindowMenus.h"
 #include "link/TestConnection.h"
 #include "ports/NetPortFactory.h"
+#include "os/SettledChange.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -281,10 +284,101 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
     if (slot) {
         ShowOutcome(
             {LoadOutcomeText(report, path, slot->record), !LoadProblemText(report, path).empty()});
+        FollowFile(static_cast<int>(slot->imageNo));
     }
     if (report.error) {
         ShowError(FromLocal(*report.error));
     }
+}
+
+void TForm1::FollowFile(int imageNo) {
+    FileFollower*& follower = followers_.at(static_cast<std::size_t>(imageNo - 1));
+    const std::string& path = images_.Mem(imageNo).FileName;
+    if (follower != nullptr && follower->Path() == path) {
+        return;
+    }
+    delete follower;
+    follower = nullptr;
+    if (path.empty()) {
+        return;
+    }
+    try {
+        follower = new FileFollower(path, os::kSettleTime, this);
+    } catch (const std::exception& e) {
+        // The load has said what is wrong with the file; this only says
+        // that its changes will not be seen.
+        Memo1->appendPlainText(
+            QStringLiteral("%1 cannot be followed on disk: %2")
+                .arg(FromLocal(ShownName(FileNamePart(path))), FromLocal(e.what())));
+        return;
+    }
+    connect(follower, &FileFollower::Settled, this,
+            [this, imageNo] { Guarded([&] { FileChangedOnDisk(imageNo); }); });
+    connect(follower, &FileFollower::Lost, this, [this, imageNo, path](const QString& why) {
+        Memo1->appendPlainText(QStringLiteral("%1 is no longer followed on disk: %2")
+                                   .arg(FromLocal(ShownName(FileNamePart(path))), why));
+        // Opened again, the file is followed again.
+        FileFollower*& lost = followers_.at(static_cast<std::size_t>(imageNo - 1));
+        lost->deleteLater();
+        lost = nullptr;
+    });
+}
+
+void TForm1::FileChangedOnDisk(int imageNo) {
+    if (DialogueRunning()) {
+        changeWaiting_.at(static_cast<std::size_t>(imageNo - 1)) = true;
+        return;
+    }
+    const bool reloaded = ReloadChangedFile(imageNo);
+    const int entry = MemoryRadioGroup->ItemIndex();
+    if (reloaded && entry == ImageEntryFor(imageNo) && images_.Mem(imageNo).SendOnChange == 1) {
+        StartSend();
+    }
+}
+
+LoadOptions TForm1::ReloadOptions(int imageNo) {
+    const sMemory& record = images_.Mem(imageNo);
+    LoadOptions options;
+    options.clearMemory = CheckBoxClearMemory->isChecked();
+    if (MemoryRadioGroup->ItemIndex() == ImageEntryFor(imageNo)) {
+        options.epromItemIndex = ComboBoxEprom->currentIndex();
+        options.offsetText = EditOffset->text().toStdString();
+    } else {
+        options.epromItemIndex = EpromItemForType(record.EpromType).value_or(-1);
+        options.offsetText = std::to_string(record.Offset);
+    }
+    return options;
+}
+
+bool TForm1::ReloadChangedFile(int imageNo) {
+    const std::string path = images_.Mem(imageNo).FileName;
+    const QString name = FromLocal(ShownName(FileNamePart(path)));
+    // Loaded beside the image first: one that is not taken leaves the image
+    // as it was, and what a send would send with it.
+    ImageSet loaded = images_;
+    const LoadReport report =
+        LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), ReloadOptions(imageNo));
+    if (!TakesChangedFile(report)) {
+        const std::string unfinished = UnfinishedFileText(report, path);
+        Memo1->appendPlainText(
+            FromLocal(unfinished.empty() ? LoadProblemText(report, path) : unfinished) +
+            QStringLiteral(": not reloaded"));
+        return false;
+    }
+    images_.Mem(imageNo) = loaded.Mem(imageNo);
+    std::copy(loaded.Buffer(imageNo).begin(), loaded.Buffer(imageNo).end(),
+              images_.Buffer(imageNo).begin());
+    for (const std::string& line : report.lines) {
+        Memo1->appendPlainText(FromLocal(line));
+    }
+    Memo1->appendPlainText(name + QStringLiteral(" changed on disk: reloaded"));
+    overlaps_.at(static_cast<std::size_t>(imageNo)) = report.overlaps;
+    const EntryFields shown =
+        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    if (shown.kind != EntryKind::None && shown.imageNo == imageNo) {
+        ShowImage(imageNo); // the dump and the map
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -413,6 +507,16 @@ void TForm1::DialogueFinished() {
     if (closePending_) {
         closePending_ = false;
         close();
+        return;
+    }
+    // A change that came meanwhile; one that starts a send leaves the other
+    // image's change waiting for that send's end.
+    for (const int imageNo : {1, 2}) {
+        bool& waiting = changeWaiting_.at(static_cast<std::size_t>(imageNo - 1));
+        if (waiting && !DialogueRunning()) {
+            waiting = false;
+            Guarded([&] { FileChangedOnDisk(imageNo); });
+        }
     }
 }
 
@@ -422,6 +526,10 @@ void TForm1::SendButtonClick() {
         RequestStop();
         return;
     }
+    StartSend();
+}
+
+void TForm1::StartSend() {
     const int entry = MemoryRadioGroup->ItemIndex();
     if (images_.RecordForEntry(entry) == nullptr) {
         // No entry: nothing to send; the controls blink off and on.
@@ -579,6 +687,9 @@ void TForm1::ApplyImageOptions() {
         if (const auto item = EpromItemForType(fields.record->EpromType)) {
             ComboBoxEprom->setCurrentIndex(*item);
         }
+        CheckBoxSendOnChange->setChecked(fields.kind == EntryKind::Image &&
+                                         fields.record->SendOnChange == 1);
+        CheckBoxSendOnChange->setEnabled(fields.kind == EntryKind::Image);
         if (fields.kind == EntryKind::Image) {
             if (!fields.record->FileName.empty()) {
                 EditFileName->setText(
@@ -626,6 +737,12 @@ void TForm1::CheckBoxResetClick() {
     *fields.resetTime = StrToInt(EditResetTime->text().toStdString());
 }
 
+void TForm1::CheckBoxSendOnChangeClick() {
+    if (const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex())) {
+        slot->record.SendOnChange = CheckBoxSendOnChange->isChecked() ? 1 : 0;
+    }
+}
+
 void TForm1::EditResetTimeChange() {
     const EntryFields fields =
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
@@ -667,6 +784,8 @@ void TForm1::ConnectHandlers() {
     connect(CheckBoxVerify, &QCheckBox::toggled, this, guard(&TForm1::CheckBoxVerifyClick));
     connect(CheckBox3, &QCheckBox::toggled, this, guard(&TForm1::CheckBox3Click));
     connect(CheckBoxReset, &QCheckBox::toggled, this, guard(&TForm1::CheckBoxResetClick));
+    connect(CheckBoxSendOnChange, &QCheckBox::toggled, this,
+            guard(&TForm1::CheckBoxSendOnChangeClick));
     connect(EditResetTime, &QLineEdit::textChanged, this, guard(&TForm1::EditResetTimeChange));
     connect(ComboBoxEprom, &EpromComboBox::ClosedUp, this, guard(&TForm1::ComboBoxEpromCloseUp));
 

@@ -39,6 +39,7 @@ namespace marbek::gui {
 class DialogueWorker;
 class EpromComboBox;
 class GrowingLayout;
+class FileFollower;
 class HexGrid;
 class ImageMapBar;
 class RadioGroup;
@@ -102,6 +103,7 @@ class TForm1 final : public QWidget {
     QCheckBox* CheckBoxVerify = nullptr;
     QCheckBox* CheckBox3 = nullptr;
     QCheckBox* CheckBoxReset = nullptr;
+    QCheckBox* CheckBoxSendOnChange = nullptr;
     QLineEdit* EditResetTime = nullptr;
     EpromComboBox* ComboBoxEprom = nullptr;
     QLineEdit* EditOffset = nullptr;
@@ -144,6 +146,12 @@ class TForm1 final : public QWidget {
     void EditFileNameReturnPressed();
     void OpenAtStart(const QString& path);
     void ButtonReloadFileClick();
+    // The file loaded into image 1 or 2 has changed on disk and settled
+    // (FileFollower): reloaded as the reload button would, when the load is
+    // of a whole file (TakesChangedFile; else the memo says why, once), and
+    // then sent when it is the selected image and its "Send on change" is
+    // ticked. While a dialogue runs, this waits until it has ended.
+    void FileChangedOnDisk(int imageNo);
 
     // Device dialogues; each returns at once and runs on the worker thread.
     void SendButtonClick();
@@ -171,6 +179,7 @@ class TForm1 final : public QWidget {
     void CheckBoxVerifyClick();
     void CheckBox3Click();
     void CheckBoxResetClick();
+    void CheckBoxSendOnChangeClick();
     void EditResetTimeChange();
     void ComboBoxEpromCloseUp();
 
@@ -253,6 +262,15 @@ class TForm1 final : public QWidget {
     // Open File's work once a path is known: a missing file is an error.
     void OpenPath(const QString& path);
     void LoadIntoSelectedImage(const std::string& path);
+    // Follows the file of an image's record from now on (FileChangedOnDisk).
+    void FollowFile(int imageNo);
+    // True when the load was taken into the image.
+    [[nodiscard]] bool ReloadChangedFile(int imageNo);
+    // The options the reload of an image reads: the controls for the
+    // selected image, as its reload button reads them; for the other, its
+    // record's EPROM type and offset.
+    [[nodiscard]] LoadOptions ReloadOptions(int imageNo);
+    void StartSend();
     void LockControls(Unlock unlock);
     void UnlockControls();
     void StartDialogue(Unlock unlock, DialogueJob job);
@@ -286,6 +304,10 @@ class TForm1 final : public QWidget {
     // The runs the last load of each image wrote twice (index: image number).
     std::array<std::vector<AddressRange>, 3> overlaps_{};
     std::shared_ptr<Outcome> outcome_; // the running dialogue's; null between dialogues
+    // The files loaded into images 1 and 2, followed on disk; null: none.
+    std::array<FileFollower*, 2> followers_{};
+    // A change of the file that came while a dialogue ran, taken when it ends.
+    std::array<bool, 2> changeWaiting_{};
 };
 
 } // namespace marbek::gui

@@ -167,9 +167,16 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
                            44, width, 20);
     CheckBoxVerify->setToolTip(QStringLiteral("additionally Verify after loading"));
 
-    CheckBox3 =
-        Place(new QCheckBox(QStringLiteral("Logfile"), group), "CheckBox3", 8, 68, width, 20);
+    // "Send on change" shares the row of the short "Logfile".
+    constexpr int besideLogfile = 112;
+    CheckBox3 = Place(new QCheckBox(QStringLiteral("Logfile"), group), "CheckBox3", 8, 68,
+                      besideLogfile - 12, 20);
     CheckBox3->setToolTip(QStringLiteral("Enable write Log File"));
+    CheckBoxSendOnChange =
+        Place(new QCheckBox(QStringLiteral("Send on change"), group), "CheckBoxSendOnChange",
+              besideLogfile, 68, width - besideLogfile + 8, 20);
+    CheckBoxSendOnChange->setToolTip(
+        QStringLiteral("Send the image again whenever its file changes on disk"));
 
     CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset", 8,
                           92, width, 20);

@@ -1,5 +1,7 @@
 #include "FileWatch.h"
 
+#include "WaitDeadline.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,9 +20,10 @@ constexpr std::uint32_t kFileEvents =
     IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-// How often the way is walked when a folder on it vanishes before it is
-// watched: each vanishing is a change that the next walk takes in.
-constexpr int kWalkTries = 3;
+// How often the way is walked and watched when it changes meanwhile (a
+// folder on it vanishes before it is watched, or appears): each such change
+// is one that the next walk takes in.
+constexpr int kWalkTries = 5;
 
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -77,12 +80,30 @@ FileWatch::~FileWatch() {
 }
 
 void FileWatch::Follow() {
+    // A part of the way that appears or goes between a walk and the watch
+    // of its folder sends that watch no event (a target folder removed and
+    // made again by a clean build): so the way is walked again once it is
+    // watched, and watched anew until both walks agree.
+    std::vector<WatchPoint> points = WatchPointsOf(path_);
+    std::set<int> added;
     Names names;
-    int walk = 1;
-    while (!WatchAll(WatchPointsOf(path_), names, walk == kWalkTries)) {
-        ++walk;
+    for (int walk = 1;; ++walk) {
+        names.clear();
+        const bool lastTry = walk == kWalkTries;
+        const bool watched = WatchAll(points, names, lastTry);
+        for (const auto& [watch, unused] : names) {
+            added.insert(watch);
+        }
+        std::vector<WatchPoint> now = WatchPointsOf(path_);
+        if ((watched && now == points) || lastTry) {
+            break;
+        }
+        points = std::move(now);
     }
     for (const auto& [watch, unused] : names_) {
+        added.insert(watch);
+    }
+    for (const int watch : added) {
         if (names.count(watch) == 0) {
             // Fails harmlessly for a folder that went away: its watch is gone already.
             (void)::inotify_rm_watch(fd_, watch);
@@ -120,10 +141,15 @@ bool FileWatch::TakeEvents() {
     return true;
 }
 
+std::intptr_t FileWatch::EventHandle() const noexcept {
+    return fd_;
+}
+
 FileWatch::Wake FileWatch::Wait(int stopHandle, int timeoutMs) {
+    const WaitDeadline deadline(timeoutMs);
     for (;;) {
         pollfd fds[2] = {{stopHandle, POLLIN, 0}, {fd_, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeoutMs);
+        const int ready = ::poll(fds, 2, deadline.MsLeft());
         if (ready < 0) {
             if (errno == EINTR) {
                 continue; // a signal's byte is on the pipe; the next poll sees it
@@ -139,8 +165,8 @@ FileWatch::Wake FileWatch::Wait(int stopHandle, int timeoutMs) {
         if (TakeEvents()) {
             return Wake::FileEvent;
         }
-        // Only other files of the directory changed: go on waiting. (The
-        // settle time restarts, which only makes it longer.)
+        // Only other files of the folder changed: wait on for what is left
+        // of the time, so that a busy neighbour cannot hold the wait open.
     }
 }
 

@@ -50,8 +50,8 @@ class FileWatch {
     // Waits until an event concerns the file or the way to it (TakeEvents
     // has then taken it in: FileEvent), until the stop handle from
     // InstallStopSignals is signalled (Stop), or until timeoutMs have passed
-    // (-1: no end) (Quiet). Events of other files in the folder do not end
-    // the wait. Throws std::runtime_error as TakeEvents does.
+    // (-1: no end) (Quiet). Events of other files in the folder neither end
+    // the wait nor make it longer. Throws std::runtime_error as TakeEvents does.
     [[nodiscard]] Wake Wait(int stopHandle, int timeoutMs);
 
     // Reads the pending events without waiting; true when one of them
@@ -60,6 +60,11 @@ class FileWatch {
     // nothing in it can be watched any more, or when the new way cannot be
     // watched.
     [[nodiscard]] bool TakeEvents();
+
+    // What an event loop of the caller's own waits on instead of Wait: it
+    // is signalled when events are pending, which TakeEvents then reads (a
+    // file descriptor that becomes readable; on Windows an event handle).
+    [[nodiscard]] std::intptr_t EventHandle() const noexcept;
 
   private:
 #ifdef _WIN32

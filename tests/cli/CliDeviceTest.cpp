@@ -129,6 +129,12 @@ TEST_F(CliDevice, UsageErrors) {
         {"send --simulator --offset 0x10 " + srec, "--offset"},
         {"send --port '' " + bin, "--port"},
         {"test --port ''", "--port"},
+        // The settle time of a watch: 50 to 10000 ms, and only with --watch.
+        {"send --simulator --watch --settle 49 " + bin, "--settle"},
+        {"send --simulator --watch --settle 10001 " + bin, "--settle"},
+        {"send --simulator --watch --settle 0.5 " + bin, "--settle"},
+        {"send --simulator --watch --settle x " + bin, "--settle"},
+        {"send --simulator --settle 500 " + bin, "--settle"},
         {"foo --simulator", "unknown command 'foo'"},
     };
     for (const auto& c : cases) {

@@ -221,5 +221,51 @@ TEST(SettingsText, WindowPlaceAndRecentFilesRoundTrip) {
     EXPECT_NE(again->find("RecentFile3=\n"), std::string::npos) << *again;
 }
 
+// "Send on change", per image: read when a file has it, and written only
+// once it is set or was there, so that a file written before it came, or
+// by a user who never ticks it, stays as it was.
+TEST(SettingsText, SendOnChangeIsWrittenOnlyWhenSetOrStored) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        std::uint32_t mem1;
+        std::uint32_t mem2;
+        bool mem1Written;
+        bool mem2Written;
+    };
+    const Case cases[] = {
+        {"NeverSet", "[System]\nBox=0\n", 0, 0, false, false},
+        {"SetForImage2", "[System]\nBox=0\n", 0, 1, false, true},
+        {"ClearedAfterItWasStored", "[System]\nBox=0\n[Memory1]\nMem1SendOnChange=1\n", 0, 0, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SettingsValues values;
+        sMemory mem1;
+        sMemory mem2;
+        ApplyDefaultOptions(mem1);
+        ApplyDefaultOptions(mem2);
+        mem1.SendOnChange = c.mem1;
+        mem2.SendOnChange = c.mem2;
+        const auto written = UpdateSettingsText(c.stored, values, mem1, mem2);
+        ASSERT_TRUE(written) << c.name;
+        const auto has = [&](const std::string& key) {
+            return written->find(key) != std::string::npos;
+        };
+        EXPECT_EQ(has("Mem1SendOnChange=" + std::to_string(c.mem1) + "\n"), c.mem1Written)
+            << c.name << "\n"
+            << *written;
+        EXPECT_EQ(has("Mem2SendOnChange=" + std::to_string(c.mem2) + "\n"), c.mem2Written)
+            << c.name << "\n"
+            << *written;
+
+        sMemory read1;
+        sMemory read2;
+        ASSERT_TRUE(ParseSettingsText(*written, values, read1, read2)) << c.name;
+        EXPECT_EQ(read1.SendOnChange, c.mem1) << c.name;
+        EXPECT_EQ(read2.SendOnChange, c.mem2) << c.name;
+    }
+}
+
 } // namespace
 } // namespace marbek

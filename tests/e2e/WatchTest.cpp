@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -68,11 +69,20 @@ class Watch : public testing::Test {
         std::filesystem::rename(dir.File("image.hex.tmp"), file);
     }
 
-    void StartWatching() {
-        watcher = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{MARBEK_CLI, "send", "--verify", "--port", device, "--watch",
-                                     file},
-            test::ErrorOutput::Capture);
+    // Writes the file with first, starts watching it and reads its send.
+    void StartWithSent(const Image& first, const std::vector<std::string>& extra = {}) {
+        WriteInPlace(HexText(first));
+        StartWatching(extra);
+        ExpectSent(first);
+    }
+
+    // extra: more options of the send (--settle MS).
+    void StartWatching(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> command{MARBEK_CLI, "send", "--verify",
+                                         "--port",   device, "--watch"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        command.push_back(file);
+        watcher = std::make_unique<test::ChildProcess>(command, test::ErrorOutput::Capture);
     }
 
     // Reads the watcher's lines up to `until` (or, with `start`, one that
@@ -103,8 +113,13 @@ class Watch : public testing::Test {
     // Reads one whole send and checks that the box took this image.
     void ExpectSent(const Image& image) {
         const auto lines = ReadThrough("End Data transfer");
+        std::string said;
+        for (const std::string& line : lines) {
+            said += line + '\n';
+        }
         EXPECT_NE(std::find(lines.begin(), lines.end(), image.CrcOkLine()), lines.end())
-            << "the send that followed was not of the image at " << image.start;
+            << "the send that followed was not of the image at " << image.start << ":\n"
+            << said;
     }
 
     // The next send must announce the change first: a load that went out
@@ -204,6 +219,74 @@ TEST_F(Watch, ReportsACorruptFileAndTheBoxKeepsTheLastGoodImage) {
 
     ExpectInSram(StopAll(), good);
 }
+
+// A file beside the watched one that changes all the time (a console log
+// captured into the project folder) must not keep the change from settling.
+TEST_F(Watch, ABusyNeighbourDoesNotHoldTheChangeBack) {
+    const Image first = MakeImage(22, 0x0000);
+    const Image changed = MakeImage(23, 0x1000);
+    StartWithSent(first);
+
+    std::atomic<bool> writing{true};
+    std::thread neighbour([&] {
+        for (int line = 0; writing; ++line) {
+            std::ofstream(dir.File("console.log"), std::ios::app) << "line " << line << '\n';
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    WriteInPlace(HexText(changed));
+    ExpectChangeAndSent(changed);
+    writing = false;
+    neighbour.join();
+
+    ExpectInSram(StopAll(), changed);
+}
+
+// A writer that rewrites the file in place in two halves with a pause in
+// between: in the pause, the file holds a new first half and the old end
+// record, and loads well. It must go out only whole, when the pause is
+// shorter than the settle time (the default one, or one made longer for a
+// slow writer).
+struct PausedWriter {
+    const char* name;
+    int pauseMs;
+    std::vector<std::string> settle; // the option, when not the default
+};
+
+void PrintTo(const PausedWriter& writer, std::ostream* out) {
+    *out << writer.name;
+}
+
+class WatchPausedWriter : public Watch, public testing::WithParamInterface<PausedWriter> {};
+
+TEST_P(WatchPausedWriter, SendsOnlyTheWholeRewrite) {
+    const Image first = MakeImage(24, 0x0800);
+    const Image second = MakeImage(25, 0x0800); // the same records, other bytes
+    const Image third = MakeImage(26, 0x0800);
+    StartWithSent(first, GetParam().settle);
+
+    const std::string text = HexText(second);
+    ASSERT_EQ(text.size(), HexText(first).size());
+    const std::size_t cut = text.find('\n', text.size() / 2) + 1;
+    {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out << text.substr(0, cut) << std::flush;
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs));
+        out << text.substr(cut);
+    }
+    ExpectChangeAndSent(second);
+    // Had the mixed file gone out, this would be the whole file's send instead.
+    WriteInPlace(HexText(third));
+    ExpectChangeAndSent(third);
+
+    ExpectInSram(StopAll(), third);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, WatchPausedWriter,
+                         testing::Values(PausedWriter{"ShortPauseDefaultSettle", 150, {}},
+                                         PausedWriter{
+                                             "LongPauseLongerSettle", 800, {"--settle", "2000"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A record file whose writer pauses for longer than the settle time before
 // its end record: the first part loads well, and still must not go out.
@@ -317,12 +400,6 @@ class WatchLink : public Watch, public testing::WithParamInterface<LinkCase> {
 
 TEST_P(WatchLink, SendsWhatTheLinkLeadsTo) {
     const LinkCase& link = GetParam();
-    if (link.change == LinkChange::RemakeFolder) {
-        // About one run in six on a loaded machine, the rewrite in the remade
-        // folder is not sent within 20 s: a race between the folder's
-        // removal, its new watch and the write. Open until that race is found.
-        GTEST_SKIP() << "known race when the target's folder is remade: see docs/reliability.md";
-    }
     for (const char* folder : {"project", "build1", "build2"}) {
         std::filesystem::create_directory(dir.File(folder));
     }

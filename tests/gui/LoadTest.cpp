@@ -2,7 +2,6 @@
 
 #include "WindowFixture.h"
 #include "app/ImageLoad.h"
-#include "core/Crc16.h"
 #include "gui/HexGrid.h"
 #include "gui/RadioGroup.h"
 #include "support/ElfFiles.h"
@@ -13,18 +12,11 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
 
 namespace marbek::test {
 namespace {
-
-QString CrcLine(const Bytes& bytes) {
-    char text[24];
-    std::snprintf(text, sizeof text, "CRC16: 0x%04X", static_cast<unsigned>(Crc16Of(bytes)));
-    return QString::fromLatin1(text);
-}
 
 // One good file opened into one image.
 struct OpenCase {

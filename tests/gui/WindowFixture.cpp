@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "gui/EpromComboBox.h"
+#include "core/Crc16.h"
 #include "gui/HexGrid.h"
 #include "sim/InMemoryPort.h"
 
@@ -10,6 +11,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace marbek::test {
@@ -179,6 +181,12 @@ std::string HexRecord(std::uint16_t address, const Bytes& bytes) {
         sum += byte;
     }
     return line + HexByte(static_cast<std::uint8_t>(0x100U - (sum & 0xFFU))) + "\n";
+}
+
+QString CrcLine(const Bytes& bytes) {
+    char text[24];
+    std::snprintf(text, sizeof text, "CRC16: 0x%04X", static_cast<unsigned>(Crc16Of(bytes)));
+    return QString::fromLatin1(text);
 }
 
 } // namespace marbek::test

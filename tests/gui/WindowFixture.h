@@ -104,4 +104,7 @@ class WindowTest : public testing::Test {
 [[nodiscard]] std::string HexRecord(std::uint16_t address, const Bytes& bytes);
 inline constexpr const char* kHexEnd = ":00000001FF\n";
 
+// The load's CRC line for bytes: "CRC16: 0x1234".
+[[nodiscard]] QString CrcLine(const Bytes& bytes);
+
 } // namespace marbek::test

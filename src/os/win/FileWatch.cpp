@@ -2,6 +2,7 @@
 
 #include "core/Utf8Path.h"
 #include "core/win/WideText.h"
+#include "os/WaitDeadline.h"
 
 #include <array>
 #include <stdexcept>
@@ -156,11 +157,17 @@ bool FileWatch::TakeEvents() {
     return concerns;
 }
 
+std::intptr_t FileWatch::EventHandle() const noexcept {
+    return reinterpret_cast<std::intptr_t>(native_->pending.hEvent);
+}
+
 FileWatch::Wake FileWatch::Wait(int stopHandle, int timeoutMs) {
     const HANDLE handles[2] = {LongToHandle(stopHandle), native_->pending.hEvent};
+    const WaitDeadline deadline(timeoutMs);
     for (;;) {
+        const int left = deadline.MsLeft();
         const DWORD ready = ::WaitForMultipleObjects(
-            2, handles, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+            2, handles, FALSE, left < 0 ? INFINITE : static_cast<DWORD>(left));
         if (ready == WAIT_OBJECT_0) {
             return Wake::Stop;
         }
@@ -173,8 +180,8 @@ FileWatch::Wake FileWatch::Wait(int stopHandle, int timeoutMs) {
         if (TakeEvents()) {
             return Wake::FileEvent;
         }
-        // Only other files of the folder changed: go on waiting. (The settle
-        // time restarts, which only makes it longer.)
+        // Only other files of the folder changed: wait on for what is left
+        // of the time, so that a busy neighbour cannot hold the wait open.
     }
 }
 
