@@ -13,6 +13,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +23,13 @@ namespace marbek {
 // Result codes of LoadHexFile and LoadSrecFile, written to the memo after "result ".
 enum HexResult : std::uint32_t {
     HEX_NO_DATA = 0,       // the file opened, but no data record was read
-    HEX_OVER_CAPACITY = 1, // data loaded; its span exceeds EpromSize
+    HEX_OVER_CAPACITY = 1, // data loaded; its span exceeds ImageCapacity (EpromSize x Lanes)
     HEX_PAST_END = 2,      // a record reaches past 0xFFFF; reading stopped there
-    HEX_OK = 3,            // data loaded; its span fits EpromSize
+    HEX_OK = 3,            // data loaded; its span fits ImageCapacity
     HEX_NOT_OPEN = 4,      // the file does not open (or is not a regular file)
     HEX_BAD_RECORD = 6,    // a line before the end record does not parse
+    HEX_OUTSIDE_BASE = 7,  // with a base address: data lies below it or past the EPROM
+                           // from there (OutsideFinding); the data inside is stored
 };
 
 // Bytes that the file writes more than once with different values. The last
@@ -37,14 +40,37 @@ struct OverlapFinding {
     std::uint32_t first = 0; // the lowest of them
 };
 
-// Written bytes above the EPROM's last address (EpromSize - 1). They load
+// Written bytes above the EPROM's last address (ImageCapacity - 1). They load
 // and are sent; how the box maps a smaller EPROM into its SRAM is not known,
 // so the user is told rather than refused.
 struct AboveEpromFinding {
     bool any = false;
     std::uint32_t first = 0; // lowest written address above the EPROM
     std::uint32_t last = 0;  // highest written address
+    // A base address that puts every written byte into the EPROM: the
+    // lowest address rounded down to a multiple of the capacity (where the
+    // CPU's address decoder puts a ROM) when that holds all of them, else the
+    // lowest address itself; empty when the data spans more than the EPROM.
+    std::optional<std::uint32_t> fittingBase;
 };
+
+// With a base address: the file's bytes that fell outside [base, base +
+// capacity). None of them is stored.
+struct OutsideFinding {
+    bool any = false;
+    std::uint64_t first = 0; // lowest file address outside
+    std::uint64_t last = 0;  // highest file address outside
+};
+
+// The file addresses a load may fill: [base, base + size). No base: the
+// file's addresses are the image's.
+struct LoadWindow {
+    std::optional<std::uint32_t> base;
+    std::uint32_t size = 0; // ImageCapacity, or the whole image with no EPROM type
+};
+
+// The window of a load into record: its BaseAddress and ImageCapacity.
+[[nodiscard]] LoadWindow LoadWindowFor(const sMemory& record) noexcept;
 
 // How a record file load ended: the result code and, for HEX_BAD_RECORD, the
 // number of the offending line counted from 1; whether the file's end record
@@ -55,6 +81,7 @@ struct HexLoadResult {
     bool ended = false; // the end record (HEX: or a data record without bytes) was read
     OverlapFinding overlap{};
     AboveEpromFinding aboveEprom{};
+    OutsideFinding outside{};
 };
 
 // Longest record line of either format: an Intel HEX record of 255 data bytes
@@ -99,19 +126,27 @@ void SkipHexLineRest(ByteReader& input);
 
 // The image a load writes, the span of what it has written so far, and
 // which bytes it wrote (to find bytes written twice with different values).
+// Every reader of a file with addresses stores through one, so that a base
+// address applies to each of them alike.
 class ImageWriter {
   public:
-    explicit ImageWriter(ImageSpan buffer) noexcept : buffer_(buffer) {}
+    explicit ImageWriter(ImageSpan buffer, LoadWindow window = {}) noexcept
+        : buffer_(buffer), window_(window) {}
 
-    // Stores bytes at address. False, storing nothing, when they reach past
-    // the end of the image (address + size > 65536).
+    // Stores bytes at the file's address. Without a base: false, storing
+    // nothing, when they reach past the end of the image (address + size >
+    // 65536). With one: the bytes inside the window land at address - base,
+    // those outside it are not stored but noted (Outside); always true.
     [[nodiscard]] bool Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept;
 
     // The bytes this load wrote with differing values.
     [[nodiscard]] OverlapFinding Overlap() const noexcept;
 
-    // The written bytes at or above epromSize; none when epromSize is 0 (no type).
-    [[nodiscard]] AboveEpromFinding AboveEprom(std::uint32_t epromSize) const noexcept;
+    // The written bytes at or above capacity; none when capacity is 0 (no type).
+    [[nodiscard]] AboveEpromFinding AboveEprom(std::uint32_t capacity) const noexcept;
+
+    // The bytes the window left out.
+    [[nodiscard]] OutsideFinding Outside() const noexcept { return outside_; }
 
     // Sets StartAddress (lowest address written), ByteCount (the span up to
     // the highest end address) and Crc16 (of the buffer over that span); all
@@ -121,7 +156,12 @@ class ImageWriter {
     [[nodiscard]] bool Any() const noexcept { return any_; }
 
   private:
+    void StoreInImage(std::uint32_t at, std::span<const std::uint8_t> bytes) noexcept;
+    void NoteOutside(std::uint64_t first, std::uint64_t end) noexcept;
+
     ImageSpan buffer_;
+    LoadWindow window_;
+    OutsideFinding outside_{};
     bool any_ = false;
     std::uint32_t lowest_ = 0;
     std::uint32_t highestEnd_ = 0;
@@ -153,20 +193,25 @@ class RecordParser {
     [[nodiscard]] virtual bool StartsRecord(std::string_view line) const noexcept = 0;
 };
 
+// The end of every load through an ImageWriter: describes what it stored
+// in record (ImageWriter::Describe) and fills result's findings; a load
+// that stopped for no fault (code HEX_NO_DATA) then gets HEX_OUTSIDE_BASE
+// when the window left data out, else HEX_NO_DATA when nothing was stored,
+// else HEX_OVER_CAPACITY or HEX_OK by comparing ByteCount with ImageCapacity.
+void FinishImageLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept;
+
 // The load both record readers run on the file named by record.FileNameBuf().
 //
-// Sets Crc16 to 0 and the EPROM fields from epromItemIndex first. Then gives
+// Sets Crc16 to 0 and the EPROM fields from epromItemIndex first; the file's
+// addresses go through record's LoadWindowFor. Then gives
 // each line that is not blank to parser, counting lines from 1, until the
 // parser stops reading, end of file, a bad line or data past the end. A line
 // longer than kMaxRecordLineChars is bad unless its rest is record trailer
 // text. After a SoftEnd the rest of the file is read for a line that starts
 // like a record: the first such line is HEX_BAD_RECORD.
 //
-// Whenever the file opened, the record then describes the bytes stored
-// (ImageWriter::Describe), and a load that stopped for no fault gives
-// HEX_NO_DATA when nothing was stored, else HEX_OVER_CAPACITY or HEX_OK by
-// comparing ByteCount with EpromSize. HEX_NOT_OPEN leaves every other field
-// and the buffer unchanged.
+// Whenever the file opened, FinishImageLoad then ends it. HEX_NOT_OPEN
+// leaves every other field and the buffer unchanged.
 [[nodiscard]] HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                                            RecordParser& parser);
 
