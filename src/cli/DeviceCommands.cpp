@@ -1,6 +1,7 @@
 #include "DeviceCommands.h"
 
 #include "ConsoleOutput.h"
+#include "SplitSend.h"
 #include "WatchedSend.h"
 #include "app/Send.h"
 #include "core/IntText.h"
@@ -133,6 +134,15 @@ int RunResetCommand(const PortArgs& args) {
     return ExitStatus(ResetEmulator(session.GetLink(), StdoutMemo()), "reset");
 }
 
+SendControls SendControlsFor(const SendArgs& args) {
+    SendControls controls;
+    controls.download.reset = args.resetMs.has_value();
+    controls.download.resetTimeText = args.resetMs.value_or(std::to_string(kDefaultResetTimeMs));
+    controls.download.verify = args.verify;
+    controls.logging = args.log;
+    return controls;
+}
+
 SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     ImageSet images;
     const LoadReport report = LoadAndPrint(images, args.load);
@@ -147,17 +157,15 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
         }
         return {};
     }
-    SendControls controls;
-    controls.download.reset = args.resetMs.has_value();
-    controls.download.resetTimeText = args.resetMs.value_or(std::to_string(kDefaultResetTimeMs));
-    controls.download.verify = args.verify;
-    controls.logging = args.log;
-    const auto result = RunSend(ImageEntryFor(args.load.image), images, controls, link,
+    const auto result = RunSend(ImageEntryFor(args.load.image), images, SendControlsFor(args), link,
                                 StdoutMemo(), TerminalProgress());
     return {SendExitStatus(result, "send"), result && result->Succeeded()};
 }
 
 int RunSendCommand(const SendArgs& args) {
+    if (args.load.address.split > 1) {
+        return RunSplitSend(args);
+    }
     if (args.watch) {
         return RunWatchedSend(args);
     }

@@ -31,9 +31,13 @@ inline constexpr const char* kAutoPort = "auto";
 // in a program with serial support.
 [[nodiscard]] std::string FindTheBox(ComPort& port, Clock& clock);
 
+// The ports of a --port text: the parts between commas (a split send names
+// one per box); one part when there is no comma.
+[[nodiscard]] std::vector<std::string> PortList(const std::string& device);
+
 // True when the port is a serial device, which only a program with serial
 // support can open (see SerialHelper.h); the simulator and the network ports
-// need none.
+// need none. With several ports (PortList): when any of them is one.
 [[nodiscard]] bool NeedsSerialSupport(const PortArgs& args);
 
 // Adds --port DEVICE and --simulator to a subcommand. A network port text

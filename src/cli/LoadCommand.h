@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressOptions.h"
 #include "app/ImageLoad.h"
 #include "app/ImageSet.h"
 
@@ -15,10 +16,11 @@ struct LoadArgs {
     int image = 1;
     std::string type = "27512";
     std::string offset = "0";
+    AddressArgs address;
     bool dump = false;
 };
 
-// Adds FILE, --type and --offset to a subcommand.
+// Adds FILE, --type, --offset, --base and --split to a subcommand.
 void AddImageFileOptions(CLI::App& command, LoadArgs& args);
 
 // Adds FILE, --type, --offset and --image to a subcommand.
@@ -27,7 +29,8 @@ void AddLoadOptions(CLI::App& command, LoadArgs& args);
 // Adds the `load` subcommand (the load options and --dump).
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 
-// The option controls a load of args reads: its EPROM type and offset, clear memory on.
+// The option controls a load of args reads: its EPROM type, offset, base
+// and lanes, clear memory on.
 [[nodiscard]] LoadOptions LoadOptionsFor(const LoadArgs& args);
 
 // Loads args.file into its image of `images` and prints the memo lines of

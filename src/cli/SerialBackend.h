@@ -3,6 +3,7 @@
 #include "link/ComPort.h"
 #include "ports/PortList.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,5 +29,11 @@ class SerialRuntime {
 // The machine's serial devices (see ListSerialPortDetails). Throws
 // std::logic_error without serial support.
 [[nodiscard]] std::vector<SerialPortDetails> ListSerialDevices();
+
+// Runs each job on a thread of its own, all at once, and returns when all
+// have ended: threads that this build's serial port may be used on (a
+// QThread for QSerialPort, which warns on any other; a std::thread
+// elsewhere). A job must not throw.
+void RunOnPortThreads(const std::vector<std::function<void()>>& jobs);
 
 } // namespace marbek::cli
