@@ -107,7 +107,7 @@ int RunLoadCommand(const LoadArgs& args) {
     ImageSet images;
     const LoadReport report = LoadAndPrint(images, args);
     const AddressArgs& address = args.address;
-    if (address.split > 1 && report.redrawDump) {
+    if (address.split > 1 && report.hasData) {
         for (const std::uint32_t lane : ShownLanes(address.split, address.lane)) {
             const LaneImage image = DealImageLane(images, args.image, address.split, lane);
             std::cout << LaneLine(image, address.split, lane) << '\n';
