@@ -5,6 +5,7 @@
 #include "support/TestFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -120,7 +121,8 @@ TEST_F(SplitSend, AFailingBoxFailsTheSendAndStopsTheOtherCleanly) {
     test::WriteBytes(file, test::RandomBytes(40, 16384));
     // The second box NAKs its third frame: D, 1, Q, U, #+8, M+1, E+1, S+8,
     // W are 27 characters, then frames of 258.
-    const std::string ports = StartBoxes(2, {{}, {"--nak-at", std::to_string(27 + 2 * 258 + 1)}});
+    const std::string ports = StartBoxes(2, {{"--transcript-out", dir.File("wire0.txt")},
+                                             {"--nak-at", std::to_string(27 + 2 * 258 + 1)}});
 
     const auto run = Send(ports, "--split 2 --type 2764 " + ShellQuote(file));
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
@@ -137,11 +139,21 @@ TEST_F(SplitSend, AFailingBoxFailsTheSendAndStopsTheOtherCleanly) {
               cancelled)
         << run.err;
 
-    // It takes the next command at once: it was not left inside a frame.
-    const auto test =
-        test::RunCommand(ShellQuote(MARBEK_CLI) + " test --port " + ShellQuote(devices[0]));
-    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+    // Never left inside a frame: what the first box received after "W" is
+    // whole frames (a count, then that many bytes as hex digits), up to
+    // what followed them ("&" of a finished send) or the end.
     (void)StopBoxes();
+    const std::string wire = test::ReadText(dir.File("wire0.txt"));
+    std::size_t at = wire.find('W'); // none: cancelled before its frames began
+    for (at = at == std::string::npos ? wire.size() : at + 1;
+         at + 2 <= wire.size() && std::isxdigit(static_cast<unsigned char>(wire[at]));) {
+        const std::size_t count = std::stoul(wire.substr(at, 2), nullptr, 16);
+        const std::string data = wire.substr(at + 2, 2 * count);
+        ASSERT_EQ(data.size(), 2 * count) << "a frame was cut";
+        ASSERT_EQ(data.find_first_not_of("0123456789ABCDEF"), std::string::npos)
+            << "a frame was cut";
+        at += 2 + 2 * count;
+    }
 }
 
 TEST_F(SplitSend, AStopSignalCancelsEveryBox) {
