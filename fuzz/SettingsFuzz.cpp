@@ -20,7 +20,8 @@ namespace {
 bool SameOptions(const marbek::sMemory& a, const marbek::sMemory& b) {
     return a.FileName == b.FileName && a.EpromType == b.EpromType && a.Verify == b.Verify &&
            a.LogFile == b.LogFile && a.Reset == b.Reset && a.ResetTime == b.ResetTime &&
-           a.MirReset == b.MirReset && a.MirResetTime == b.MirResetTime && a.MirLog == b.MirLog;
+           a.MirReset == b.MirReset && a.MirResetTime == b.MirResetTime && a.MirLog == b.MirLog &&
+           a.BaseAddress == b.BaseAddress;
 }
 
 bool HasDefaults(const marbek::sMemory& r) {

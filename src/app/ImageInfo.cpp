@@ -3,6 +3,7 @@
 #include "core/Crc16.h"
 #include "core/Crc32.h"
 #include "core/EpromTypes.h"
+#include "core/ImageLanes.h"
 
 #include <cstddef>
 
@@ -62,8 +63,34 @@ SpanInfo InspectSpan(ConstImageSpan buffer, std::uint32_t start, std::uint64_t s
     return span;
 }
 
+namespace {
+
+// The checksums and ranges of one image, once the two reads agree.
+ImageInfo DescribeImage(const sMemory& record, ConstImageSpan zeroFilled, ConstImageSpan buffer,
+                        std::uint64_t capacity) {
+    ImageInfo info;
+    info.written = WrittenRanges(zeroFilled, buffer);
+    info.send = InspectSpan(buffer, record.StartAddress, record.ByteCount);
+    info.capacity = InspectSpan(buffer, 0, capacity);
+    return info;
+}
+
+// A lane of an image, in buffers of its own.
+struct LaneCopy {
+    sMemory record;
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kImageSize);
+
+    LaneCopy(const sMemory& image, ConstImageSpan buffer, std::uint32_t lanes, std::uint32_t lane) {
+        DealLane(image, buffer, lanes, lane, record, Span());
+    }
+    [[nodiscard]] ImageSpan Span() { return ImageSpan(bytes.data(), kImageSize); }
+};
+
+} // namespace
+
 ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
-                       const LoadReport& report, const sMemory& record, ConstImageSpan buffer) {
+                       const LoadReport& report, const sMemory& record, ConstImageSpan buffer,
+                       std::optional<std::uint32_t> lane) {
     // The second load starts from the record as the first left it: the fields
     // a reader leaves alone then match, and those it sets are set again.
     sMemory zeroRecord = record;
@@ -75,17 +102,19 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
         keepFill);
     const ConstImageSpan zeroFilled(zeroBuffer.data(), kImageSize);
 
-    ImageInfo info;
-    info.sameContent =
+    const bool sameContent =
         zeroReport.outcome == report.outcome && zeroRecord.StartAddress == record.StartAddress &&
         zeroRecord.ByteCount == record.ByteCount && DifferOnlyInFill(zeroFilled, buffer);
-    if (!info.sameContent) {
-        return info;
+    if (!sameContent) {
+        return ImageInfo{false, {}, {}, {}};
     }
-    info.written = WrittenRanges(zeroFilled, buffer);
-    info.send = InspectSpan(buffer, record.StartAddress, record.ByteCount);
-    info.capacity = InspectSpan(buffer, 0, EpromTypeForIndex(options.epromItemIndex).size);
-    return info;
+    const std::uint64_t eprom = EpromTypeForIndex(options.epromItemIndex).size;
+    if (!lane) {
+        return DescribeImage(record, zeroFilled, buffer, eprom * options.lanes);
+    }
+    LaneCopy zeroLane(zeroRecord, zeroFilled, options.lanes, *lane);
+    LaneCopy laneCopy(record, buffer, options.lanes, *lane);
+    return DescribeImage(laneCopy.record, zeroLane.Span(), laneCopy.Span(), eprom);
 }
 
 } // namespace marbek

@@ -67,10 +67,13 @@ struct ImageInfo {
 // options but clear memory off, into a scratch buffer of 0x00 to find the
 // bytes the file wrote, and checks that the second read agrees with the first
 // (same result code and span, differences only where both buffers kept their
-// fill). The capacity is that of options.epromItemIndex (0 bytes for none).
+// fill). The capacity is that of options.epromItemIndex (0 bytes for none)
+// times options.lanes. With lane, everything describes that lane of the
+// image (DealLane) and the capacity is one EPROM's.
 // Leaves the record and the buffer as they are.
 [[nodiscard]] ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                                      const LoadReport& report, const sMemory& record,
-                                     ConstImageSpan buffer);
+                                     ConstImageSpan buffer,
+                                     std::optional<std::uint32_t> lane = std::nullopt);
 
 } // namespace marbek

@@ -24,8 +24,24 @@ void AddSummaryLines(LoadReport& report, const sMemory& record) {
     report.lines.push_back("Bytes loaded: " + std::to_string(record.ByteCount));
 }
 
+// The EPROM a record is loaded for: "2764", or "2 x 2764" when dealt to two.
+std::string EpromText(const sMemory& record) {
+    const std::string name(EpromTypeForCode(record.EpromType).name);
+    return record.Lanes > 1 ? std::to_string(record.Lanes) + " x " + name : name;
+}
+
+// What a base address left out, as a phrase: "data at 0x0000-0x00FF lies
+// outside the 2764 at base 0xE000 (0xE000-0xFFFF)".
+std::string OutsidePhrase(const OutsideFinding& outside, const sMemory& record) {
+    const std::uint64_t base = record.BaseAddress.value_or(0);
+    return "data at " + HexText(outside.first, 4) + "-" + HexText(outside.last, 4) +
+           " lies outside the " + EpromText(record) + " at base " + HexText(base, 4) + " (" +
+           HexText(base, 4) + "-" + HexText(base + LoadWindowFor(record).size - 1, 4) + ")";
+}
+
 // The warnings of a record file load; they follow the summary lines.
-std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory& record) {
+std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory& record,
+                                      const std::string& baseName) {
     std::vector<std::string> lines;
     if (loaded.overlap.bytes > 0) {
         lines.push_back("Warning: " + std::to_string(loaded.overlap.bytes) +
@@ -34,11 +50,15 @@ std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory
                         HexText(loaded.overlap.first, 4) + "; the last value written is kept");
     }
     if (loaded.aboveEprom.any) {
-        const EpromType type = EpromTypeForCode(record.EpromType);
-        lines.push_back("Warning: data at " + HexText(loaded.aboveEprom.first, 4) + "-" +
-                        HexText(loaded.aboveEprom.last, 4) + " lies above the " +
-                        std::string(type.name) + "'s last address " +
-                        HexText(record.EpromSize - 1, 4));
+        std::string line = "Warning: data at " + HexText(loaded.aboveEprom.first, 4) + "-" +
+                           HexText(loaded.aboveEprom.last, 4) + " lies above the " +
+                           EpromText(record) + "'s last address " +
+                           HexText(ImageCapacity(record) - 1, 4);
+        if (loaded.aboveEprom.fittingBase) {
+            line += " (" + baseName + " " + HexText(*loaded.aboveEprom.fittingBase, 4) +
+                    " maps it to the EPROM)";
+        }
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -57,6 +77,8 @@ LoadOutcome RecordOutcome(std::uint32_t code) noexcept {
         return LoadOutcome::PastEnd;
     case HEX_NOT_OPEN:
         return LoadOutcome::NotOpened;
+    case HEX_OUTSIDE_BASE:
+        return LoadOutcome::OutsideBase;
     case HEX_BAD_RECORD:
     default: // the readers give no other code
         return LoadOutcome::BadRecord;
@@ -106,7 +128,12 @@ std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report
     } else if (report.outcome == LoadOutcome::BadRecord) {
         report.lines.push_back("Bad record in line " + std::to_string(loaded.badLine));
     }
-    return FindingLines(loaded, slot.record);
+    std::vector<std::string> findings = FindingLines(loaded, slot.record, options.baseName);
+    if (loaded.outside.any) {
+        report.outside = OutsidePhrase(loaded.outside, slot.record);
+        findings.push_back("D" + report.outside.substr(1));
+    }
+    return findings;
 }
 
 // Returns false when the offset text was not a number.
@@ -173,6 +200,8 @@ std::string LoadProblem(const LoadReport& report) {
                    : "a record reaches past 0xFFFF; reading stopped there";
     case LoadOutcome::TooLarge:
         return "larger than 64 KB";
+    case LoadOutcome::OutsideBase:
+        return report.outside;
     default:
         break;
     }
@@ -196,6 +225,8 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
         EraseImage(slot.buffer);
     }
     slot.record.FileName = path;
+    slot.record.BaseAddress = options.base;
+    slot.record.Lanes = options.lanes;
     std::vector<std::string> warnings;
     switch (report.reader) {
     case ReaderKind::IntelHex:

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace marbek {
@@ -23,6 +24,7 @@ enum class LoadOutcome {
     NoData,       // a record file without data records (0)
     OverCapacity, // the span exceeds the EPROM (record file 1, binary 5; a binary file that
                   // would leave the 64 KB image stores nothing)
+    OutsideBase,  // with a base address, data lies outside the EPROM from there (record file 7)
     PastEnd,      // a record reaches past 0xFFFF; reading stopped there (record file 2)
     TooLarge,     // a binary file larger than 64 KB; nothing stored (binary 2)
     NotOpened,    // the file does not open (4)
@@ -46,11 +48,21 @@ struct ImageSlot {
 
 // The option controls a load reads, taken when it starts.
 struct LoadOptions {
+    LoadOptions() = default;
+    LoadOptions(int item, std::string offset, bool clear)
+        : epromItemIndex(item), offsetText(std::move(offset)), clearMemory(clear) {}
+
     int epromItemIndex = 5;       // EPROM type box item; -1: none selected
     std::string offsetText = "0"; // offset typed for a raw binary file
     bool clearMemory = true;      // erase the buffer before loading
     // The reader to use whatever the file's name and content; none: by name, then content.
     std::optional<ReaderKind> format = std::nullopt;
+    // The file address that becomes the EPROM's address 0 for a record file
+    // (sMemory::BaseAddress); empty: none. A binary file ignores it.
+    std::optional<std::uint32_t> base;
+    std::uint32_t lanes = 1; // EPROMs the image is dealt to (sMemory::Lanes)
+    // How the lines name the base option: "--base", or the window's field.
+    std::string baseName = "--base";
 };
 
 // What one open or reload did, for a front end to show.
@@ -68,6 +80,7 @@ struct LoadReport {
     // The bytes a record file wrote more than once with different values, as
     // runs in address order; the last value written is in the buffer.
     std::vector<AddressRange> overlaps;
+    std::string outside; // with a base: the data it left outside, as a phrase ("data at ...")
 
     // A good load: the span fits the EPROM.
     [[nodiscard]] bool Loaded() const noexcept { return outcome == LoadOutcome::Good; }
@@ -94,8 +107,9 @@ struct LoadReport {
 // erases the buffer when asked, runs the reader and writes the "result ",
 // "File not Open", "Bad record in line N" (an ELF file: "Bad ELF file: " and
 // what is wrong), "CRC16: 0x" and "Bytes loaded: " lines, then a warning line each for bytes a
-// record file writes twice with different values and for data above the EPROM's last address. The
-// image number is set unless the offset text was not a number, in which case the load stops with
+// record file writes twice with different values, for data above the EPROM's last address (naming
+// the base that would map it to the EPROM) and for the data a base address left outside. The
+// record takes the options' base and lanes. The image number is set unless the offset text was not a number, in which case the load stops with
 // `error` set.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);

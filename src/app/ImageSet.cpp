@@ -64,4 +64,11 @@ std::string LogFileNameForEntry(int entry) {
     }
 }
 
+std::string LaneLogFileName(int entry, std::uint32_t lane) {
+    std::string name = LogFileNameForEntry(entry);
+    const std::size_t dot = name.rfind('.');
+    return name.insert(dot == std::string::npos ? name.size() : dot,
+                       "-lane" + std::to_string(lane));
+}
+
 } // namespace marbek

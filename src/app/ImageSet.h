@@ -65,4 +65,8 @@ class ImageSet {
 // "EpromOrbaSwitch1.log", "EpromOrbaSwitch2.log"; empty for any other.
 [[nodiscard]] std::string LogFileNameForEntry(int entry);
 
+// The log file of one box of a split send: the entry's name with the lane
+// before the extension, "EpromOrbaMem1-lane0.log".
+[[nodiscard]] std::string LaneLogFileName(int entry, std::uint32_t lane);
+
 } // namespace marbek

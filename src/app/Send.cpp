@@ -18,11 +18,12 @@ struct EntryLog {
 
 // Opens the entry's log file when logging is ticked; says so in the memo
 // when it is refused or does not open, and the send goes on without it.
-EntryLog OpenLogFile(int entry, bool logging, const MemoSink& memo) {
-    if (!logging) {
+EntryLog OpenLogFile(int entry, const SendControls& controls, const MemoSink& memo) {
+    if (!controls.logging) {
         return {};
     }
-    const std::string name = LogFileNameForEntry(entry);
+    const std::string name =
+        controls.logFileName.empty() ? LogFileNameForEntry(entry) : controls.logFileName;
     os::OutputFile opened = os::OpenOutputFile(name);
     if (!opened.file) {
         const std::string line = "Logfile " + name + " not written: " + opened.refusal;
@@ -91,7 +92,7 @@ std::optional<SendResult> RunSend(int entry, ImageSet& images, const SendControl
     if (record == nullptr) {
         return std::nullopt;
     }
-    EntryLog entryLog = OpenLogFile(entry, controls.logging, memo);
+    EntryLog entryLog = OpenLogFile(entry, controls, memo);
     LogFile* file = entryLog.file ? &*entryLog.file : nullptr;
     const TransferLog log{memo, file};
     SendResult result{SendEntry(entry, images, *record, controls, link, log, progress, dateTime),

@@ -16,6 +16,7 @@ namespace marbek {
 struct SendControls {
     DownloadOptions download; // "Target Reset", its time, "ORBA Verify"
     bool logging = false;     // "Logfile" ticked
+    std::string logFileName;  // the log file's name; empty: the entry's (LogFileNameForEntry)
 };
 
 // Today's date and time as shown in the "Date emulation: " line.

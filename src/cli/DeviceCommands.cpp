@@ -2,6 +2,7 @@
 
 #include "ConsoleOutput.h"
 #include "SummaryLine.h"
+#include "SplitSend.h"
 #include "WatchedSend.h"
 #include "app/OptionRules.h"
 #include "app/ChangedFile.h"
@@ -157,6 +158,15 @@ int RunResetCommand(const PortArgs& args) {
                       [&] { return ResetSummary(link.choice.text, time.Seconds()); });
 }
 
+SendControls SendControlsFor(const SendArgs& args) {
+    SendControls controls;
+    controls.download.reset = args.resetMs.has_value();
+    controls.download.resetTimeText = args.resetMs.value_or(std::to_string(kDefaultResetTimeMs));
+    controls.download.verify = args.verify;
+    controls.logging = args.log;
+    return controls;
+}
+
 SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     const Stopwatch time;
     ImageSet images;
@@ -172,12 +182,7 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
         }
         return {};
     }
-    SendControls controls;
-    controls.download.reset = args.resetMs.has_value();
-    controls.download.resetTimeText = args.resetMs.value_or(std::to_string(kDefaultResetTimeMs));
-    controls.download.verify = args.verify;
-    controls.logging = args.log;
-    const auto result = RunSend(ImageEntryFor(args.load.image), images, controls, link,
+    const auto result = RunSend(ImageEntryFor(args.load.image), images, SendControlsFor(args), link,
                                 StdoutMemo(args.port.quiet), TerminalProgress(args.port.quiet));
     const sMemory& record = images.Mem(args.load.image);
     const auto summary = [&] {
@@ -188,6 +193,9 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
 }
 
 int RunSendCommand(const SendArgs& args) {
+    if (args.load.address.split > 1) {
+        return RunSplitSend(args);
+    }
     if (args.watch) {
         return RunWatchedSend(args);
     }

@@ -57,6 +57,9 @@ struct SendEnd {
     bool sent = false;  // every step of the dialogue succeeded, whatever became of the log
 };
 
+// The option controls a send of args reads: reset, its time, verify, log.
+[[nodiscard]] SendControls SendControlsFor(const SendArgs& args);
+
 // One send of `send`: loads args.load.file into fresh images, printing the
 // load lines, and sends it over link unless the load left nothing worth
 // sending (with args.watch: unless TakesChangedFile). When loaded is given,

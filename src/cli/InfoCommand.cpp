@@ -27,6 +27,9 @@ constexpr const char* kInfoFooter =
     "load (a bad record, data over the capacity or past 0xFFFF): they then describe\n"
     "what the image holds. A file that changes while info reads it (twice, to tell\n"
     "written bytes from gaps) gets an error instead of these lines.\n"
+    "With --split N --lane K, these lines describe lane K alone (bytes K, K+N, ...\n"
+    "of the image, at lane addresses), after a line \"Lane K of N\", and the\n"
+    "capacity is one EPROM's.\n"
     "Exit status: 0 for a good load, 1 otherwise.";
 
 std::string Extent(std::uint64_t first, std::uint64_t size) {
@@ -68,6 +71,7 @@ CLI::App* AddInfoCommand(CLI::App& app, LoadArgs& args) {
         app.add_subcommand("info", "Load a file and print the address ranges it writes and its "
                                    "CRC-16, CRC-32 and 16-bit sum");
     AddImageFileOptions(*info, args);
+    AddLaneOption(*info, args.address);
     info->footer(kInfoFooter);
     return info;
 }
@@ -81,16 +85,24 @@ int RunInfoCommand(const LoadArgs& args) {
         PrintLoadProblem(report, args.file);
         return 1;
     }
-    const ImageInfo info = DescribeLoad(args.file, LoadOptionsFor(args), report,
-                                        images.Mem(args.image), images.Buffer(args.image));
+    const AddressArgs& address = args.address;
+    const ImageInfo info =
+        DescribeLoad(args.file, LoadOptionsFor(args), report, images.Mem(args.image),
+                     images.Buffer(args.image), address.lane);
     if (!info.sameContent) {
         std::cerr << "marbek-cli: " << FileNamePart(args.file)
                   << ": the file changed while it was read; run info again\n";
         return 1;
     }
+    if (address.lane) {
+        std::cout << "Lane " << *address.lane << " of " << address.split << '\n';
+    }
     PrintRanges(info.written);
+    const std::string eprom = address.split > 1 && !address.lane
+                                  ? std::to_string(address.split) + " x " + args.type
+                                  : args.type;
     std::cout << SpanLine("Send span", info.send) << '\n'
-              << SpanLine("Capacity " + args.type, info.capacity) << '\n';
+              << SpanLine("Capacity " + eprom, info.capacity) << '\n';
     if (!report.Loaded()) {
         PrintLoadProblem(report, args.file);
         return 1;

@@ -12,6 +12,7 @@
 #include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -75,6 +76,17 @@ struct LinkSession::Parts {
     std::unique_ptr<ComPort> port;
 };
 
+std::vector<std::string> PortList(const std::string& device) {
+    std::vector<std::string> ports;
+    std::size_t from = 0;
+    for (std::size_t comma; (comma = device.find(',', from)) != std::string::npos;
+         from = comma + 1) {
+        ports.push_back(device.substr(from, comma - from));
+    }
+    ports.push_back(device.substr(from));
+    return ports;
+}
+
 void AddPortOptions(CLI::App& command, PortArgs& args) {
     auto* port =
         command
@@ -83,8 +95,18 @@ void AddPortOptions(CLI::App& command, PortArgs& args) {
                         "auto: the one USB serial port that answers like the box (default: "
                         "$MARBEK_PORT, else auto)")
             ->type_name("DEVICE")
-            ->check(CLI::Validator([](const std::string& device) { return DeviceProblem(device); },
-                                   "DEVICE"));
+            ->check(CLI::Validator(
+                [](const std::string& device) {
+                    // A split send names one port per box, separated by commas.
+                    std::string problem;
+                    for (const std::string& port : PortList(device)) {
+                        if (problem.empty()) {
+                            problem = DeviceProblem(port);
+                        }
+                    }
+                    return problem;
+                },
+                "DEVICE"));
     auto* simulator =
         command.add_flag("--simulator", args.simulator, "talk to the built-in simulated box");
     port->excludes(simulator);

@@ -31,6 +31,10 @@ inline constexpr const char* kAutoPort = "auto";
 // naming what was tried and what answered, when none or several did.
 [[nodiscard]] std::string FindTheBox(ComPort& port, Clock& clock);
 
+// The ports of a --port text: the parts between commas (a split send names
+// one per box); one part when there is no comma.
+[[nodiscard]] std::vector<std::string> PortList(const std::string& device);
+
 // Adds --port DEVICE, --simulator and --quiet to a subcommand. A network
 // port text that is not of its form is a usage error.
 void AddPortOptions(CLI::App& command, PortArgs& args);

@@ -1,6 +1,7 @@
 #include "LoadCommand.h"
 
 #include "DumpLine.h"
+#include "LaneLines.h"
 #include "core/EpromTypes.h"
 #include "core/HexDump.h"
 #include "core/IntText.h"
@@ -78,6 +79,7 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
         .add_option("--format", args.format,
                     "read FILE as this format, whatever its name and content")
         ->check(CLI::IsMember(ReaderNames()));
+    AddBaseAndSplitOptions(command, args.address);
     // Record files carry their own addresses: an offset given with one would
     // be silently ignored, and the user believe the image moved.
     command.callback([&args, offset] {
@@ -86,6 +88,7 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
             throw CLI::ValidationError("--offset", "applies to binary files only, not to " +
                                                        ShownName(FileNamePart(args.file)));
         }
+        CheckAddressOptions(args);
     });
 }
 
@@ -116,13 +119,18 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args) {
                                    "into an image and print what the window's memo "
                                    "would show");
     AddLoadOptions(*load, args);
-    load->add_flag("--dump", args.dump, "print the hex dump of the image after loading");
+    AddLaneOption(*load, args.address);
+    load->add_flag("--dump", args.dump,
+                   "print the hex dump of the image (with --lane: of the lane) after loading");
     return load;
 }
 
 LoadOptions LoadOptionsFor(const LoadArgs& args) {
-    return {EpromIndexForName(args.type).value_or(-1), args.offset, true,
-            ReaderForName(args.format)};
+    LoadOptions options{EpromIndexForName(args.type).value_or(-1), args.offset, true,
+                        ReaderForName(args.format)};
+    options.base = args.address.base;
+    options.lanes = args.address.split;
+    return options;
 }
 
 LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet) {
@@ -147,7 +155,17 @@ void PrintLoadProblem(const LoadReport& report, const std::string& file, std::st
 int RunLoadCommand(const LoadArgs& args) {
     ImageSet images;
     const LoadReport report = LoadAndPrint(images, args);
-    if (args.dump && report.redrawDump) {
+    const AddressArgs& address = args.address;
+    if (address.split > 1 && report.hasData) {
+        for (const std::uint32_t lane : ShownLanes(address.split, address.lane)) {
+            const LaneImage image = DealImageLane(images, args.image, address.split, lane);
+            std::cout << LaneLine(image, address.split, lane) << '\n';
+            if (args.dump && address.lane) {
+                PrintDump(image.Buffer());
+            }
+        }
+    }
+    if (args.dump && report.redrawDump && !address.lane) {
         PrintDump(images.Buffer(args.image));
     }
     if (!report.Loaded()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressOptions.h"
 #include "app/ImageLoad.h"
 #include "app/ImageSet.h"
 
@@ -16,6 +17,7 @@ struct LoadArgs {
     int image = 1;
     std::string type = "27512"; // --type, else MARBEK_TYPE, else this
     std::string offset = "0";
+    AddressArgs address;
     std::string format; // --format: a reader's name (ReaderNames); empty: by name, then content
     bool dump = false;
 };
@@ -28,7 +30,7 @@ inline constexpr const char* kPortVariable = "MARBEK_PORT";
 // The value of an environment variable; nothing when it is unset or empty.
 [[nodiscard]] std::optional<std::string> EnvironmentValue(const char* name);
 
-// Adds FILE, --type, --offset and --format to a subcommand.
+// Adds FILE, --type, --offset, --format, --base and --split to a subcommand.
 void AddImageFileOptions(CLI::App& command, LoadArgs& args);
 
 // After parsing: MARBEK_TYPE when --type was not given to command. Throws
@@ -41,8 +43,8 @@ void AddLoadOptions(CLI::App& command, LoadArgs& args);
 // Adds the `load` subcommand (the load options and --dump).
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 
-// The option controls a load of args reads: its EPROM type, offset and format, clear
-// memory on.
+// The option controls a load of args reads: its EPROM type, offset, format,
+// base and lanes, clear memory on.
 [[nodiscard]] LoadOptions LoadOptionsFor(const LoadArgs& args);
 
 // Loads args.file into its image of `images` and prints the memo lines of

@@ -54,7 +54,7 @@ std::uint32_t LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
     const auto at = static_cast<std::size_t>(offset);
     std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
     record.Crc16 = Crc16Of(buffer.subspan(at, bytes.size()));
-    return static_cast<std::uint64_t>(end) > record.EpromSize ? BIN_OVER_CAPACITY : BIN_OK;
+    return static_cast<std::uint64_t>(end) > ImageCapacity(record) ? BIN_OVER_CAPACITY : BIN_OK;
 }
 
 } // namespace marbek

@@ -9,11 +9,11 @@ namespace marbek {
 
 // Result codes of LoadBinFile, written to the memo after "result ".
 enum BinResult : std::uint32_t {
-    BIN_OK = 0,        // loaded; offset + size fits EpromSize
+    BIN_OK = 0,        // loaded; offset + size fits ImageCapacity (EpromSize x Lanes)
     BIN_TOO_LARGE = 2, // the file is larger than 65,536 bytes; nothing stored
     BIN_NOT_OPEN = 4,  // the file does not open, is not a regular file, or changed while read
     BIN_OVER_CAPACITY =
-        5, // offset + size exceeds EpromSize (stored), or leaves the buffer (not stored)
+        5, // offset + size exceeds ImageCapacity (stored), or leaves the buffer (not stored)
 };
 
 // Loads the raw binary file named by record.FileNameBuf() into buffer at the
@@ -27,7 +27,7 @@ enum BinResult : std::uint32_t {
 // gives BIN_OVER_CAPACITY and stores nothing. A file that then holds fewer
 // or more bytes than its size said (it changed while read) gives
 // BIN_NOT_OPEN and stores nothing. Otherwise the bytes are stored and Crc16
-// is their CRC-16; exceeding EpromSize still gives BIN_OVER_CAPACITY.
+// is their CRC-16; exceeding ImageCapacity still gives BIN_OVER_CAPACITY.
 // Bytes outside the loaded range are never touched.
 //
 // Throws IntConversionError when offsetText is not a number; the file is

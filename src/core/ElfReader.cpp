@@ -213,9 +213,9 @@ HexLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex)
     const std::uintmax_t size =
         std::filesystem::file_size(PathFromUtf8(record.FileNameBuf()), error);
     HexLoadResult result;
-    ImageWriter image(buffer);
+    ImageWriter image(buffer, LoadWindowFor(record));
     LoadSegments(ElfInput(file.get(), error ? 0 : size), image, result);
-    FinishLoad(image, record, result);
+    FinishImageLoad(image, record, result);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -48,9 +49,23 @@ struct sMemory {
     // 0 or 1: the window sends the image's file again when it changes on disk.
     std::uint32_t SendOnChange = 0;
     std::uint32_t Magic = 0; // kMemoryMagic once initialised
+    // The file address that becomes the EPROM's address 0 when a record file
+    // (HEX, S-records) loads: file address a lands at a - BaseAddress, and
+    // data outside the EPROM from there is refused. Empty: the file's
+    // addresses are the image's.
+    std::optional<std::uint32_t> BaseAddress;
+    // How many EPROMs of EpromType the image is dealt to byte by byte (2 or
+    // 4 for 16- and 32-bit targets; see ImageLanes.h): a load compares its
+    // span with Lanes x EpromSize. 1: one EPROM.
+    std::uint32_t Lanes = 1;
 
     [[nodiscard]] const std::string& FileNameBuf() const noexcept { return FileName; }
 };
+
+// What a load of record may fill: Lanes x EpromSize bytes (0 with no type).
+[[nodiscard]] inline std::uint32_t ImageCapacity(const sMemory& record) noexcept {
+    return record.EpromSize * record.Lanes;
+}
 
 // Sets every byte of an image buffer to the erased value.
 void EraseImage(ImageSpan buffer) noexcept;

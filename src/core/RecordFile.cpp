@@ -105,16 +105,54 @@ std::uint32_t RecordAfterEnd(ByteReader& input, const RecordParser& parser, bool
 
 } // namespace
 
+LoadWindow LoadWindowFor(const sMemory& record) noexcept {
+    const std::uint32_t capacity = ImageCapacity(record);
+    return {record.BaseAddress, capacity == 0 ? static_cast<std::uint32_t>(kImageSize) : capacity};
+}
+
 bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept {
-    // Written so that no sum can wrap: an ELF address may be near 2^64.
-    if (address > kImageSize || bytes.size() > kImageSize - address) {
-        return false;
-    }
-    if (bytes.empty()) {
+    if (!window_.base) {
+        // Written so that no sum can wrap: an ELF address may be near 2^64.
+        if (address > kImageSize || bytes.size() > kImageSize - address) {
+            return false;
+        }
+        StoreInImage(static_cast<std::uint32_t>(address), bytes);
         return true;
     }
-    const auto at = static_cast<std::uint32_t>(address);
-    const auto end = static_cast<std::uint32_t>(address + bytes.size());
+    // Bytes that would run past 2^64 are outside any window: the end is
+    // capped so that it cannot wrap.
+    const std::uint64_t end =
+        address + std::min<std::uint64_t>(bytes.size(), UINT64_MAX - address);
+    // The part inside the window is stored, the rest only noted: the load
+    // fails either way, and the dump then shows what did fit.
+    const std::uint64_t low = *window_.base;
+    const std::uint64_t high = low + std::min<std::uint64_t>(window_.size, kImageSize);
+    const std::uint64_t first = std::clamp(address, low, high);
+    const std::uint64_t last = std::clamp(end, low, high);
+    NoteOutside(address, std::min(end, first));
+    NoteOutside(std::max(address, last), end);
+    if (first < last) {
+        StoreInImage(static_cast<std::uint32_t>(first - low),
+                     bytes.subspan(static_cast<std::size_t>(first - address),
+                                   static_cast<std::size_t>(last - first)));
+    }
+    return true;
+}
+
+void ImageWriter::NoteOutside(std::uint64_t first, std::uint64_t end) noexcept {
+    if (first >= end) {
+        return;
+    }
+    outside_.first = outside_.any ? std::min(outside_.first, first) : first;
+    outside_.last = outside_.any ? std::max(outside_.last, end - 1) : end - 1;
+    outside_.any = true;
+}
+
+void ImageWriter::StoreInImage(std::uint32_t at, std::span<const std::uint8_t> bytes) noexcept {
+    if (bytes.empty()) {
+        return;
+    }
+    const auto end = static_cast<std::uint32_t>(at + bytes.size());
     for (std::uint32_t a = at; a < end; ++a) {
         const std::uint8_t byte = bytes[a - at];
         if (written_[a] && buffer_[a] != byte) {
@@ -126,7 +164,6 @@ bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> byt
     lowest_ = any_ ? std::min(lowest_, at) : at;
     highestEnd_ = any_ ? std::max(highestEnd_, end) : end;
     any_ = true;
-    return true;
 }
 
 OverlapFinding ImageWriter::Overlap() const {
@@ -149,16 +186,23 @@ OverlapFinding ImageWriter::Overlap() const {
     return found;
 }
 
-AboveEpromFinding ImageWriter::AboveEprom(std::uint32_t epromSize) const noexcept {
+AboveEpromFinding ImageWriter::AboveEprom(std::uint32_t capacity) const noexcept {
     AboveEpromFinding found;
-    if (!any_ || epromSize == 0 || highestEnd_ <= epromSize) {
+    if (!any_ || capacity == 0 || highestEnd_ <= capacity) {
         return found;
     }
     found.any = true;
     found.last = highestEnd_ - 1;
-    found.first = std::max(lowest_, epromSize);
+    found.first = std::max(lowest_, capacity);
     while (!written_[found.first]) {
         ++found.first;
+    }
+    // EPROM sizes are powers of two, so the rounding is a mask.
+    const std::uint32_t aligned = lowest_ & ~(capacity - 1);
+    if (highestEnd_ - aligned <= capacity) {
+        found.fittingBase = aligned;
+    } else if (highestEnd_ - lowest_ <= capacity) {
+        found.fittingBase = lowest_;
     }
     return found;
 }
@@ -174,15 +218,6 @@ void BeginLoad(sMemory& record, int epromItemIndex) noexcept {
     ApplyEpromIndex(record, epromItemIndex);
 }
 
-void FinishLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept {
-    image.Describe(record);
-    result.overlap = image.Overlap();
-    result.aboveEprom = image.AboveEprom(record.EpromSize);
-    if (result.code == HEX_NO_DATA && image.Any()) {
-        result.code = record.ByteCount > record.EpromSize ? HEX_OVER_CAPACITY : HEX_OK;
-    }
-}
-
 HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                              RecordParser& parser) {
     BeginLoad(record, epromItemIndex);
@@ -192,7 +227,7 @@ HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemInd
     }
 
     HexLoadResult result;
-    ImageWriter image(buffer);
+    ImageWriter image(buffer, LoadWindowFor(record));
     std::uint32_t lineNo = 0;
     std::string line;
     line.reserve(kMaxRecordLineChars);
@@ -233,8 +268,23 @@ HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemInd
         }
     }
 
-    FinishLoad(image, record, result);
+    FinishImageLoad(image, record, result);
     return result;
+}
+
+void FinishImageLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept {
+    image.Describe(record);
+    result.overlap = image.Overlap();
+    result.aboveEprom = image.AboveEprom(ImageCapacity(record));
+    result.outside = image.Outside();
+    if (result.code != HEX_NO_DATA) {
+        return;
+    }
+    if (result.outside.any) {
+        result.code = HEX_OUTSIDE_BASE;
+    } else if (image.Any()) {
+        result.code = record.ByteCount > ImageCapacity(record) ? HEX_OVER_CAPACITY : HEX_OK;
+    }
 }
 
 } // namespace marbek

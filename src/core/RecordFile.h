@@ -14,6 +14,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,11 +25,13 @@ namespace marbek {
 // Result codes of LoadHexFile and LoadSrecFile, written to the memo after "result ".
 enum HexResult : std::uint32_t {
     HEX_NO_DATA = 0,       // the file opened, but no data record was read
-    HEX_OVER_CAPACITY = 1, // data loaded; its span exceeds EpromSize
+    HEX_OVER_CAPACITY = 1, // data loaded; its span exceeds ImageCapacity (EpromSize x Lanes)
     HEX_PAST_END = 2,      // a record reaches past 0xFFFF; reading stopped there
-    HEX_OK = 3,            // data loaded; its span fits EpromSize
+    HEX_OK = 3,            // data loaded; its span fits ImageCapacity
     HEX_NOT_OPEN = 4,      // the file does not open (or is not a regular file)
     HEX_BAD_RECORD = 6,    // a line before the end record does not parse
+    HEX_OUTSIDE_BASE = 7,  // with a base address: data lies below it or past the EPROM
+                           // from there (OutsideFinding); the data inside is stored
 };
 
 // Bytes that the file writes more than once with different values. The last
@@ -40,13 +43,18 @@ struct OverlapFinding {
     std::vector<AddressRange> runs{}; // all of them as gap-free runs, in address order
 };
 
-// Written bytes above the EPROM's last address (EpromSize - 1). They load
+// Written bytes above the EPROM's last address (ImageCapacity - 1). They load
 // and are sent; how the box maps a smaller EPROM into its SRAM is not known,
 // so the user is told rather than refused.
 struct AboveEpromFinding {
     bool any = false;
     std::uint32_t first = 0; // lowest written address above the EPROM
     std::uint32_t last = 0;  // highest written address
+    // A base address that puts every written byte into the EPROM: the
+    // lowest address rounded down to a multiple of the capacity (where the
+    // CPU's address decoder puts a ROM) when that holds all of them, else the
+    // lowest address itself; empty when the data spans more than the EPROM.
+    std::optional<std::uint32_t> fittingBase;
 };
 
 // What is wrong with a file that a reader refused, for the line that tells
@@ -87,6 +95,24 @@ struct LoadFault {
     std::uint64_t actual = 0;
 };
 
+// With a base address: the file's bytes that fell outside [base, base +
+// capacity). None of them is stored.
+struct OutsideFinding {
+    bool any = false;
+    std::uint64_t first = 0; // lowest file address outside
+    std::uint64_t last = 0;  // highest file address outside
+};
+
+// The file addresses a load may fill: [base, base + size). No base: the
+// file's addresses are the image's.
+struct LoadWindow {
+    std::optional<std::uint32_t> base;
+    std::uint32_t size = 0; // ImageCapacity, or the whole image with no EPROM type
+};
+
+// The window of a load into record: its BaseAddress and ImageCapacity.
+[[nodiscard]] LoadWindow LoadWindowFor(const sMemory& record) noexcept;
+
 // How a record file load ended: the result code and, for HEX_BAD_RECORD, the
 // number of the offending line counted from 1 and what is wrong with it;
 // whether the file's end record was read; what the load found worth a warning.
@@ -97,6 +123,7 @@ struct HexLoadResult {
     bool ended = false; // the end record (HEX: or a data record without bytes) was read
     OverlapFinding overlap{};
     AboveEpromFinding aboveEprom{};
+    OutsideFinding outside{};
 };
 
 // Longest record line of either format: an Intel HEX record of 255 data bytes
@@ -154,19 +181,28 @@ void SkipHexLineRest(ByteReader& input);
 
 // The image a load writes, the span of what it has written so far, and
 // which bytes it wrote (to find bytes written twice with different values).
+// Every reader of a file with addresses stores through one, so that a base
+// address applies to each of them alike.
 class ImageWriter {
   public:
-    explicit ImageWriter(ImageSpan buffer) noexcept : buffer_(buffer) {}
+    explicit ImageWriter(ImageSpan buffer, LoadWindow window = {}) noexcept
+        : buffer_(buffer), window_(window) {}
 
-    // Stores bytes at address. False, storing nothing, when they reach past
-    // the end of the image (address + size > 65536, for any 64-bit address).
+    // Stores bytes at the file's address (any 64-bit address). Without a
+    // base: false, storing nothing, when they reach past the end of the image
+    // (address + size > 65536). With one: the bytes inside the window land at
+    // address - base, those outside it are not stored but noted (Outside);
+    // always true.
     [[nodiscard]] bool Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept;
 
     // The bytes this load wrote with differing values.
     [[nodiscard]] OverlapFinding Overlap() const;
 
-    // The written bytes at or above epromSize; none when epromSize is 0 (no type).
-    [[nodiscard]] AboveEpromFinding AboveEprom(std::uint32_t epromSize) const noexcept;
+    // The written bytes at or above capacity; none when capacity is 0 (no type).
+    [[nodiscard]] AboveEpromFinding AboveEprom(std::uint32_t capacity) const noexcept;
+
+    // The bytes the window left out.
+    [[nodiscard]] OutsideFinding Outside() const noexcept { return outside_; }
 
     // Sets StartAddress (lowest address written), ByteCount (the span up to
     // the highest end address) and Crc16 (of the buffer over that span); all
@@ -176,7 +212,12 @@ class ImageWriter {
     [[nodiscard]] bool Any() const noexcept { return any_; }
 
   private:
+    void StoreInImage(std::uint32_t at, std::span<const std::uint8_t> bytes) noexcept;
+    void NoteOutside(std::uint64_t first, std::uint64_t end) noexcept;
+
     ImageSpan buffer_;
+    LoadWindow window_;
+    OutsideFinding outside_{};
     bool any_ = false;
     std::uint32_t lowest_ = 0;
     std::uint32_t highestEnd_ = 0;
@@ -218,15 +259,17 @@ class RecordParser {
 // The start of every load: Crc16 0 and the EPROM fields from epromItemIndex.
 void BeginLoad(sMemory& record, int epromItemIndex) noexcept;
 
-// The end of every load whose file opened: the record describes what image
-// stored (ImageWriter::Describe), result gets the writer's findings, and a
-// result still HEX_NO_DATA becomes HEX_OVER_CAPACITY or HEX_OK when
-// something was stored, by comparing ByteCount with EpromSize.
-void FinishLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept;
+// The end of every load through an ImageWriter: describes what it stored
+// in record (ImageWriter::Describe) and fills result's findings; a load
+// that stopped for no fault (code HEX_NO_DATA) then gets HEX_OUTSIDE_BASE
+// when the window left data out, else HEX_NO_DATA when nothing was stored,
+// else HEX_OVER_CAPACITY or HEX_OK by comparing ByteCount with ImageCapacity.
+void FinishImageLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept;
 
 // The load both record readers run on the file named by record.FileNameBuf().
 //
-// Sets Crc16 to 0 and the EPROM fields from epromItemIndex first. Then gives
+// Sets Crc16 to 0 and the EPROM fields from epromItemIndex first; the file's
+// addresses go through record's LoadWindowFor. Then gives
 // each line that is not blank to parser, counting lines from 1, until the
 // parser stops reading, end of file, a bad line or data past the end. A line
 // longer than kMaxRecordLineChars is bad unless its rest is record trailer
@@ -236,11 +279,8 @@ void FinishLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result
 // are ignored. After a SoftEnd the first line that starts like a record at
 // all is HEX_BAD_RECORD (RecordAfterEnd).
 //
-// Whenever the file opened, the record then describes the bytes stored
-// (ImageWriter::Describe), and a load that stopped for no fault gives
-// HEX_NO_DATA when nothing was stored, else HEX_OVER_CAPACITY or HEX_OK by
-// comparing ByteCount with EpromSize. HEX_NOT_OPEN leaves every other field
-// and the buffer unchanged.
+// Whenever the file opened, FinishImageLoad then ends it. HEX_NOT_OPEN
+// leaves every other field and the buffer unchanged.
 [[nodiscard]] HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                                            RecordParser& parser);
 

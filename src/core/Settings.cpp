@@ -25,20 +25,23 @@ struct RecordKey {
     const char* sectionStem;
     const char* keyStem;
     const char* keyTail;
-    std::variant<std::int32_t sMemory::*, std::uint32_t sMemory::*, std::string sMemory::*> field;
+    std::variant<std::int32_t sMemory::*, std::uint32_t sMemory::*, std::string sMemory::*,
+                 std::optional<std::uint32_t> sMemory::*>
+        field;
     // A key added after files were written without it: written only once
     // it is set or when the file has it, so that a file stays as it was
     // for everyone who never uses it.
     bool writtenWhenSet = false;
 };
 
-constexpr std::array<RecordKey, 10> kRecordKeys{{
+constexpr std::array<RecordKey, 11> kRecordKeys{{
     {"Memory", "Mem", "ResetTime", &sMemory::ResetTime},
     {"Memory", "Mem", "Reset", &sMemory::Reset},
     {"Memory", "Mem", "EpromType", &sMemory::EpromType},
     {"Memory", "Mem", "LogFile", &sMemory::LogFile},
     {"Memory", "Mem", "Verify", &sMemory::Verify},
     {"Memory", "Mem", "Filename", &sMemory::FileName},
+    {"Memory", "Mem", "BaseAddress", &sMemory::BaseAddress, true},
     {"Mirror", "Mir", "Reset", &sMemory::MirReset},
     {"Mirror", "Mir", "ResetTime", &sMemory::MirResetTime},
     {"Mirror", "Mir", "Log", &sMemory::MirLog},
@@ -135,6 +138,18 @@ std::string FormatUnsigned(std::uint32_t value) {
     return std::to_string(static_cast<std::int32_t>(value));
 }
 
+// A base address is written as addresses are shown, 0 for none.
+std::string FormatBase(const std::optional<std::uint32_t>& base) {
+    return HexText(base.value_or(0), 4);
+}
+
+// 0, an empty value and one that is not a number: no base.
+std::optional<std::uint32_t> ParseBase(std::string_view text) noexcept {
+    const auto value = ParseUnsigned(text);
+    return value && *value != 0 ? value : std::nullopt;
+}
+
+// True for an optional field of record that holds nothing (no base address).
 // ---- whose file it is ---------------------------------------------------------
 
 constexpr std::array<std::string_view, 5> kOwnSections{"System", "Memory1", "Mirror1", "Memory2",
@@ -236,6 +251,7 @@ void ApplyDefaultOptions(sMemory& record) {
     record.MirResetTime = kDefaultResetTimeMs;
     record.MirLog = 0;
     record.SendOnChange = 0;
+    record.BaseAddress.reset();
 }
 
 SettingsTextFault FindSettingsTextFault(std::string_view text) {
@@ -293,6 +309,9 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
                         }
                     },
                     [&](std::string sMemory::*field) { record->*field = UnquoteName(*stored); },
+                    [&](std::optional<std::uint32_t> sMemory::*field) {
+                        record->*field = ParseBase(*stored);
+                    },
                 },
                 key.field);
         }
@@ -327,6 +346,9 @@ std::optional<std::string> UpdateSettingsText(std::string_view text, const Setti
                     [&](std::int32_t sMemory::*field) { return FormatSigned(record->*field); },
                     [&](std::uint32_t sMemory::*field) { return FormatUnsigned(record->*field); },
                     [&](std::string sMemory::*field) { return QuoteName(record->*field); },
+                    [&](std::optional<std::uint32_t> sMemory::*field) {
+                        return FormatBase(record->*field);
+                    },
                 },
                 key.field);
             if (!ini.Set(name.section, name.key, value)) {

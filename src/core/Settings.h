@@ -17,6 +17,7 @@ namespace marbek {
 // order read and written:
 //   [System]  Box (then Port, the window's place and the recent files, below)
 //   [Memory1] Mem1ResetTime Mem1Reset Mem1EpromType Mem1LogFile Mem1Verify Mem1Filename
+//             Mem1BaseAddress
 //   [Mirror1] Mir1Reset Mir1ResetTime Mir1Log
 //   [Memory2] Mem2ResetTime ... Mem2Filename   [Mirror2] Mir2Reset Mir2ResetTime Mir2Log
 //
@@ -34,6 +35,10 @@ namespace marbek {
 //     their two's-complement bits, so -1 is 0xFFFFFFFF) or hexadecimal up to
 //     0xFFFFFFFF. They are written as their signed 32-bit value (0xFFFFFFFF
 //     as -1), the form every reader of this file accepts.
+//   - BaseAddress (sMemory::BaseAddress) reads as the flags do, 0 meaning no
+//     base, and is written in hexadecimal ("0xE000", "0x0000" for none), as
+//     addresses are shown. A file without the key has no base, and gets the
+//     key only once a base is set.
 // A file name is a single line of text, kept byte for byte (the file's
 // encoding is not checked; a new file is UTF-8 without a byte order mark).
 // A value enclosed in matching double or single quotes loses them on
@@ -82,7 +87,7 @@ struct SettingsValues {
 };
 
 // Defaults of every stored option of a record: EpromType 1, ResetTime 50,
-// MirResetTime 50, every flag 0, no file name (FileName cleared, so
+// MirResetTime 50, every flag 0, no base address, no file name (FileName cleared, so
 // FileNameBuf() is empty too). Other fields are left alone.
 void ApplyDefaultOptions(sMemory& record);
 
@@ -111,11 +116,10 @@ enum class SettingsTextFault {
 [[nodiscard]] bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& mem1,
                                      sMemory& mem2);
 
-// The text with the 19 keys set from the selector index and both records
-// (and Port in [System] when values.port is not empty),
-// everything else kept. A file name that contains a line break cannot be one
-// line of the file and is written as an empty name. Nothing when
-// FindSettingsTextFault finds a fault: the text is not this program's to
+// The text with the 19 keys set (21 once a base address is set or stored) from the selector index
+// and both records (and Port in [System] when values.port is not empty), everything else kept. A
+// file name that contains a line break cannot be one line of the file and is written as an empty
+// name. Nothing when FindSettingsTextFault finds a fault: the text is not this program's to
 // rewrite.
 [[nodiscard]] std::optional<std::string> UpdateSettingsText(std::string_view text,
                                                             const SettingsValues& values,

@@ -6,6 +6,8 @@
 #include "app/OutcomeText.h"
 #include "app/Send.h"
 #include "app/SettingsFile.h"
+#include "core/AddressText.h"
+#include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
 #include "gui/DialogueWorker.h"
@@ -267,8 +269,21 @@ void TForm1::ButtonReloadFileClick() {
 
 void TForm1::LoadIntoSelectedImage(const std::string& path) {
     const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex());
-    const LoadOptions options{ComboBoxEprom->currentIndex(), EditOffset->text().toStdString(),
-                              CheckBoxClearMemory->isChecked()};
+    LoadOptions options{ComboBoxEprom->currentIndex(), EditOffset->text().toStdString(),
+                        CheckBoxClearMemory->isChecked()};
+    options.baseName = "Base address";
+    const std::string baseText = EditBaseAddress->text().toStdString();
+    if (!baseText.empty()) {
+        const auto base = ParseAddressText(baseText);
+        // A record file would land somewhere the user did not ask for.
+        if (!base && ReadsRecords(ReaderForPath(path))) {
+            ShowError(QStringLiteral("Base address '%1' is not an address (57344, 0xE000 or $E000)")
+                          .arg(EditBaseAddress->text()));
+            return;
+        }
+    }
+    // The field's handler keeps the record's base in step with a valid text.
+    options.base = slot ? slot->record.BaseAddress : std::nullopt;
     const LoadReport report = LoadImageFile(path, slot, options);
     for (const std::string& line : report.lines) {
         Memo1->appendPlainText(FromLocal(line));
@@ -691,6 +706,8 @@ void TForm1::ApplyImageOptions() {
                                          fields.record->SendOnChange == 1);
         CheckBoxSendOnChange->setEnabled(fields.kind == EntryKind::Image);
         if (fields.kind == EntryKind::Image) {
+            const auto base = fields.record->BaseAddress;
+            EditBaseAddress->setText(base ? QString::fromStdString(HexText(*base, 4)) : QString());
             if (!fields.record->FileName.empty()) {
                 EditFileName->setText(
                     QFile::decodeName(QByteArray::fromStdString(fields.record->FileName)));
@@ -755,6 +772,20 @@ void TForm1::EditResetTimeChange() {
     }
 }
 
+void TForm1::EditBaseAddressChange() {
+    const EntryFields fields =
+        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    if (fields.kind != EntryKind::Image) {
+        return;
+    }
+    const std::string text = EditBaseAddress->text().toStdString();
+    if (text.empty()) {
+        fields.record->BaseAddress.reset();
+    } else if (const auto base = ParseAddressText(text)) {
+        fields.record->BaseAddress = *base != 0 ? base : std::nullopt;
+    }
+}
+
 void TForm1::ComboBoxEpromCloseUp() {
     const EntryFields fields =
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
@@ -787,6 +818,7 @@ void TForm1::ConnectHandlers() {
     connect(CheckBoxSendOnChange, &QCheckBox::toggled, this,
             guard(&TForm1::CheckBoxSendOnChangeClick));
     connect(EditResetTime, &QLineEdit::textChanged, this, guard(&TForm1::EditResetTimeChange));
+    connect(EditBaseAddress, &QLineEdit::textChanged, this, guard(&TForm1::EditBaseAddressChange));
     connect(ComboBoxEprom, &EpromComboBox::ClosedUp, this, guard(&TForm1::ComboBoxEpromCloseUp));
 
     connect(worker_, &DialogueWorker::Line, this,

@@ -107,6 +107,7 @@ class TForm1 final : public QWidget {
     QLineEdit* EditResetTime = nullptr;
     EpromComboBox* ComboBoxEprom = nullptr;
     QLineEdit* EditOffset = nullptr;
+    QLineEdit* EditBaseAddress = nullptr;
     HexGrid* StringGridUpdate = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* Label3 = nullptr;
@@ -181,6 +182,10 @@ class TForm1 final : public QWidget {
     void CheckBoxResetClick();
     void CheckBoxSendOnChangeClick();
     void EditResetTimeChange();
+    // "Base address" of an image entry: a typed address (ParseAddressText)
+    // is stored in the record at once, empty or 0 as no base; other text
+    // leaves the record as it was, and a load of a record file refuses it.
+    void EditBaseAddressChange();
     void ComboBoxEpromCloseUp();
 
     // State, for the handlers' callers and for tests.

@@ -158,49 +158,56 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
 
     CheckBoxClearMemory =
         Place(new QCheckBox(QStringLiteral("Clear memory buffer when loading"), group),
-              "CheckBoxClearMemory", 8, 20, width, 20);
+              "CheckBoxClearMemory", 8, 18, width, 20);
     CheckBoxClearMemory->setToolTip(
         QStringLiteral("The memory buffer is cleared when a new file is loaded."));
     CheckBoxClearMemory->setChecked(true);
 
     CheckBoxVerify = Place(new QCheckBox(QStringLiteral("ORBA Verify"), group), "CheckBoxVerify", 8,
-                           44, width, 20);
+                           40, width, 20);
     CheckBoxVerify->setToolTip(QStringLiteral("additionally Verify after loading"));
 
     // "Send on change" shares the row of the short "Logfile".
     constexpr int besideLogfile = 112;
-    CheckBox3 = Place(new QCheckBox(QStringLiteral("Logfile"), group), "CheckBox3", 8, 68,
+    CheckBox3 = Place(new QCheckBox(QStringLiteral("Logfile"), group), "CheckBox3", 8, 62,
                       besideLogfile - 12, 20);
     CheckBox3->setToolTip(QStringLiteral("Enable write Log File"));
     CheckBoxSendOnChange =
         Place(new QCheckBox(QStringLiteral("Send on change"), group), "CheckBoxSendOnChange",
-              besideLogfile, 68, width - besideLogfile + 8, 20);
+              besideLogfile, 62, width - besideLogfile + 8, 20);
     CheckBoxSendOnChange->setToolTip(
         QStringLiteral("Send the image again whenever its file changes on disk"));
 
     CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset", 8,
-                          92, width, 20);
+                          84, width, 20);
 
     EditResetTime = Place(new QLineEdit(QString::number(kDefaultResetTimeMs), group),
-                          "EditResetTime", 112, 118, 50, 22);
+                          "EditResetTime", 112, 108, 50, 22);
     EditResetTime->setToolTip(QStringLiteral("Value can be between 1 and 500"));
     EditResetTime->setMaxLength(3);
     EditResetTime->setValidator(new ResetTimeValidator(EditResetTime));
-    Caption(QStringLiteral("Resettime in ms"), EditResetTime, "LabelResetTime", 8, 118, 100);
+    Caption(QStringLiteral("Resettime in ms"), EditResetTime, "LabelResetTime", 8, 108, 100);
 
-    ComboBoxEprom = Place(new EpromComboBox(group), "ComboBoxEprom", 112, 148, 80, 22);
+    ComboBoxEprom = Place(new EpromComboBox(group), "ComboBoxEprom", 112, 134, 80, 22);
     for (const EpromType& type : EpromTypes()) {
         ComboBoxEprom->addItem(
             QString::fromLatin1(type.name.data(), static_cast<qsizetype>(type.name.size())));
     }
     ComboBoxEprom->setCurrentIndex(0);
     ComboBoxEprom->setToolTip(QStringLiteral("Eprom Type select"));
-    Caption(QStringLiteral("EPROM Type"), ComboBoxEprom, "LabelEpromType", 8, 148, 100);
+    Caption(QStringLiteral("EPROM Type"), ComboBoxEprom, "LabelEpromType", 8, 134, 100);
 
-    EditOffset = Place(new QLineEdit(QStringLiteral("0"), group), "EditOffset", 112, 178, 80, 22);
+    EditOffset = Place(new QLineEdit(QStringLiteral("0"), group), "EditOffset", 112, 160, 80, 22);
     EditOffset->setToolTip(QStringLiteral("Offset Address for Binary File"));
     EditOffset->setMaxLength(6);
-    Caption(QStringLiteral("Offset Address"), EditOffset, "LabelOffset", 8, 178, 100);
+    Caption(QStringLiteral("Offset Address"), EditOffset, "LabelOffset", 8, 160, 100);
+
+    EditBaseAddress = Place(new QLineEdit(group), "EditBaseAddress", 112, 186, 80, 22);
+    EditBaseAddress->setToolTip(
+        QStringLiteral("Address in a HEX or S-record file that becomes the EPROM's address 0"));
+    EditBaseAddress->setMaxLength(10);
+    EditBaseAddress->setPlaceholderText(QStringLiteral("0"));
+    Caption(QStringLiteral("Base address"), EditBaseAddress, "LabelBaseAddress", 8, 186, 100);
 }
 
 void TForm1::CreatePanel() {

@@ -160,10 +160,10 @@ TEST_F(CliLoad, WarningsForBytesWrittenTwiceAndDataAboveTheEprom) {
         const auto above = Cli(command + " --type 27256 " + high);
         EXPECT_EQ(above.exitCode, 0) << above.err; // the result stays 3: nothing refused
         EXPECT_NE(above.out.find("result 3\n"), std::string::npos);
-        EXPECT_NE(
-            above.out.find(
-                "Warning: data at 0x8000-0xFFFF lies above the 27256's last address 0x7FFF\n"),
-            std::string::npos)
+        EXPECT_NE(above.out.find(
+                      "Warning: data at 0x8000-0xFFFF lies above the 27256's last address 0x7FFF "
+                      "(--base 0x8000 maps it to the EPROM)\n"),
+                  std::string::npos)
             << above.out;
     }
 }

@@ -265,6 +265,50 @@ TEST(SettingsText, SendOnChangeIsWrittenOnlyWhenSetOrStored) {
         EXPECT_EQ(read1.SendOnChange, c.mem1) << c.name;
         EXPECT_EQ(read2.SendOnChange, c.mem2) << c.name;
     }
+TEST(SettingsText, BaseAddressIsKeptPerImage) {
+    const struct {
+        const char* stored; // Mem2BaseAddress's value; nullptr: no key
+        std::optional<std::uint32_t> base;
+    } reads[] = {
+        {nullptr, std::nullopt}, {"0xE000", 0xE000},          {"57344", 0xE000},
+        {"0", std::nullopt},     {"0x0000", std::nullopt},    {"", std::nullopt},
+        {"E000", std::nullopt},  {"0xFFFF0000", 0xFFFF0000U},
+    };
+    for (const auto& read : reads) {
+        sMemory mem1;
+        sMemory mem2;
+        mem2.BaseAddress = 0x1234; // a read replaces what was there
+        SettingsValues values;
+        std::string text = "[Memory2]\nMem2Verify=1\n";
+        if (read.stored != nullptr) {
+            text += std::string("Mem2BaseAddress=") + read.stored + "\n";
+        }
+        ASSERT_TRUE(ParseSettingsText(text, values, mem1, mem2));
+        EXPECT_EQ(mem2.BaseAddress, read.base) << text;
+        EXPECT_EQ(mem1.BaseAddress, std::nullopt) << text;
+    }
+
+    sMemory mem1;
+    sMemory mem2;
+    SettingsValues values;
+    // No base, no key: a file of an older version is written as before.
+    const auto unchanged = UpdateSettingsText("[Memory1]\nMem1Verify=1\n", values, mem1, mem2);
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(unchanged->find("BaseAddress"), std::string::npos) << *unchanged;
+
+    mem1.BaseAddress = 0xE000;
+    const auto set = UpdateSettingsText(*unchanged, values, mem1, mem2);
+    ASSERT_TRUE(set);
+    EXPECT_NE(set->find("Mem1BaseAddress=0xE000\n"), std::string::npos) << *set;
+    EXPECT_EQ(set->find("Mem2BaseAddress"), std::string::npos) << *set;
+
+    // Cleared: the key stays and says so, so the next run has no base either.
+    mem1.BaseAddress.reset();
+    const auto cleared = UpdateSettingsText(*set, values, mem1, mem2);
+    ASSERT_TRUE(cleared);
+    EXPECT_NE(cleared->find("Mem1BaseAddress=0x0000\n"), std::string::npos) << *cleared;
+    ASSERT_TRUE(ParseSettingsText(*cleared, values, mem1, mem2));
+    EXPECT_EQ(mem1.BaseAddress, std::nullopt);
 }
 
 } // namespace

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
     Window, OpenGoodFile,
     testing::Values(
         OpenCase{"HexIntoImage1", 0, "rom.hex", true, "0", 0x1230, "result 3",
-                 "Warning: data at 0x1230-0x1234 lies above the 2716's last address 0x07FF"},
+                 "Warning: data at 0x1230-0x1234 lies above the 2716's last address 0x07FF "
+                 "(Base address 0x1000 maps it to the EPROM)"},
         OpenCase{"HexIntoImage2", 1, "rom.hex", true, "0", 0x0100, "result 3"},
         OpenCase{"UpperCaseHex", 0, "ROM.HEX", true, "0", 0, "result 3"},
         OpenCase{"MixedCaseIhx", 1, "rom.Ihx", true, "0", 0x20, "result 3"},
@@ -129,7 +130,8 @@ TEST_F(WindowTest, SrecFileThroughTheDialogsFourthFilter) {
               QStringList({QStringLiteral("Filename: rom.s19"), QStringLiteral("result 3"),
                            CrcLine(bytes), QStringLiteral("Bytes loaded: 5"),
                            QStringLiteral("Warning: data at 0x1230-0x1234 lies above the 2716's "
-                                          "last address 0x07FF")}));
+                                          "last address 0x07FF (Base address 0x1000 maps "
+                                          "it to the EPROM)")}));
     EXPECT_EQ(Mem(2).FileName, path);
     EXPECT_EQ(Mem(2).StartAddress, 0x1230U);
     EXPECT_EQ(Byte(2, 0x1234), 0x07);

@@ -1,0 +1,18 @@
+#include "PortThreads.h"
+
+#include <thread>
+
+namespace marbek::cli {
+
+void RunOnPortThreads(const std::vector<std::function<void()>>& jobs) {
+    std::vector<std::thread> threads;
+    threads.reserve(jobs.size());
+    for (const auto& job : jobs) {
+        threads.emplace_back(job);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+} // namespace marbek::cli

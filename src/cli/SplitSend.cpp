@@ -1,0 +1,199 @@
+#include "SplitSend.h"
+
+#include "ConsoleOutput.h"
+#include "DeviceCommands.h"
+#include "LaneLines.h"
+#include "PortThreads.h"
+#include "app/Send.h"
+#include "os/StopSignals.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marbek::cli {
+namespace {
+
+constexpr int kUsageError = 2;
+
+// One box of the split send: its port, its lane as an image of its own, the
+// link to it, and how its send ended.
+struct Box {
+    std::string port;
+    std::uint32_t lane = 0;
+    ImageSet images;
+    std::unique_ptr<LinkSession> session;
+    std::optional<SendResult> result;
+    bool cancelledForPeer = false; // stopped because another box failed
+};
+
+// The ports of args, one per lane; empty (after saying why) when they do not match.
+std::vector<PortArgs> LanePorts(const SendArgs& args) {
+    const std::uint32_t lanes = args.load.address.split;
+    if (args.watch) {
+        std::cerr << "marbek-cli: --watch does not go with --split\n";
+        return {};
+    }
+    if (args.port.simulator) {
+        return std::vector<PortArgs>(lanes, PortArgs{{}, true});
+    }
+    const std::vector<std::string> ports = PortList(args.port.device);
+    if (ports.size() != lanes || args.port.device.empty() ||
+        std::find(ports.begin(), ports.end(), kAutoPort) != ports.end()) {
+        std::cerr << "marbek-cli: --split " << lanes << " needs " << lanes
+                  << " ports, one per box: --port P0,P1" << (lanes == 4 ? ",P2,P3" : "") << '\n';
+        return {};
+    }
+    std::vector<PortArgs> lanePorts;
+    for (const std::string& port : ports) {
+        lanePorts.push_back(PortArgs{port, false});
+    }
+    return lanePorts;
+}
+
+// Lines of all boxes on one stdout, whole lines each, prefixed by the port.
+class SharedConsole {
+  public:
+    explicit SharedConsole(std::size_t boxes)
+        : percents_(boxes, 0), progress_(TerminalProgress()) {}
+
+    [[nodiscard]] MemoSink Memo(const std::string& port) {
+        return [this, port](const std::string& line) {
+            const std::lock_guard lock(mutex_);
+            std::cout << port << ": " << line << std::endl;
+        };
+    }
+
+    // The progress of the slowest box.
+    [[nodiscard]] ProgressSink Progress(std::size_t box) {
+        if (!progress_) {
+            return {};
+        }
+        return [this, box](int percent) {
+            const std::lock_guard lock(mutex_);
+            percents_[box] = percent;
+            const int slowest = *std::min_element(percents_.begin(), percents_.end());
+            if (slowest != shown_) {
+                shown_ = slowest;
+                progress_(slowest);
+            }
+        };
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<int> percents_;
+    int shown_ = -1;
+    ProgressSink progress_;
+};
+
+// The boxes' lanes of the loaded image, each in the image slot it is sent from.
+std::vector<std::unique_ptr<Box>> DealBoxes(ImageSet& loaded, int imageNo,
+                                            const std::vector<PortArgs>& ports) {
+    const auto lanes = static_cast<std::uint32_t>(ports.size());
+    std::vector<std::unique_ptr<Box>> boxes;
+    for (std::uint32_t lane = 0; lane < lanes; ++lane) {
+        auto box = std::make_unique<Box>();
+        box->port = ports[lane].simulator ? "sim" + std::to_string(lane) : ports[lane].device;
+        box->lane = lane;
+        const LaneImage image = DealImageLane(loaded, imageNo, lanes, lane);
+        box->images.Mem(imageNo) = image.record;
+        std::copy(image.bytes.begin(), image.bytes.end(), box->images.Buffer(imageNo).begin());
+        boxes.push_back(std::move(box));
+    }
+    return boxes;
+}
+
+// Sends every box's lane at once; a box that fails stops the others at
+// their next step.
+void SendAll(std::vector<std::unique_ptr<Box>>& boxes, const SendArgs& args) {
+    const int entry = ImageEntryFor(args.load.image);
+    std::atomic<bool> peerFailed{false};
+    SharedConsole console(boxes.size());
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        Box& box = *boxes[i];
+        Link& link = box.session->GetLink();
+        link.stopRequested = [signalled = link.stopRequested, &peerFailed] {
+            return peerFailed.load() || signalled();
+        };
+        SendControls controls = SendControlsFor(args);
+        controls.logFileName = LaneLogFileName(entry, box.lane);
+        jobs.emplace_back([&box, &link, &peerFailed, &console, controls, entry, i] {
+            try {
+                box.result = RunSend(entry, box.images, controls, link, console.Memo(box.port),
+                                     console.Progress(i));
+            } catch (const std::exception& e) {
+                console.Memo(box.port)(e.what());
+            }
+            const bool failed = !box.result || !box.result->Succeeded();
+            if (failed && box.result && box.result->cancelled) {
+                box.cancelledForPeer = peerFailed.load() && os::StopSignalCount() == 0;
+            } else if (failed) {
+                peerFailed.store(true);
+            }
+        });
+    }
+    RunOnPortThreads(jobs);
+}
+
+// Says on stderr how each box that did not succeed ended; returns the exit status.
+int Summary(const std::vector<std::unique_ptr<Box>>& boxes) {
+    int status = 0;
+    for (const auto& box : boxes) {
+        const std::string name = box->port + " (lane " + std::to_string(box->lane) + ")";
+        if (!box->result) {
+            std::cerr << "marbek-cli: send to " << name << " failed\n";
+            status = std::max(status, 1);
+            continue;
+        }
+        const SendResult& result = *box->result;
+        if (!result.LogComplete()) {
+            std::cerr << "marbek-cli: " << name << ": " << result.logFault << '\n';
+        }
+        if (result.Succeeded()) {
+            status = std::max(status, result.LogComplete() ? 0 : 1);
+        } else if (box->cancelledForPeer) {
+            std::cerr << "marbek-cli: send to " << name << " cancelled: another box failed\n";
+            status = std::max(status, 1);
+        } else if (result.cancelled) {
+            std::cerr << "marbek-cli: send to " << name << " cancelled\n";
+            status = std::max(status, kSignalExitBase + os::FirstStopSignal());
+        } else {
+            std::cerr << "marbek-cli: send to " << name << " failed: " << FailureText(result)
+                      << '\n';
+            status = std::max(status, 1);
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int RunSplitSend(const SendArgs& args) {
+    const std::vector<PortArgs> ports = LanePorts(args);
+    if (ports.empty()) {
+        return kUsageError;
+    }
+    ImageSet loaded;
+    const LoadReport report = LoadAndPrint(loaded, args.load);
+    if (!report.WorthSending()) {
+        PrintLoadProblem(report, args.load.file, ": not sent");
+        return 1;
+    }
+    std::vector<std::unique_ptr<Box>> boxes = DealBoxes(loaded, args.load.image, ports);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i]->session = std::make_unique<LinkSession>(ports[i]);
+    }
+    SendAll(boxes, args);
+    return Summary(boxes);
+}
+
+} // namespace marbek::cli

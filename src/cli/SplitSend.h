@@ -1,0 +1,22 @@
+#pragma once
+
+namespace marbek::cli {
+
+struct SendArgs;
+
+// `send --split N --port P0,P1[,P2,P3]`: loads the file once (its span
+// checked against N EPROMs of --type), deals the image to N lanes (lane k
+// holds bytes k, k + N, ...) and sends lane k to the box on port Pk, all at
+// once, one thread and link each, through the same send as a single image.
+// Each box's lines go to stdout prefixed by its port ("P0: ..."); with --log
+// each box writes its own log, the lane in its name (LaneLogFileName).
+// When a box fails, the others are cancelled at their next step (never
+// inside a frame) and the failure is named on stderr with its port and lane;
+// a stop signal cancels every box. Returns the exit status: 0 when every
+// box succeeded and wrote its log, 1 when one failed or the load left
+// nothing to send, 2 for a port list that does not name one port per box
+// (or --watch, which a split send does not take), 128 + the signal when one
+// cancelled it.
+[[nodiscard]] int RunSplitSend(const SendArgs& args);
+
+} // namespace marbek::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace marbek {
+
+// An address as a user types it: decimal digits, or hexadecimal digits
+// after "0x", "0X" or "$"; at most 0xFFFFFFFF. No sign and no blanks: an
+// address that a stray character silently changed would move a whole image.
+// Empty for any other text.
+[[nodiscard]] std::optional<std::uint32_t> ParseAddressText(std::string_view text) noexcept;
+
+} // namespace marbek
