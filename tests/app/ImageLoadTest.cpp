@@ -369,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"HexNotOpened", "", "", k27512, LoadOutcome::NotOpened, "result 4", false,
                     ": No such file or directory"},
         OutcomeCase{"HexBadRecord", "rom.hex", ":0400100001020304E2\nxyz\n:00000001FF\n", k27512,
-                    LoadOutcome::BadRecord, "result 6", false, "rom.hex: bad record in line 2"},
+                    LoadOutcome::BadRecord, "result 6", false,
+                    "rom.hex: bad record in line 2: not a record: the line does not start with ':'"},
         OutcomeCase{"SrecGood", "rom.s19", "S107001001020304DE\nS9030000FC\n", k27512,
                     LoadOutcome::Good, "result 3", true, ""},
         OutcomeCase{"SrecNoData", "rom.s19", "S9030000FC\n", k27512, LoadOutcome::NoData,
@@ -383,8 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadOutcome::OverCapacity, "result 5", true,
                     "rom.bin: offset + size exceeds the EPROM or the 64 KB image"},
         OutcomeCase{"UnknownType", "rom.txt", "1234", k27512, LoadOutcome::NotRun, "", false,
-                    "rom.txt: unknown file type (expected .hex, .ihx, .s19, .s28, .s37, .srec, "
-                    ".mot or .bin)"}),
+                    "rom.txt: unknown file type: neither its name nor its content shows a "
+                    "format; give one with --format ihex|srec|elf|bin"}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -159,7 +159,7 @@ TEST_F(CliOutput, UsageErrorEndsWithItsReason) {
     const std::string bin = ShellQuote(Write("rom.bin", "ab"));
     const std::pair<std::string, std::string> cases[] = {
         {"send --simulator --reset 1000 " + bin,
-         "marbek-cli: --reset: '1000' is not a reset time of 0 to 999 ms"},
+         "marbek-cli: --reset: '1000' is not a reset time of 1 to 500 ms"},
         {"send --simulator", "marbek-cli: FILE is required"},
         {"switch 3 --simulator", "marbek-cli: HALF: 3 not in {1,2}"},
         {"test --port socket://x", "marbek-cli: --port: 'socket://x' is not of the form "
