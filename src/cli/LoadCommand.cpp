@@ -126,8 +126,8 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args) {
 }
 
 LoadOptions LoadOptionsFor(const LoadArgs& args) {
-    LoadOptions options{EpromIndexForName(args.type).value_or(-1), args.offset, true,
-                        ReaderForName(args.format)};
+    LoadOptions options{EpromIndexForName(args.type).value_or(-1), args.offset, true};
+    options.format = ReaderForName(args.format);
     options.base = args.address.base;
     options.lanes = args.address.split;
     return options;

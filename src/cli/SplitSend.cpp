@@ -61,11 +61,14 @@ std::vector<PortArgs> LanePorts(const SendArgs& args) {
 // Lines of all boxes on one stdout, whole lines each, prefixed by the port.
 class SharedConsole {
   public:
-    explicit SharedConsole(std::size_t boxes)
-        : percents_(boxes, 0), progress_(TerminalProgress()) {}
+    SharedConsole(std::size_t boxes, bool quiet)
+        : progress_(boxes), quiet_(quiet), terminal_(TerminalProgress(quiet)) {}
 
     [[nodiscard]] MemoSink Memo(const std::string& port) {
         return [this, port](const std::string& line) {
+            if (quiet_) {
+                return; // the log file still gets the line
+            }
             const std::lock_guard lock(mutex_);
             std::cout << port << ": " << line << std::endl;
         };
@@ -73,25 +76,28 @@ class SharedConsole {
 
     // The progress of the slowest box.
     [[nodiscard]] ProgressSink Progress(std::size_t box) {
-        if (!progress_) {
+        if (!terminal_) {
             return {};
         }
-        return [this, box](int percent) {
+        return [this, box](const FrameProgress& progress) {
             const std::lock_guard lock(mutex_);
-            percents_[box] = percent;
-            const int slowest = *std::min_element(percents_.begin(), percents_.end());
-            if (slowest != shown_) {
-                shown_ = slowest;
-                progress_(slowest);
+            progress_[box] = progress;
+            const FrameProgress& slowest = *std::min_element(
+                progress_.begin(), progress_.end(),
+                [](const FrameProgress& a, const FrameProgress& b) { return a.percent < b.percent; });
+            if (slowest.percent != shown_) {
+                shown_ = slowest.percent;
+                terminal_(slowest);
             }
         };
     }
 
   private:
     std::mutex mutex_;
-    std::vector<int> percents_;
+    std::vector<FrameProgress> progress_;
     int shown_ = -1;
-    ProgressSink progress_;
+    bool quiet_;
+    ProgressSink terminal_;
 };
 
 // The boxes' lanes of the loaded image, each in the image slot it is sent from.
@@ -116,7 +122,7 @@ std::vector<std::unique_ptr<Box>> DealBoxes(ImageSet& loaded, int imageNo,
 void SendAll(std::vector<std::unique_ptr<Box>>& boxes, const SendArgs& args) {
     const int entry = ImageEntryFor(args.load.image);
     std::atomic<bool> peerFailed{false};
-    SharedConsole console(boxes.size());
+    SharedConsole console(boxes.size(), args.port.quiet);
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         Box& box = *boxes[i];

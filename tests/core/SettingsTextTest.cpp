@@ -265,6 +265,8 @@ TEST(SettingsText, SendOnChangeIsWrittenOnlyWhenSetOrStored) {
         EXPECT_EQ(read1.SendOnChange, c.mem1) << c.name;
         EXPECT_EQ(read2.SendOnChange, c.mem2) << c.name;
     }
+}
+
 TEST(SettingsText, BaseAddressIsKeptPerImage) {
     const struct {
         const char* stored; // Mem2BaseAddress's value; nullptr: no key

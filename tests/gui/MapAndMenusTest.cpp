@@ -262,7 +262,9 @@ TEST_F(MapAndMenus, StatusLineSaysHowTheLastCommandEnded) {
     const std::string bad = dir.File("bad.hex");
     WriteText(bad, ":10zz\n");
     Open(bad);
-    EXPECT_EQ(Status(), QStringLiteral("bad.hex: bad record in line 1"));
+    // The command line's words: the line and what is wrong with it.
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("bad.hex: bad record in line 1: ")))
+        << Status().toStdString();
 }
 
 TEST_F(MapAndMenus, StatusLineOfAFailedSendIsTheCommandLinesWords) {
