@@ -109,8 +109,8 @@ struct LoadReport {
 // what is wrong), "CRC16: 0x" and "Bytes loaded: " lines, then a warning line each for bytes a
 // record file writes twice with different values, for data above the EPROM's last address (naming
 // the base that would map it to the EPROM) and for the data a base address left outside. The
-// record takes the options' base and lanes. The image number is set unless the offset text was not a number, in which case the load stops with
-// `error` set.
+// record takes the options' base and lanes. The image number is set unless the offset text was not
+// a number, in which case the load stops with `error` set.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);
 

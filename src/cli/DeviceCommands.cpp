@@ -1,11 +1,11 @@
 #include "DeviceCommands.h"
 
 #include "ConsoleOutput.h"
-#include "SummaryLine.h"
 #include "SplitSend.h"
+#include "SummaryLine.h"
 #include "WatchedSend.h"
-#include "app/OptionRules.h"
 #include "app/ChangedFile.h"
+#include "app/OptionRules.h"
 #include "app/Send.h"
 #include "core/IntText.h"
 #include "core/Memory.h"

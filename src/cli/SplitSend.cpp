@@ -82,9 +82,11 @@ class SharedConsole {
         return [this, box](const FrameProgress& progress) {
             const std::lock_guard lock(mutex_);
             progress_[box] = progress;
-            const FrameProgress& slowest = *std::min_element(
-                progress_.begin(), progress_.end(),
-                [](const FrameProgress& a, const FrameProgress& b) { return a.percent < b.percent; });
+            const FrameProgress& slowest =
+                *std::min_element(progress_.begin(), progress_.end(),
+                                  [](const FrameProgress& a, const FrameProgress& b) {
+                                      return a.percent < b.percent;
+                                  });
             if (slowest.percent != shown_) {
                 shown_ = slowest.percent;
                 terminal_(slowest);

@@ -121,8 +121,7 @@ bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> byt
     }
     // Bytes that would run past 2^64 are outside any window: the end is
     // capped so that it cannot wrap.
-    const std::uint64_t end =
-        address + std::min<std::uint64_t>(bytes.size(), UINT64_MAX - address);
+    const std::uint64_t end = address + std::min<std::uint64_t>(bytes.size(), UINT64_MAX - address);
     // The part inside the window is stored, the rest only noted: the load
     // fails either way, and the dump then shows what did fit.
     const std::uint64_t low = *window_.base;

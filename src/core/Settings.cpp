@@ -10,8 +10,8 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace marbek {

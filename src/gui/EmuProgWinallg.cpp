@@ -12,16 +12,16 @@
 #include "core/IntText.h"
 #include "gui/DialogueWorker.h"
 #include "gui/EpromComboBox.h"
-#include "gui/GrowingLayout.h"
 #include "gui/FileFollower.h"
+#include "gui/GrowingLayout.h"
 #include "gui/HexGrid.h"
 #include "gui/ImageMapBar.h"
 #include "gui/RadioGroup.h"
 #include "gui/TransferLook.h"
 #include "gui/WindowMenus.h"
 #include "link/TestConnection.h"
-#include "ports/NetPortFactory.h"
 #include "os/SettledChange.h"
+#include "ports/NetPortFactory.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

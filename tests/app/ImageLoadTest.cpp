@@ -368,9 +368,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "rom.hex: a record reaches past 0xFFFF; reading stopped there"},
         OutcomeCase{"HexNotOpened", "", "", k27512, LoadOutcome::NotOpened, "result 4", false,
                     ": No such file or directory"},
-        OutcomeCase{"HexBadRecord", "rom.hex", ":0400100001020304E2\nxyz\n:00000001FF\n", k27512,
-                    LoadOutcome::BadRecord, "result 6", false,
-                    "rom.hex: bad record in line 2: not a record: the line does not start with ':'"},
+        OutcomeCase{
+            "HexBadRecord", "rom.hex", ":0400100001020304E2\nxyz\n:00000001FF\n", k27512,
+            LoadOutcome::BadRecord, "result 6", false,
+            "rom.hex: bad record in line 2: not a record: the line does not start with ':'"},
         OutcomeCase{"SrecGood", "rom.s19", "S107001001020304DE\nS9030000FC\n", k27512,
                     LoadOutcome::Good, "result 3", true, ""},
         OutcomeCase{"SrecNoData", "rom.s19", "S9030000FC\n", k27512, LoadOutcome::NoData,

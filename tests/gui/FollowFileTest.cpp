@@ -91,8 +91,8 @@ TEST_F(FollowFile, AFileWithoutItsEndRecordIsNotReloadedYet) {
 TEST_F(FollowFile, ABadFileIsNotReloaded) {
     StartWith({0x01, 0x02});
     WriteText(rom, ":0400000001020304FF\n" + std::string(kHexEnd));
-    const QString bad = QStringLiteral(
-        "demo.hex: bad record in line 1: checksum 0xFF, the record's bytes give 0xF2: not reloaded");
+    const QString bad = QStringLiteral("demo.hex: bad record in line 1: checksum 0xFF, the "
+                                       "record's bytes give 0xF2: not reloaded");
     ASSERT_TRUE(WaitForLine(bad)) << MemoLines().join('\n').toStdString();
     EXPECT_EQ(Byte(1, 0), 0x01);
 }

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "gui/EpromComboBox.h"
 #include "core/Crc16.h"
+#include "gui/EpromComboBox.h"
 #include "gui/HexGrid.h"
 #include "sim/InMemoryPort.h"
 
