@@ -242,26 +242,26 @@ TEST_F(ImageLoad, ProblemTextSaysWhatIsWrong) {
 }
 
 TEST_F(ImageLoad, ElfFileMemoLines) {
-    test::ElfSpec spec;
-    spec.segments = {{1, test::kElfPayloadAt, 0x10, 4, 4, 0}};
-    spec.payload = {1, 2, 3, 4};
+    test::ElfLayout layout;
+    layout.segments = {{1, test::kElfPayloadAt, 0x10, 4, 4, 0}};
+    layout.payload = {1, 2, 3, 4};
     const std::string path = dir.File("rom.elf");
-    test::WriteBytes(path, test::MakeElf(spec));
+    test::WriteBytes(path, test::MakeElf(layout));
     LoadReport report = Load(path);
     EXPECT_EQ(report.lines,
               (Strings{"Filename: rom.elf", "result 3", "CRC16: 0x0FA1", "Bytes loaded: 4"}));
     EXPECT_TRUE(report.Loaded());
     EXPECT_TRUE(report.complete);
 
-    spec.segments[0].offset = 0x10000;
-    test::WriteBytes(path, test::MakeElf(spec));
+    layout.segments[0].offset = 0x10000;
+    test::WriteBytes(path, test::MakeElf(layout));
     report = Load(path);
     EXPECT_EQ(report.lines[2], "Bad ELF file: the bytes of segment 0 run past the end of the file");
     EXPECT_EQ(LoadProblemText(report, path),
               "rom.elf: bad ELF file: the bytes of segment 0 run past the end of the file");
 
-    spec.segments.clear();
-    test::WriteBytes(path, test::MakeElf(spec));
+    layout.segments.clear();
+    test::WriteBytes(path, test::MakeElf(layout));
     report = Load(path);
     EXPECT_EQ(report.lines[1], "result 0");
     EXPECT_EQ(report.outcome, LoadOutcome::NoData);

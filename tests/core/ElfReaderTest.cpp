@@ -18,8 +18,8 @@ namespace {
 
 using test::Bytes;
 using test::Counting;
+using test::ElfLayout;
 using test::ElfSegment;
-using test::ElfSpec;
 using test::kElfPayloadAt;
 
 class ElfReader : public test::ReaderFixture {
@@ -92,7 +92,7 @@ TEST_F(ElfReader, ObjectFileHasNoLoadableSegment) {
 
 struct ElfCase {
     const char* name;
-    ElfSpec spec;
+    ElfLayout layout;
     std::uint32_t code;
     LoadFaultKind fault;
     std::uint32_t start; // the span the record describes afterwards
@@ -108,18 +108,18 @@ ElfSegment Load(std::uint64_t offset, std::uint64_t paddr, std::uint64_t filesz,
     return {1, offset, paddr, filesz, memsz == 0 ? filesz : memsz, 0};
 }
 
-ElfSpec Spec(bool is64, bool big, std::vector<ElfSegment> segments, std::size_t payload = 256) {
-    ElfSpec spec;
-    spec.is64 = is64;
-    spec.bigEndian = big;
-    spec.segments = std::move(segments);
-    spec.payload = Counting(payload);
-    return spec;
+ElfLayout Layout(bool is64, bool big, std::vector<ElfSegment> segments, std::size_t payload = 256) {
+    ElfLayout layout;
+    layout.is64 = is64;
+    layout.bigEndian = big;
+    layout.segments = std::move(segments);
+    layout.payload = Counting(payload);
+    return layout;
 }
 
-template <typename Change> ElfSpec With(ElfSpec spec, Change change) {
-    change(spec);
-    return spec;
+template <typename Change> ElfLayout With(ElfLayout layout, Change change) {
+    change(layout);
+    return layout;
 }
 
 constexpr std::uint64_t P = kElfPayloadAt;
@@ -128,7 +128,7 @@ class ElfCases : public ElfReader, public testing::WithParamInterface<ElfCase> {
 
 TEST_P(ElfCases, CodeFaultAndDescribedSpan) {
     const ElfCase& c = GetParam();
-    const HexLoadResult result = LoadBytes(test::MakeElf(c.spec));
+    const HexLoadResult result = LoadBytes(test::MakeElf(c.layout));
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.fault.kind, c.fault);
     EXPECT_EQ(result.badLine, 0U);
@@ -141,53 +141,53 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, ElfCases,
     testing::Values(
         ElfCase{"TwoSegments32BitBigEndian",
-                Spec(false, true, {Load(P, 0x1000, 16), Load(P + 16, 0x2000, 16)}), HEX_OK,
+                Layout(false, true, {Load(P, 0x1000, 16), Load(P + 16, 0x2000, 16)}), HEX_OK,
                 LoadFaultKind::None, 0x1000, 0x1010},
         ElfCase{"OnlyLoadSegmentsWithFileBytes",
-                Spec(true, false,
-                     {{4, P, 0x0100, 16, 16, 0}, Load(P, 0x3000, 0, 64), Load(P, 0x2000, 8)}),
+                Layout(true, false,
+                       {{4, P, 0x0100, 16, 16, 0}, Load(P, 0x3000, 0, 64), Load(P, 0x2000, 8)}),
                 HEX_OK, LoadFaultKind::None, 0x2000, 8},
-        ElfCase{"NoProgramHeaders", Spec(true, false, {}), HEX_NO_DATA,
+        ElfCase{"NoProgramHeaders", Layout(true, false, {}), HEX_NO_DATA,
                 LoadFaultKind::ElfNoLoadableSegment, 0, 0},
-        ElfCase{"OnlyBss", Spec(false, false, {Load(P, 0x1000, 0, 0x100)}), HEX_NO_DATA,
+        ElfCase{"OnlyBss", Layout(false, false, {Load(P, 0x1000, 0, 0x100)}), HEX_NO_DATA,
                 LoadFaultKind::ElfNoLoadableSegment, 0, 0},
-        ElfCase{"OffsetPastTheFile", Spec(false, false, {Load(P + 0x1000, 0x1000, 16)}),
+        ElfCase{"OffsetPastTheFile", Layout(false, false, {Load(P + 0x1000, 0x1000, 16)}),
                 HEX_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
         ElfCase{"SizePastTheFileAfterAGoodSegment",
-                Spec(false, false, {Load(P, 0x1000, 16), Load(P, 0x2000, 257)}), HEX_BAD_RECORD,
+                Layout(false, false, {Load(P, 0x1000, 16), Load(P, 0x2000, 257)}), HEX_BAD_RECORD,
                 LoadFaultKind::ElfSegmentPastFile, 0x1000, 16},
-        ElfCase{"Size2To32", Spec(true, false, {Load(P, 0, 0x100000000)}), HEX_BAD_RECORD,
+        ElfCase{"Size2To32", Layout(true, false, {Load(P, 0, 0x100000000)}), HEX_BAD_RECORD,
                 LoadFaultKind::ElfSegmentPastFile, 0, 0},
-        ElfCase{"OffsetNear2To64", Spec(true, false, {Load(0xFFFFFFFFFFFFFFF0, 0, 0x20)}),
+        ElfCase{"OffsetNear2To64", Layout(true, false, {Load(0xFFFFFFFFFFFFFFF0, 0, 0x20)}),
                 HEX_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
-        ElfCase{"AddressNear2To64", Spec(true, true, {Load(P, 0xFFFFFFFFFFFFFFF0, 0x20)}),
+        ElfCase{"AddressNear2To64", Layout(true, true, {Load(P, 0xFFFFFFFFFFFFFFF0, 0x20)}),
                 HEX_PAST_END, LoadFaultKind::None, 0, 0},
         ElfCase{"PastTheTopAfterAGoodSegment",
-                Spec(false, false, {Load(P, 0x0100, 4), Load(P, 0xFFF0, 17)}), HEX_PAST_END,
+                Layout(false, false, {Load(P, 0x0100, 4), Load(P, 0xFFF0, 17)}), HEX_PAST_END,
                 LoadFaultKind::None, 0x0100, 4},
-        ElfCase{"UpToTheTop", Spec(false, false, {Load(P, 0xFF00, 256)}), HEX_OK,
+        ElfCase{"UpToTheTop", Layout(false, false, {Load(P, 0xFF00, 256)}), HEX_OK,
                 LoadFaultKind::None, 0xFF00, 256},
-        ElfCase{"MoreThanTheImage", Spec(true, false, {Load(P, 0, 0x10001)}, 0x10001), HEX_PAST_END,
-                LoadFaultKind::None, 0, 0},
+        ElfCase{"MoreThanTheImage", Layout(true, false, {Load(P, 0, 0x10001)}, 0x10001),
+                HEX_PAST_END, LoadFaultKind::None, 0, 0},
         ElfCase{"ProgramHeadersPastTheFile",
-                With(Spec(false, false, {Load(P, 0, 4)}), [](ElfSpec& s) { s.phnum = 60; }),
+                With(Layout(false, false, {Load(P, 0, 4)}), [](ElfLayout& s) { s.phnum = 60; }),
                 HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
         ElfCase{"ProgramHeaderTableOffsetPastTheFile",
-                With(Spec(true, false, {Load(P, 0, 4)}),
-                     [](ElfSpec& s) { s.phoff = 0xFFFFFFFFFFFFFF00; }),
+                With(Layout(true, false, {Load(P, 0, 4)}),
+                     [](ElfLayout& s) { s.phoff = 0xFFFFFFFFFFFFFF00; }),
                 HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
         ElfCase{"ProgramHeaderTooSmall",
-                With(Spec(true, false, {Load(P, 0, 4)}), [](ElfSpec& s) { s.phentsize = 32; }),
+                With(Layout(true, false, {Load(P, 0, 4)}), [](ElfLayout& s) { s.phentsize = 32; }),
                 HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeaderSize, 0, 0},
         ElfCase{"LargerProgramHeadersAreStepped",
-                With(Spec(false, false, {Load(P, 0x10, 4), Load(P + 4, 0x20, 4)}),
-                     [](ElfSpec& s) { s.phentsize = 40; }),
+                With(Layout(false, false, {Load(P, 0x10, 4), Load(P + 4, 0x20, 4)}),
+                     [](ElfLayout& s) { s.phentsize = 40; }),
                 HEX_OK, LoadFaultKind::None, 0x10, 0x14}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ElfReader, OverlappingSegmentsAreAnOverlapFindingAndTheLastStays) {
-    const auto result =
-        LoadBytes(test::MakeElf(Spec(false, false, {Load(P, 0x100, 16), Load(P + 32, 0x108, 16)})));
+    const auto result = LoadBytes(
+        test::MakeElf(Layout(false, false, {Load(P, 0x100, 16), Load(P + 32, 0x108, 16)})));
     EXPECT_EQ(result.code, HEX_OK);
     EXPECT_EQ(result.overlap.bytes, 8U);
     EXPECT_EQ(result.overlap.first, 0x108U);
@@ -197,16 +197,16 @@ TEST_F(ElfReader, OverlappingSegmentsAreAnOverlapFindingAndTheLastStays) {
 
 TEST_F(ElfReader, CapacityAndAboveTheEpromAsForAHexFile) {
     // 0x2001 bytes do not fit a 2764.
-    const ElfSpec wide = Spec(false, false, {Load(P, 0, 1), Load(P, 0x2000, 1)});
+    const ElfLayout wide = Layout(false, false, {Load(P, 0, 1), Load(P, 0x2000, 1)});
     EXPECT_EQ(LoadBytes(test::MakeElf(wide), 2).code, HEX_OVER_CAPACITY);
-    const auto high = LoadBytes(test::MakeElf(Spec(false, false, {Load(P, 0xE000, 16)})), 2);
+    const auto high = LoadBytes(test::MakeElf(Layout(false, false, {Load(P, 0xE000, 16)})), 2);
     EXPECT_EQ(high.code, HEX_OK);
     EXPECT_TRUE(high.aboveEprom.any);
     EXPECT_EQ(high.aboveEprom.first, 0xE000U);
 }
 
 TEST_F(ElfReader, BrokenHeaders) {
-    const Bytes good = test::MakeElf(Spec(true, false, {Load(P, 0, 4)}));
+    const Bytes good = test::MakeElf(Layout(true, false, {Load(P, 0, 4)}));
     struct Case {
         const char* name;
         Bytes file;

@@ -336,16 +336,16 @@ TEST_F(WindowTest, FilesOfAnyNameAreReadByTheirContent) {
 }
 
 TEST_F(WindowTest, ElfFileLoadsItsSegments) {
-    ElfSpec spec;
-    spec.segments = {{1, kElfPayloadAt, 0x0200, 5, 0x40, 0x8000}};
-    spec.payload = {0x41, 0x42, 0x00, 0x80, 0x07};
+    ElfLayout layout;
+    layout.segments = {{1, kElfPayloadAt, 0x0200, 5, 0x40, 0x8000}};
+    layout.payload = {0x41, 0x42, 0x00, 0x80, 0x07};
     const std::string path = dir.File("firmware");
-    WriteBytes(path, MakeElf(spec));
+    WriteBytes(path, MakeElf(layout));
     Start();
     Open(path);
     EXPECT_EQ(MemoLines(),
               QStringList({QStringLiteral("Filename: firmware"), QStringLiteral("result 3"),
-                           CrcLine(spec.payload), QStringLiteral("Bytes loaded: 5")}));
+                           CrcLine(layout.payload), QStringLiteral("Bytes loaded: 5")}));
     EXPECT_EQ(Mem(1).StartAddress, 0x0200U);
     EXPECT_EQ(form->StringGrid1->Cell(1, 0x0200 / 16 + 1).left(15),
               QStringLiteral("41 42 00 80 07 "));

@@ -20,41 +20,41 @@ std::string Hex(std::uint32_t value) {
 
 } // namespace
 
-Bytes MakeElf(const ElfSpec& spec) {
-    const bool big = spec.bigEndian;
-    const std::size_t word = spec.is64 ? 8 : 4;
-    const std::uint64_t headerBytes = spec.is64 ? 64 : 52;
-    const std::uint16_t entry = spec.phentsize.value_or(spec.is64 ? 56 : 32);
-    const std::uint64_t phoff = spec.phoff.value_or(headerBytes);
-    Bytes file(kElfPayloadAt + spec.payload.size(), 0);
+Bytes MakeElf(const ElfLayout& layout) {
+    const bool big = layout.bigEndian;
+    const std::size_t word = layout.is64 ? 8 : 4;
+    const std::uint64_t headerBytes = layout.is64 ? 64 : 52;
+    const std::uint16_t entry = layout.phentsize.value_or(layout.is64 ? 56 : 32);
+    const std::uint64_t phoff = layout.phoff.value_or(headerBytes);
+    Bytes file(kElfPayloadAt + layout.payload.size(), 0);
     const std::uint8_t ident[] = {0x7F,
                                   'E',
                                   'L',
                                   'F',
-                                  static_cast<std::uint8_t>(spec.is64 ? 2 : 1),
+                                  static_cast<std::uint8_t>(layout.is64 ? 2 : 1),
                                   static_cast<std::uint8_t>(big ? 2 : 1),
                                   1};
     std::copy(std::begin(ident), std::end(ident), file.begin());
     Put(file, 16, 2, 2, big); // ET_EXEC
     Put(file, 20, 4, 1, big); // EV_CURRENT
-    Put(file, spec.is64 ? 32 : 28, word, phoff, big);
-    Put(file, spec.is64 ? 52 : 40, 2, headerBytes, big);
-    Put(file, spec.is64 ? 54 : 42, 2, entry, big);
-    Put(file, spec.is64 ? 56 : 44, 2, spec.phnum.value_or(spec.segments.size()), big);
-    for (std::size_t i = 0; i < spec.segments.size(); ++i) {
-        const ElfSegment& s = spec.segments[i];
+    Put(file, layout.is64 ? 32 : 28, word, phoff, big);
+    Put(file, layout.is64 ? 52 : 40, 2, headerBytes, big);
+    Put(file, layout.is64 ? 54 : 42, 2, entry, big);
+    Put(file, layout.is64 ? 56 : 44, 2, layout.phnum.value_or(layout.segments.size()), big);
+    for (std::size_t i = 0; i < layout.segments.size(); ++i) {
+        const ElfSegment& s = layout.segments[i];
         const std::uint64_t at = phoff + i * entry;
-        if (at + (spec.is64 ? 56 : 32) > kElfPayloadAt) {
+        if (at + (layout.is64 ? 56 : 32) > kElfPayloadAt) {
             break; // a table moved past the payload's start: only its first entries are written
         }
         Put(file, at, 4, s.type, big);
-        Put(file, at + (spec.is64 ? 8 : 4), word, s.offset, big);
-        Put(file, at + (spec.is64 ? 16 : 8), word, s.vaddr, big);
-        Put(file, at + (spec.is64 ? 24 : 12), word, s.paddr, big);
-        Put(file, at + (spec.is64 ? 32 : 16), word, s.filesz, big);
-        Put(file, at + (spec.is64 ? 40 : 20), word, s.memsz, big);
+        Put(file, at + (layout.is64 ? 8 : 4), word, s.offset, big);
+        Put(file, at + (layout.is64 ? 16 : 8), word, s.vaddr, big);
+        Put(file, at + (layout.is64 ? 24 : 12), word, s.paddr, big);
+        Put(file, at + (layout.is64 ? 32 : 16), word, s.filesz, big);
+        Put(file, at + (layout.is64 ? 40 : 20), word, s.memsz, big);
     }
-    std::copy(spec.payload.begin(), spec.payload.end(), file.begin() + kElfPayloadAt);
+    std::copy(layout.payload.begin(), layout.payload.end(), file.begin() + kElfPayloadAt);
     return file;
 }
 

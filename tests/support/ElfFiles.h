@@ -23,7 +23,7 @@ struct ElfSegment {
 
 // A hand-made ELF file: the ELF header, the program headers right after it,
 // and payload at kElfPayloadAt (segment offsets are file offsets).
-struct ElfSpec {
+struct ElfLayout {
     bool is64 = false;
     bool bigEndian = false;
     std::vector<ElfSegment> segments;
@@ -35,7 +35,7 @@ struct ElfSpec {
 
 inline constexpr std::uint64_t kElfPayloadAt = 0x200;
 
-[[nodiscard]] Bytes MakeElf(const ElfSpec& spec);
+[[nodiscard]] Bytes MakeElf(const ElfLayout& layout);
 
 // Links payload into an executable ELF file at out with the machine's ld:
 // its bytes loaded at lma (the physical address) and run at vma, followed
