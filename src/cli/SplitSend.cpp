@@ -3,7 +3,7 @@
 #include "ConsoleOutput.h"
 #include "DeviceCommands.h"
 #include "LaneLines.h"
-#include "PortThreads.h"
+#include "RunTogether.h"
 #include "app/Send.h"
 #include "os/StopSignals.h"
 
@@ -149,7 +149,7 @@ void SendAll(std::vector<std::unique_ptr<Box>>& boxes, const SendArgs& args) {
             }
         });
     }
-    RunOnPortThreads(jobs);
+    RunTogether(jobs);
 }
 
 // Says on stderr how each box that did not succeed ended; returns the exit status.

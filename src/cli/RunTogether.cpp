@@ -1,10 +1,10 @@
-#include "PortThreads.h"
+#include "RunTogether.h"
 
 #include <thread>
 
 namespace marbek::cli {
 
-void RunOnPortThreads(const std::vector<std::function<void()>>& jobs) {
+void RunTogether(const std::vector<std::function<void()>>& jobs) {
     std::vector<std::thread> threads;
     threads.reserve(jobs.size());
     for (const auto& job : jobs) {
