@@ -1,5 +1,7 @@
 #include "gui/DialogueWorker.h"
 
+#include "gui/SystemText.h"
+
 #include <exception>
 
 namespace marbek::gui {
@@ -33,14 +35,12 @@ bool DialogueWorker::Start(Job job) {
 }
 
 void DialogueWorker::Run(const Job& job) {
-    const MemoSink memo = [this](const std::string& line) {
-        emit Line(QString::fromLocal8Bit(line));
-    };
+    const MemoSink memo = [this](const std::string& line) { emit Line(FromSystemText(line)); };
     const ProgressSink progress = [this](int percent) { emit Progress(percent); };
     try {
         job(memo, progress);
     } catch (const std::exception& e) {
-        emit Failed(QString::fromLocal8Bit(e.what()));
+        emit Failed(FromSystemText(e.what()));
     } catch (...) {
         emit Failed(QString());
     }

@@ -17,6 +17,7 @@
 #include "gui/HexGrid.h"
 #include "gui/ImageMapBar.h"
 #include "gui/RadioGroup.h"
+#include "gui/SystemText.h"
 #include "gui/TransferLook.h"
 #include "gui/WindowMenus.h"
 #include "link/TestConnection.h"
@@ -47,14 +48,6 @@ namespace {
 constexpr int kPageEpromEmulator = 0;
 constexpr int kPageRamEmulator = 1;
 constexpr int kPageUpdateFirmware = 2;
-
-QString FromLocal(const std::string& text) {
-    return QString::fromLocal8Bit(text);
-}
-
-std::string PathToLocal(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 // Fields a load sets that no start-up value may leave behind.
 void ClearTransferFields(sMemory& record) {
@@ -115,9 +108,9 @@ void TForm1::ReadSettingsIntoWindow() {
         // can no longer be seen.
         settingsLeftUnchanged_ = !result.leftUnchanged.empty();
         if (settingsLeftUnchanged_) {
-            Memo1->appendPlainText(
-                QStringLiteral("Settings file %1 left unchanged: %2")
-                    .arg(FromLocal(services_.settingsPath), FromLocal(result.leftUnchanged)));
+            Memo1->appendPlainText(QStringLiteral("Settings file %1 left unchanged: %2")
+                                       .arg(FromSystemText(services_.settingsPath),
+                                            FromSystemText(result.leftUnchanged)));
         }
     } catch (const std::exception&) {
         ApplyDefaultOptions(images_.Mem(1));
@@ -126,7 +119,7 @@ void TForm1::ReadSettingsIntoWindow() {
     MemoryRadioGroup->SetItemIndex(values.box);
     SelectStoredPort(values.port);
     for (const std::string& file : values.recentFiles) {
-        recentFiles_.push_back(QFile::decodeName(QByteArray::fromStdString(file)));
+        recentFiles_.push_back(PathFromSystem(file));
     }
     Menus->SetRecentFiles(recentFiles_);
     RestorePlace(values.window);
@@ -155,7 +148,7 @@ void TForm1::FormClose() {
         }
         values.window = CurrentPlace();
         for (const QString& file : recentFiles_) {
-            values.recentFiles.push_back(PathToLocal(file));
+            values.recentFiles.push_back(PathToSystem(file));
         }
         // A file or folder that cannot be written loses this run's options,
         // silently: the window closes as usual.
@@ -203,7 +196,7 @@ void TForm1::Guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowError(FromLocal(e.what()));
+        ShowError(FromSystemText(e.what()));
     } catch (...) {
         ShowError(QString());
     }
@@ -255,7 +248,7 @@ void TForm1::OpenPath(const QString& path) {
     const QString whole = QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path;
     EditFileName->setText(whole);
     RememberRecent(whole);
-    LoadIntoSelectedImage(PathToLocal(whole));
+    LoadIntoSelectedImage(PathToSystem(whole));
 }
 
 void TForm1::ButtonReloadFileClick() {
@@ -286,7 +279,7 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
     options.base = slot ? slot->record.BaseAddress : std::nullopt;
     const LoadReport report = LoadImageFile(path, slot, options);
     for (const std::string& line : report.lines) {
-        Memo1->appendPlainText(FromLocal(line));
+        Memo1->appendPlainText(FromSystemText(line));
     }
     if (slot && report.outcome != LoadOutcome::NotRun) {
         overlaps_.at(slot->imageNo) = report.overlaps;
@@ -302,7 +295,7 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
         FollowFile(static_cast<int>(slot->imageNo));
     }
     if (report.error) {
-        ShowError(FromLocal(*report.error));
+        ShowError(FromSystemText(*report.error));
     }
 }
 
@@ -324,14 +317,14 @@ void TForm1::FollowFile(int imageNo) {
         // that its changes will not be seen.
         Memo1->appendPlainText(
             QStringLiteral("%1 cannot be followed on disk: %2")
-                .arg(FromLocal(ShownName(FileNamePart(path))), FromLocal(e.what())));
+                .arg(FromSystemText(ShownName(FileNamePart(path))), FromSystemText(e.what())));
         return;
     }
     connect(follower, &FileFollower::Settled, this,
             [this, imageNo] { Guarded([&] { FileChangedOnDisk(imageNo); }); });
     connect(follower, &FileFollower::Lost, this, [this, imageNo, path](const QString& why) {
         Memo1->appendPlainText(QStringLiteral("%1 is no longer followed on disk: %2")
-                                   .arg(FromLocal(ShownName(FileNamePart(path))), why));
+                                   .arg(FromSystemText(ShownName(FileNamePart(path))), why));
         // Opened again, the file is followed again.
         FileFollower*& lost = followers_.at(static_cast<std::size_t>(imageNo - 1));
         lost->deleteLater();
@@ -367,7 +360,7 @@ LoadOptions TForm1::ReloadOptions(int imageNo) {
 
 bool TForm1::ReloadChangedFile(int imageNo) {
     const std::string path = images_.Mem(imageNo).FileName;
-    const QString name = FromLocal(ShownName(FileNamePart(path)));
+    const QString name = FromSystemText(ShownName(FileNamePart(path)));
     // Loaded beside the image first: one that is not taken leaves the image
     // as it was, and what a send would send with it.
     ImageSet loaded = images_;
@@ -376,7 +369,7 @@ bool TForm1::ReloadChangedFile(int imageNo) {
     if (!TakesChangedFile(report)) {
         const std::string unfinished = UnfinishedFileText(report, path);
         Memo1->appendPlainText(
-            FromLocal(unfinished.empty() ? LoadProblemText(report, path) : unfinished) +
+            FromSystemText(unfinished.empty() ? LoadProblemText(report, path) : unfinished) +
             QStringLiteral(": not reloaded"));
         return false;
     }
@@ -384,7 +377,7 @@ bool TForm1::ReloadChangedFile(int imageNo) {
     std::copy(loaded.Buffer(imageNo).begin(), loaded.Buffer(imageNo).end(),
               images_.Buffer(imageNo).begin());
     for (const std::string& line : report.lines) {
-        Memo1->appendPlainText(FromLocal(line));
+        Memo1->appendPlainText(FromSystemText(line));
     }
     Memo1->appendPlainText(name + QStringLiteral(" changed on disk: reloaded"));
     overlaps_.at(static_cast<std::size_t>(imageNo)) = report.overlaps;
@@ -409,7 +402,7 @@ std::vector<QWidget*> TForm1::LockedControls() const {
 }
 
 PortChoice TForm1::CurrentPortChoice() const {
-    return PortChoiceFromBox(ComboPortBox->currentIndex(), PathToLocal(CurrentPortDevice()));
+    return PortChoiceFromBox(ComboPortBox->currentIndex(), PathToSystem(CurrentPortDevice()));
 }
 
 QString TForm1::CurrentPortDevice() const {
@@ -427,7 +420,7 @@ void TForm1::SelectStoredPort(const std::string& port) {
     if (port.empty()) {
         return; // none stored: the first entry, as always
     }
-    const QString device = QFile::decodeName(QByteArray::fromStdString(port));
+    const QString device = PathFromSystem(port);
     if (const int item = ComboPortBox->findData(device); item >= 0) {
         ComboPortBox->setCurrentIndex(item);
         return;
@@ -561,7 +554,7 @@ void TForm1::StartSend() {
         if (const std::string problem = ResetTimeProblem(controls.download.resetTimeText);
             !problem.empty()) {
             ShowOutcome({problem, true});
-            ShowError(FromLocal(problem));
+            ShowError(FromSystemText(problem));
             return;
         }
     }
@@ -633,7 +626,7 @@ void TForm1::FillPortList() {
     // The item shows the device and its description; the link gets the
     // device alone (CurrentPortDevice).
     for (const PortEntry& entry : services_.ports->PortEntries()) {
-        const QString device = QFile::decodeName(QByteArray::fromStdString(entry.device));
+        const QString device = PathFromSystem(entry.device);
         const QString text =
             entry.description.empty()
                 ? device
@@ -709,8 +702,7 @@ void TForm1::ApplyImageOptions() {
             const auto base = fields.record->BaseAddress;
             EditBaseAddress->setText(base ? QString::fromStdString(HexText(*base, 4)) : QString());
             if (!fields.record->FileName.empty()) {
-                EditFileName->setText(
-                    QFile::decodeName(QByteArray::fromStdString(fields.record->FileName)));
+                EditFileName->setText(PathFromSystem(fields.record->FileName));
                 ButtonReloadFile->setEnabled(true);
             } else {
                 ButtonReloadFile->setEnabled(false);
@@ -825,7 +817,7 @@ void TForm1::ConnectHandlers() {
             [this](const QString& line) { AppendDialogueLine(*Memo1, line); });
     connect(worker_, &DialogueWorker::Progress, ProgressBar1, &QProgressBar::setValue);
     connect(worker_, &DialogueWorker::Failed, this, [this](const QString& message) {
-        ShowOutcome({message.toLocal8Bit().toStdString(), true});
+        ShowOutcome({ToSystemText(message), true});
         ShowError(message);
     });
     connect(worker_, &DialogueWorker::Finished, this, &TForm1::DialogueFinished);

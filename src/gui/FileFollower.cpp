@@ -1,5 +1,6 @@
 #include "gui/FileFollower.h"
 
+#include "gui/SystemText.h"
 #include "os/FileWatch.h"
 #include "os/SettledChange.h"
 
@@ -35,7 +36,7 @@ void FileFollower::TakeEvents() {
     } catch (const std::exception& e) {
         notifier_->setEnabled(false);
         settleTimer_->stop();
-        emit Lost(QString::fromLocal8Bit(e.what()));
+        emit Lost(FromSystemText(e.what()));
     }
 }
 

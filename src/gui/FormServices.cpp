@@ -3,6 +3,7 @@
 #include "app/SettingsFile.h"
 #include "gui/SerialPortFactory.h"
 #include "gui/SimulatorPortFactory.h"
+#include "gui/SystemText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -17,8 +18,7 @@ void ShowErrorBox(QWidget* window, const QString& message) {
 
 FormServices DefaultFormServices(bool simulator) {
     FormServices services;
-    services.settingsPath =
-        SettingsPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    services.settingsPath = SettingsPathFor(PathToSystem(QCoreApplication::applicationFilePath()));
     services.chooseFile = [](QFileDialog& dialog) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return QString();

@@ -1,6 +1,7 @@
 #include "gui/MarbekApplication.h"
 
 #include "gui/FormServices.h"
+#include "gui/SystemText.h"
 
 #include <exception>
 
@@ -12,7 +13,7 @@ bool MarbekApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowErrorBox(activeWindow(), QString::fromLocal8Bit(e.what()));
+        ShowErrorBox(activeWindow(), FromSystemText(e.what()));
     } catch (...) {
         ShowErrorBox(activeWindow(), QString());
     }

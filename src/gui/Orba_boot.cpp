@@ -18,6 +18,7 @@
 #include "gui/MarbekApplication.h"
 #include "gui/Screenshot.h"
 #include "gui/StopSignalClose.h"
+#include "gui/SystemText.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QFile>
@@ -29,12 +30,13 @@
 namespace {
 
 using marbek::gui::FormServices;
+using marbek::gui::PathFromSystem;
+using marbek::gui::PathToSystem;
 
 // Points the window at a settings file in a folder of its own that goes
 // with the program's run.
 void UseScratchSettings(FormServices& services, const QTemporaryDir& settingsDir) {
-    services.settingsPath =
-        QFile::encodeName(settingsDir.filePath(QStringLiteral("marbek.INI"))).toStdString();
+    services.settingsPath = PathToSystem(settingsDir.filePath(QStringLiteral("marbek.INI")));
 }
 
 int RunFirstFrame(FormServices services) {
@@ -49,7 +51,7 @@ int RunScreenshot(FormServices services, const QString& outPath, const QString& 
     UseScratchSettings(services, settingsDir);
     // Image 1 as a 27512, so that the whole 64 KB of its map lies inside the
     // EPROM; every other option at its default.
-    QFile settings(QFile::decodeName(QByteArray::fromStdString(services.settingsPath)));
+    QFile settings(PathFromSystem(services.settingsPath));
     if (settings.open(QIODevice::WriteOnly)) {
         settings.write("[Memory1]\nMem1EpromType=6\n");
         settings.close();
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
         }
         (void)RunWindow(std::move(services), files);
     } catch (const std::exception& e) {
-        marbek::gui::ShowErrorBox(nullptr, QString::fromLocal8Bit(e.what()));
+        marbek::gui::ShowErrorBox(nullptr, marbek::gui::FromSystemText(e.what()));
     } catch (...) {
         marbek::gui::ShowErrorBox(nullptr, QString());
     }

@@ -1,5 +1,6 @@
 #include "gui/TransferLook.h"
 
+#include "gui/SystemText.h"
 #include "link/DialogueSteps.h"
 
 #include <QtGui/QColor>
@@ -20,7 +21,7 @@ void SetBarLook(QProgressBar& bar, BarLook look) {
 
 void AppendDialogueLine(QPlainTextEdit& memo, const QString& line) {
     memo.appendPlainText(line);
-    if (!IsFailureLine(line.toLocal8Bit().toStdString())) {
+    if (!IsFailureLine(ToSystemText(line))) {
         return;
     }
     // Its own cursor: the memo's cursor, whose format the next line takes,

@@ -11,6 +11,7 @@
 #include "gui/HexDumpModel.h"
 #include "gui/HexGrid.h"
 #include "gui/ImageMapBar.h"
+#include "gui/SystemText.h"
 #include "gui/WindowMenus.h"
 #include "gui/WindowPlacement.h"
 
@@ -180,7 +181,7 @@ void TForm1::OpenRecent(const QString& path) {
 QString TForm1::AboutText() const {
     return QStringLiteral("MARBEK %1\n%2\nSettings file: %3")
         .arg(QString::fromUtf8(marbek::ProgramVersion()), QString::fromUtf8(marbek::LicenceLine()),
-             QFile::decodeName(QByteArray::fromStdString(services_.settingsPath)));
+             PathFromSystem(services_.settingsPath));
 }
 
 void TForm1::ShowAbout() {
@@ -237,7 +238,7 @@ void TForm1::ShowOutcome(const Outcome& outcome) {
     if (outcome.text.empty()) {
         return;
     }
-    StatusLine->setText(QString::fromLocal8Bit(outcome.text));
+    StatusLine->setText(FromSystemText(outcome.text));
     QPalette palette = StatusLine->palette();
     palette.setColor(QPalette::WindowText,
                      outcome.failed ? QColor(192, 0, 0)

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The Windows zip may be passed on: it holds the program with our licence
-# and the licence texts of everything linked into it (the MinGW-w64 runtime
-# and winpthreads, the GCC runtime, SimpleIni, CLI11), each the text of the
-# Debian package that built it. Skips (77) where the zip was not built.
-# Usage: zip_contents.sh ZIP
+# The Windows zip may be passed on: it holds the programs with our licence
+# and the licence texts of everything linked into them (the MinGW-w64
+# runtime and winpthreads, the GCC runtime, SimpleIni, CLI11; Qt where the
+# window is in it, with marbek.exe's source for relinking), each the text of
+# the Debian package that built it, and the Windows README. Skips (77) where
+# the zip was not built.
+# Usage: zip_contents.sh ZIP_FOLDER (the zip with the window is checked
+# where it was built, else the command line's)
 set -euo pipefail
-zip=$1
+name=marbek-windows-x86_64
+[ -f "$1/$name.zip" ] || name=marbek-cli-windows-x86_64
+zip=$1/$name.zip
 if [ ! -f "$zip" ]; then
   echo "SKIP: $zip was not built (no MinGW-w64)"
   exit 77
@@ -13,26 +18,37 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 (cd "$scratch" && python3 -m zipfile -e "$zip" .)
-top=$scratch/marbek-cli-windows-x86_64
+top=$scratch/$name
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-for file in marbek-cli.exe README.md CHANGELOG.md LICENSE THIRD-PARTY.txt; do
+for file in marbek-cli.exe README-windows.txt CHANGELOG.md LICENSE THIRD-PARTY.txt; do
   [ -f "$top/$file" ] || fail "$file is not in the zip"
 done
-grep -q '^Copyright (c) 2026 The MARBEK developers$' "$top/LICENSE" || fail "LICENSE"
-while read -r name origin; do
-  [ -f "$top/licenses/$name" ] || fail "licenses/$name is not in the zip"
-  cmp -s "$top/licenses/$name" "$origin" || fail "licenses/$name differs from $origin"
-  grep -q "licenses/$name" "$top/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt does not name licenses/$name"
-done <<'LIST'
+[ -e "$top/README.md" ] && fail "the zip carries the Linux README"
+grep -q $'^# .*Windows\r$' "$top/README-windows.txt" || fail "README-windows.txt is not the Windows README with CR LF line ends"
+licences=$(cat <<'LIST'
 mingw-w64.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright
 gcc-runtime.txt /usr/share/doc/gcc-mingw-w64-base/copyright
 GPL-3.txt /usr/share/common-licenses/GPL-3
 SimpleIni.txt /usr/share/doc/libsimpleini-dev/copyright
 CLI11.txt /usr/share/doc/libcli11-dev/copyright
 LIST
+)
+if [ "$name" = marbek-windows-x86_64 ]; then
+  [ -f "$top/marbek.exe" ] || fail "marbek.exe is not in the zip"
+  # The source that lets a user relink marbek.exe with another Qt.
+  tar -tzf "$top/marbek-source.tar.gz" | grep -qx 'marbek-source/src/gui/Orba_boot.cpp' ||
+    fail "marbek-source.tar.gz does not hold the window's source"
+  licences+=$'\nLGPL-3.txt /usr/share/common-licenses/LGPL-3\nQt.txt /usr/share/doc/qt6-base-dev/copyright'
+fi
+grep -q '^Copyright (c) 2026 The MARBEK developers$' "$top/LICENSE" || fail "LICENSE"
+while read -r licence origin; do
+  [ -f "$top/licenses/$licence" ] || fail "licenses/$licence is not in the zip"
+  cmp -s "$top/licenses/$licence" "$origin" || fail "licenses/$licence differs from $origin"
+  grep -q "licenses/$licence" "$top/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt does not name licenses/$licence"
+done <<<"$licences"
 echo "zip checks passed"

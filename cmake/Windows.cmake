@@ -1,5 +1,8 @@
-# marbek-cli.exe: core, link, app and the command line with the Win32 sides
-# of src/os and src/ports. One statically linked program, no DLLs beside it.
+# The Windows programs: marbek-cli.exe (core, link, app and the command line
+# with the Win32 sides of src/os and src/ports) and, when MARBEK_WINDOWS_QT
+# names a static Qt for MinGW-w64 (scripts/build-windows-qt), the window
+# marbek.exe over the same layers. Each one statically linked program, no
+# DLLs beside it.
 
 # CLI11 and SimpleIni are header-only: the Debian packages' headers serve.
 # Only these headers are linked into a folder of their own, so that no other
@@ -35,3 +38,16 @@ add_subdirectory(src/sim)
 add_subdirectory(src/ports)
 add_subdirectory(src/app)
 add_subdirectory(src/cli)
+
+set(MARBEK_WINDOWS_QT "" CACHE PATH "a static Qt for MinGW-w64 (scripts/build-windows-qt): builds marbek.exe too")
+if(MARBEK_WINDOWS_QT)
+  # Qt's packages from that prefix; its moc, rcc and uic from the host Qt of
+  # the same version, which the prefix was built against.
+  list(APPEND CMAKE_FIND_ROOT_PATH ${MARBEK_WINDOWS_QT})
+  list(APPEND CMAKE_PREFIX_PATH ${MARBEK_WINDOWS_QT})
+  if(CMAKE_CROSSCOMPILING)
+    set(QT_HOST_PATH /usr CACHE PATH "the host Qt whose tools build for the Windows Qt")
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+  endif()
+  add_subdirectory(src/gui)
+endif()
