@@ -7,18 +7,13 @@
 # when Wine or the .exe is missing.
 #
 # One Wine prefix in a temporary folder for the run; orba-sim, ser2net and the
-# prefix's wineserver are ended by their process id and prefix at the end.
-# Every wait is bounded.
+# prefix's wineserver are ended by their process id and prefix at the end
+# (wine_common.sh). Every wait is bounded.
 set -uo pipefail
 
 linux_cli=$1 orba_sim=$2 exe=$3 examples=$4
-wine=${MARBEK_WINE:-/usr/lib/wine/wine64}
-wineserver=${MARBEK_WINESERVER:-/usr/lib/wine/wineserver}
+. "$(dirname "$0")/wine_common.sh"
 
-if [ ! -x "$wine" ]; then
-  echo "SKIP: $wine is missing (scripts/setup --tests installs wine64)"
-  exit 77
-fi
 if [ ! -f "$exe" ]; then
   echo "SKIP: $exe is missing (scripts/build-windows makes it)"
   exit 77
@@ -26,28 +21,15 @@ fi
 # The runs below work in a folder of their own.
 linux_cli=$(realpath "$linux_cli") orba_sim=$(realpath "$orba_sim")
 exe=$(realpath "$exe") examples=$(realpath "$examples")
-
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-sim_pid=
-ser2net_pid=
+wine_setup
 watch_pid=
 cancel_pid=
-failures=0
-
-cleanup() {
-  for pid in $watch_pid $cancel_pid $ser2net_pid $sim_pid; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  WINEPREFIX="$work/prefix" timeout 20 "$wineserver" -k >/dev/null 2>&1
-  rm -rf "$work"
+ser2net_pid=
+cli_cleanup() {
+  pids="$watch_pid $cancel_pid $ser2net_pid"
+  wine_cleanup
 }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+trap cli_cleanup EXIT
 
 # Runs the .exe with a bound; its stdout, stderr and status land in
 # $work/win.out, $work/win.err and $win_status. Its lines end in CR LF, as
@@ -80,27 +62,6 @@ same_as_linux() {
     fail "$*: stderr ends differently: '$(tail -n 1 "$work/lin.err")' / '$(tail -n 1 "$work/win.err")'"
   fi
 }
-
-wait_for() { # FILE TEXT: true once FILE holds TEXT, within 20 s
-  for _ in $(seq 200); do
-    tr -d '\r' <"$1" | grep -q "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 10 s for the process to end, then kills it; true when it ended.
-ended_in_time() {
-  for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$1"
-  return 1
-}
-
-echo "making a Wine prefix"
-timeout 120 "$wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot -i"; exit 1; }
 
 files="$work/files"
 mkdir -p "$files"
@@ -162,27 +123,6 @@ if [ "$win_status" != 1 ] || ! grep -q '^marbek-cli: cannot open COM9: .' "$work
   fail "test --port COM9: status $win_status, stderr: $(cat "$work/win.err")"
 fi
 
-# orba-sim on a pseudo-terminal, which Wine offers as COM5.
-start_sim() { # NAME [orba-sim options]
-  local name=$1
-  shift
-  "$orba_sim" "$@" --sram-out "$work/sram.bin" --transcript-out "$work/$name.wire" >"$work/sim.out" 2>&1 &
-  sim_pid=$!
-  for _ in $(seq 50); do
-    [ -s "$work/sim.out" ] && break
-    sleep 0.1
-  done
-  device=$(head -n 1 "$work/sim.out")
-  case "$device" in
-  /dev/*) ln -sfn "$device" "$WINEPREFIX/dosdevices/com5" ;;
-  *) echo "FAIL: orba-sim printed no device: $device"; exit 1 ;;
-  esac
-}
-
-stop_sim() {
-  kill "$sim_pid" && wait "$sim_pid"
-  sim_pid=
-}
 
 head -c 65536 /dev/urandom >image.bin
 
@@ -301,8 +241,4 @@ watch_status=$?
 watch_pid=
 [ "$watch_status" = 0 ] || fail "send --watch ended on Ctrl-C with status $watch_status"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish
