@@ -17,6 +17,7 @@
 #include "gui/FormServices.h"
 #include "gui/MarbekApplication.h"
 #include "gui/Screenshot.h"
+#include "gui/SessionEndClose.h"
 #include "gui/StopSignalClose.h"
 #include "gui/SystemText.h"
 
@@ -134,9 +135,10 @@ int RunWindow(FormServices services, const QStringList& files) {
     if (!files.isEmpty()) {
         form.OpenAtStart(files.front());
     }
-    // SIGTERM, SIGHUP and SIGINT close the window as its close button
-    // does, so that its settings are kept.
+    // SIGTERM, SIGHUP and SIGINT, and the end of the desktop session, close
+    // the window as its close button does, so that its settings are kept.
     const marbek::gui::StopSignalClose stopSignals(form);
+    marbek::gui::CloseOnSessionEnd(form);
     form.show();
     return QApplication::exec();
 }
