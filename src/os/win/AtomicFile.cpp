@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <string>
 #include <windows.h>
+// windows.h makes ReplaceFile a macro for its own ReplaceFileW, which would
+// rename ours here and leave the callers' unresolved.
+#undef ReplaceFile
 
 namespace marbek::os {
 namespace {
