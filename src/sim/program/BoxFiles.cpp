@@ -1,4 +1,4 @@
-#include "sim/BoxFiles.h"
+#include "sim/program/BoxFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,29 +8,28 @@
 namespace marbek::sim {
 namespace {
 
-bool WriteWhole(const std::string& path, std::string_view bytes, std::string& error) {
+Result<void> WriteWhole(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
     }
     if (!out) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
+        return Failure{"cannot write " + path + ": " + std::strerror(errno)};
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool WriteSramFile(const BoxEngine& box, const std::string& path, std::string& error) {
+Result<void> WriteSramFile(const BoxEngine& box, const std::string& path) {
     const auto sram = box.Sram();
-    return WriteWhole(
-        path, std::string_view(reinterpret_cast<const char*>(sram.data()), sram.size()), error);
+    return WriteWhole(path,
+                      std::string_view(reinterpret_cast<const char*>(sram.data()), sram.size()));
 }
 
-bool WriteTranscriptFile(const BoxEngine& box, const std::string& path, std::string& error) {
-    return WriteWhole(path, box.Transcript(), error);
+Result<void> WriteTranscriptFile(const BoxEngine& box, const std::string& path) {
+    return WriteWhole(path, box.Transcript());
 }
 
 } // namespace marbek::sim
