@@ -20,8 +20,9 @@ void BM_LoadHexFile(benchmark::State& state) {
     sMemory record;
     record.FileName = file.Path();
     for (auto _ : state) {
-        const HexLoadResult result = LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, 5);
-        if (result.code != HEX_OK) {
+        const RecordLoadResult result =
+            LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, 5);
+        if (result.code != RECORD_OK) {
             state.SkipWithError("the HEX load failed");
             break;
         }

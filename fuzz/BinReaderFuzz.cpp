@@ -53,23 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     marbek::sMemory record;
     record.FileName = file.Path();
     record.Offset = 0x5A5A;
-    std::uint32_t code = 0;
-    bool threw = false;
-    try {
-        code = marbek::LoadBinFile(buffer, record, epromIndex, offsetText);
-    } catch (const marbek::IntConversionError& e) {
-        threw = true;
-        // what() is a C string: it ends at a NUL byte of the text.
-        const std::string message = marbek::IntConversionErrorText(offsetText);
-        FUZZ_CHECK(std::string_view(e.what()) == std::string_view(message.c_str()));
-    }
+    const std::uint32_t code = marbek::LoadBinFile(buffer, record, epromIndex, offsetText);
+    const bool refused = code == marbek::BIN_BAD_OFFSET;
 
     const auto offset = marbek::TryStrToInt(offsetText);
     const std::uint32_t eprom = marbek::EpromTypeForIndex(epromIndex).size;
     FUZZ_CHECK(record.EpromSize == eprom);
     FUZZ_CHECK(record.ByteCount == fileSize);
     // The offset is read only for a file that fits the image.
-    FUZZ_CHECK(threw == (fileSize <= kImageSize && !offset));
+    FUZZ_CHECK(refused == (fileSize <= kImageSize && !offset));
 
     std::size_t storedFrom = 0;
     std::size_t storedCount = 0;

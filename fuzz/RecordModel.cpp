@@ -52,7 +52,7 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t\r\x1A") == std::string_view::npos;
 }
 
-void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
+void CheckRecordLoad(const ExpectedLoad& expected, const RecordLoadResult& result,
                      const sMemory& record, const test::GuardedImage& image, int epromIndex) {
     constexpr std::size_t kGuard = test::GuardedImage::kGuard;
     const std::vector<std::uint8_t>& pattern = test::GuardedImage::Pattern();
@@ -70,8 +70,8 @@ void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
     }
     const bool any = !expected.stores.empty();
     std::uint32_t code = expected.code;
-    if (code == HEX_NO_DATA && any) {
-        code = end - lowest > eprom ? HEX_OVER_CAPACITY : HEX_OK;
+    if (code == RECORD_NO_DATA && any) {
+        code = end - lowest > eprom ? RECORD_OVER_CAPACITY : RECORD_OK;
     }
     FUZZ_CHECK(result.code == code);
     FUZZ_CHECK(result.badLine == expected.badLine);
@@ -95,7 +95,7 @@ void FuzzRecordReader(const std::uint8_t* data, std::size_t size, RecordReader r
     sMemory record;
     record.FileName = file.Path();
     const int epromIndex = static_cast<int>(size % 7) - 1; // -1 (none) .. 5
-    const HexLoadResult result = reader(image.Span(), record, epromIndex);
+    const RecordLoadResult result = reader(image.Span(), record, epromIndex);
     CheckRecordLoad(reference(std::string_view(reinterpret_cast<const char*>(data), size)), result,
                     record, image, epromIndex);
 }

@@ -25,7 +25,7 @@ namespace marbek::fuzz {
 
 // What the reference reading expects of a load.
 struct ExpectedLoad {
-    std::uint32_t code = HEX_NO_DATA; // HEX_NO_DATA with stores: decided by the span
+    std::uint32_t code = RECORD_NO_DATA; // RECORD_NO_DATA with stores: decided by the span
     std::uint32_t badLine = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> stores; // address and byte, in file order
 };
@@ -33,10 +33,10 @@ struct ExpectedLoad {
 // Checks a load into image against the expectation: result code and bad
 // line, the record's span and CRC, and that the bytes stored are exactly the
 // expected ones (every other byte, the guards included, kept its pattern).
-void CheckRecordLoad(const ExpectedLoad& expected, const HexLoadResult& result,
+void CheckRecordLoad(const ExpectedLoad& expected, const RecordLoadResult& result,
                      const sMemory& record, const test::GuardedImage& image, int epromIndex);
 
-using RecordReader = HexLoadResult (*)(ImageSpan, sMemory&, int);
+using RecordReader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
 using ReferenceReading = ExpectedLoad (*)(std::string_view);
 
 // One fuzz input: the whole input is the file. Loads it with reader into a

@@ -3,6 +3,7 @@
 #include "link/Primitives.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace marbek {
 namespace {
@@ -16,8 +17,9 @@ ProbeOutcome Probe(const std::string& device, ComPort& port, Clock& clock) {
     Link link{&port, PortChoice{0, device}, kProbeTiming, &clock, {}};
     ProbeOutcome outcome{device, ProbeOutcome::Silent, {}};
     try {
-        if (OpenPort(link, &outcome.detail) != STATUS_OK) {
+        if (PortOpening opening = OpenPort(link); opening.status != STATUS_OK) {
             outcome.kind = ProbeOutcome::NotOpened;
+            outcome.detail = std::move(opening.whyNot);
             return outcome;
         }
         std::string reply;

@@ -40,7 +40,7 @@ std::string OutsidePhrase(const OutsideFinding& outside, const sMemory& record) 
 }
 
 // The warnings of a record file load; they follow the summary lines.
-std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory& record,
+std::vector<std::string> FindingLines(const RecordLoadResult& loaded, const sMemory& record,
                                       const std::string& baseName) {
     std::vector<std::string> lines;
     if (loaded.overlap.bytes > 0) {
@@ -63,23 +63,23 @@ std::vector<std::string> FindingLines(const HexLoadResult& loaded, const sMemory
     return lines;
 }
 
-using RecordReader = HexLoadResult (*)(ImageSpan, sMemory&, int);
+using RecordReader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
 
 LoadOutcome RecordOutcome(std::uint32_t code) noexcept {
     switch (code) {
-    case HEX_OK:
+    case RECORD_OK:
         return LoadOutcome::Good;
-    case HEX_NO_DATA:
+    case RECORD_NO_DATA:
         return LoadOutcome::NoData;
-    case HEX_OVER_CAPACITY:
+    case RECORD_OVER_CAPACITY:
         return LoadOutcome::OverCapacity;
-    case HEX_PAST_END:
+    case RECORD_PAST_END:
         return LoadOutcome::PastEnd;
-    case HEX_NOT_OPEN:
+    case RECORD_NOT_OPEN:
         return LoadOutcome::NotOpened;
-    case HEX_OUTSIDE_BASE:
+    case RECORD_OUTSIDE_BASE:
         return LoadOutcome::OutsideBase;
-    case HEX_BAD_RECORD:
+    case RECORD_BAD_RECORD:
     default: // the readers give no other code
         return LoadOutcome::BadRecord;
     }
@@ -103,7 +103,7 @@ LoadOutcome BinOutcome(std::uint32_t code) noexcept {
 // lines. Returns the warning lines that follow the summary.
 std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report,
                                          const ImageSlot& slot, const LoadOptions& options) {
-    const HexLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
+    const RecordLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
     report.outcome = RecordOutcome(loaded.code);
     report.complete = loaded.ended;
     report.overlaps = loaded.overlap.runs;
@@ -138,18 +138,17 @@ std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report
 
 // Returns false when the offset text was not a number.
 bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& options) {
-    try {
-        const std::uint32_t code =
-            LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText);
-        report.outcome = BinOutcome(code);
-        report.complete = slot.record.ByteCount > 0;
-        report.lines.push_back("result " + std::to_string(code));
-        report.redrawDump = true;
-        return true;
-    } catch (const IntConversionError& e) {
-        report.error = e.what();
+    const std::uint32_t code =
+        LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText);
+    if (code == BIN_BAD_OFFSET) {
+        report.error = IntConversionErrorText(options.offsetText);
         return false;
     }
+    report.outcome = BinOutcome(code);
+    report.complete = slot.record.ByteCount > 0;
+    report.lines.push_back("result " + std::to_string(code));
+    report.redrawDump = true;
+    return true;
 }
 
 } // namespace

@@ -25,7 +25,7 @@ enum class ReaderKind { None, IntelHex, MotorolaSrec, Binary, Elf };
 [[nodiscard]] std::vector<std::string_view> ExtensionsOf(ReaderKind kind);
 
 // True for the readers of files that carry their own addresses (Intel HEX,
-// S-record, ELF): their results are the HexResult codes (core/RecordFile.h),
+// S-record, ELF): their results are the RecordResult codes (core/RecordFile.h),
 // and an offset does not apply to them.
 [[nodiscard]] bool ReadsRecords(ReaderKind kind) noexcept;
 

@@ -24,15 +24,15 @@ EntryLog OpenLogFile(int entry, const SendControls& controls, const MemoSink& me
     }
     const std::string name =
         controls.logFileName.empty() ? LogFileNameForEntry(entry) : controls.logFileName;
-    os::OutputFile opened = os::OpenOutputFile(name);
-    if (!opened.file) {
-        const std::string line = "Logfile " + name + " not written: " + opened.refusal;
+    Result<FilePtr> opened = os::OpenOutputFile(name);
+    if (!opened) {
+        const std::string line = "Logfile " + name + " not written: " + opened.Why();
         if (memo) {
             memo(line);
         }
         return {std::nullopt, line};
     }
-    return {LogFile(name, std::move(opened.file)), {}};
+    return {LogFile(name, *std::move(opened)), {}};
 }
 
 // Clears SwitchHalf when the switch ends, however it ends.

@@ -127,7 +127,9 @@ void ApplyPortVariable(const CLI::App& command, PortArgs& args) {
 
 LinkSession::LinkSession(const PortArgs& args, int cancelAfterSignals)
     : parts_(std::make_unique<Parts>()) {
-    (void)os::InstallStopSignals();
+    if (const auto stop = os::InstallStopSignals(); !stop) {
+        throw std::runtime_error(stop.Why());
+    }
     link_.stopRequested = [cancelAfterSignals] {
         return os::StopSignalCount() >= cancelAfterSignals;
     };

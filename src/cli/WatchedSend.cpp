@@ -48,15 +48,27 @@ bool SendAndReport(const SendArgs& args, Link& link) {
     return false;
 }
 
+// Ends the watch with why it failed.
+int WatchFailed(const std::string& why) {
+    std::cerr << "marbek-cli: " << why << '\n';
+    return 1;
+}
+
 } // namespace
 
 int RunWatchedSend(const SendArgs& args) {
     const std::string& path = args.load.file;
     try {
-        const int stopFd = os::InstallStopSignals();
+        const Result<os::Waitable> stop = os::InstallStopSignals();
+        if (!stop) {
+            return WatchFailed(stop.Why());
+        }
         // Watching starts before the first send, so that a change made
         // while it runs is not missed.
-        os::FileWatch watch(path);
+        Result<os::FileWatch> watch = os::FileWatch::Start(path);
+        if (!watch) {
+            return WatchFailed(watch.Why());
+        }
         // The first stop signal ends the watch after the running send; a
         // second cancels that send; a third ends the process at once.
         os::SetStopSignalsThatKill(3);
@@ -65,19 +77,23 @@ int RunWatchedSend(const SendArgs& args) {
             return kSignalExitBase + os::FirstStopSignal();
         }
         std::cerr << "marbek-cli: watching " << ShownName(path) << " (Ctrl-C ends)\n";
-        while (os::WaitForSettledChange(watch, path, stopFd,
-                                        std::chrono::milliseconds(args.settleMs)) ==
-               os::WatchWake::Settled) {
+        for (;;) {
+            const Result<os::WatchWake> wake = os::WaitForSettledChange(
+                *watch, path, *stop, std::chrono::milliseconds(args.settleMs));
+            if (!wake) {
+                return WatchFailed(wake.Why());
+            }
+            if (*wake == os::WatchWake::Stopped) {
+                return 0;
+            }
             std::cout << ClockTime() << " " << ShownFileName(path) << " changed: sending"
                       << std::endl;
             if (SendAndReport(args, session.GetLink())) {
                 return kSignalExitBase + os::FirstStopSignal();
             }
         }
-        return 0;
     } catch (const std::exception& e) {
-        std::cerr << "marbek-cli: " << e.what() << '\n';
-        return 1;
+        return WatchFailed(e.what());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -34,7 +35,11 @@ std::uint32_t LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
         return BIN_TOO_LARGE;
     }
 
-    const std::int32_t offset = StrToInt(offsetText);
+    const std::optional<std::int32_t> typed = TryStrToInt(offsetText);
+    if (!typed) {
+        return BIN_BAD_OFFSET;
+    }
+    const std::int32_t offset = *typed;
     record.Offset = static_cast<std::uint32_t>(offset);
     record.StartAddress = record.Offset;
     const std::int64_t end = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(size);

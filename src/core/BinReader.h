@@ -14,6 +14,9 @@ enum BinResult : std::uint32_t {
     BIN_NOT_OPEN = 4,  // the file does not open, is not a regular file, or changed while read
     BIN_OVER_CAPACITY =
         5, // offset + size exceeds ImageCapacity (stored), or leaves the buffer (not stored)
+    // The offset text is not a number; nothing stored. Not a load's result:
+    // the caller says IntConversionErrorText of the text instead.
+    BIN_BAD_OFFSET = 6,
 };
 
 // Loads the raw binary file named by record.FileNameBuf() into buffer at the
@@ -30,8 +33,9 @@ enum BinResult : std::uint32_t {
 // is their CRC-16; exceeding ImageCapacity still gives BIN_OVER_CAPACITY.
 // Bytes outside the loaded range are never touched.
 //
-// Throws IntConversionError when offsetText is not a number; the file is
-// closed and the buffer unchanged.
+// An offsetText that is not a number gives BIN_BAD_OFFSET at the point where
+// the offset is converted: Offset, StartAddress and the buffer unchanged.
+// Never throws except std::bad_alloc.
 [[nodiscard]] std::uint32_t LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                                         std::string_view offsetText);
 

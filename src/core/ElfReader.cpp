@@ -165,18 +165,18 @@ RecordStep StoreSegment(const ElfInput& input, const Segment& segment, std::uint
 }
 
 // Reads the segments into image; sets the result's code, fault and ended.
-void LoadSegments(const ElfInput& input, ImageWriter& image, HexLoadResult& result) {
+void LoadSegments(const ElfInput& input, ImageWriter& image, RecordLoadResult& result) {
     ProgramTable table;
     result.fault = ReadElfHeader(input, table);
     if (result.fault.kind != LoadFaultKind::None) {
-        result.code = HEX_BAD_RECORD;
+        result.code = RECORD_BAD_RECORD;
         return;
     }
     bool loadable = false;
     for (std::uint64_t index = 0; index < table.count; ++index) {
         Segment segment;
         if (!ReadSegment(input, table, index, segment)) {
-            result.code = HEX_BAD_RECORD;
+            result.code = RECORD_BAD_RECORD;
             result.fault = {LoadFaultKind::ElfProgramHeadersCut};
             return;
         }
@@ -186,7 +186,7 @@ void LoadSegments(const ElfInput& input, ImageWriter& image, HexLoadResult& resu
         loadable = true;
         const RecordStep step = StoreSegment(input, segment, index, image, result.fault);
         if (step != RecordStep::Next) {
-            result.code = step == RecordStep::Bad ? HEX_BAD_RECORD : HEX_PAST_END;
+            result.code = step == RecordStep::Bad ? RECORD_BAD_RECORD : RECORD_PAST_END;
             return;
         }
     }
@@ -203,16 +203,16 @@ bool StartsWithElfMagic(std::span<const std::uint8_t> bytes) noexcept {
            std::equal(std::begin(kElfMagic), std::end(kElfMagic), bytes.begin());
 }
 
-HexLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
     BeginLoad(record, epromItemIndex);
     const FilePtr file = OpenInputFile(record.FileNameBuf());
     if (!file) {
-        return {HEX_NOT_OPEN, 0};
+        return {RECORD_NOT_OPEN, 0};
     }
     std::error_code error;
     const std::uintmax_t size =
         std::filesystem::file_size(PathFromUtf8(record.FileNameBuf()), error);
-    HexLoadResult result;
+    RecordLoadResult result;
     ImageWriter image(buffer, LoadWindowFor(record));
     LoadSegments(ElfInput(file.get(), error ? 0 : size), image, result);
     FinishImageLoad(image, record, result);

@@ -141,7 +141,7 @@ std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept {
     return rec;
 }
 
-HexLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
     HexParser parser;
     return LoadRecordFile(buffer, record, epromItemIndex, parser);
 }

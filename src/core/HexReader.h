@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace marbek {
@@ -39,25 +40,31 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 // address record whose count is not 2.
 [[nodiscard]] std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept;
 
+// Reads one line of an Intel HEX file: the line reader that every record
+// format shares (ReadRecordLine), under the name the HEX reader knows it by.
+[[nodiscard]] inline RecordLine ReadHexLine(ByteReader& input, std::string& line) {
+    return ReadRecordLine(input, line);
+}
+
 // Loads the Intel HEX file named by record.FileNameBuf() into buffer. The
-// result codes are HexResult's (RecordFile.h).
+// result codes are RecordResult's (RecordFile.h).
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex (the EPROM type box
 // item) first. Data records store their bytes at base + address, where the
 // base comes from the last type 02 or 04 record; type 03 and 05 records are
 // checked and skipped. Reading ends at the end record (or a data record
-// without bytes), at end of file, at a bad line (HEX_BAD_RECORD, the result's
-// fault saying what is wrong) or at a record past 0xFFFF (HEX_PAST_END).
+// without bytes), at end of file, at a bad line (RECORD_BAD_RECORD, the result's
+// fault saying what is wrong) or at a record past 0xFFFF (RECORD_PAST_END).
 // Blank lines are skipped. Junk may follow the end record, but a data record
-// with data after it is HEX_BAD_RECORD (DataAfterEnd); junk may follow a data
-// record without bytes, but a later line starting with ":" is HEX_BAD_RECORD
+// with data after it is RECORD_BAD_RECORD (DataAfterEnd); junk may follow a data
+// record without bytes, but a later line starting with ":" is RECORD_BAD_RECORD
 // (RecordAfterEnd): records there would otherwise be dropped unseen.
 //
 // Whenever the file opened, the record then describes the bytes stored:
 // StartAddress is the lowest address written, ByteCount the span up to the
 // highest end address, Crc16 the CRC-16 of the buffer over that span (all 0
 // when nothing was stored). The capacity test compares that span with EpromSize.
-// HEX_NOT_OPEN leaves every other field and the buffer unchanged.
-[[nodiscard]] HexLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex);
+// RECORD_NOT_OPEN leaves every other field and the buffer unchanged.
+[[nodiscard]] RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex);
 
 } // namespace marbek

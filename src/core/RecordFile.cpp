@@ -8,10 +8,10 @@
 
 namespace marbek {
 
-HexLine ReadHexLine(ByteReader& input, std::string& line) {
+RecordLine ReadRecordLine(ByteReader& input, std::string& line) {
     line.clear();
     if (input.Peek() == ByteReader::kEnd) {
-        return HEX_LINE_NONE;
+        return RECORD_LINE_NONE;
     }
     for (int c = input.Peek(); c != ByteReader::kEnd; c = input.Peek()) {
         if (c == '\n' || c == '\r') {
@@ -22,16 +22,16 @@ HexLine ReadHexLine(ByteReader& input, std::string& line) {
             break;
         }
         if (line.size() == kMaxRecordLineChars) {
-            return HEX_LINE_CUT;
+            return RECORD_LINE_CUT;
         }
         line.push_back(static_cast<char>(input.Get()));
     }
-    return HEX_LINE_WHOLE;
+    return RECORD_LINE_WHOLE;
 }
 
-void SkipHexLineRest(ByteReader& input) {
+void SkipRecordLineRest(ByteReader& input) {
     std::string rest;
-    while (ReadHexLine(input, rest) == HEX_LINE_CUT) {
+    while (ReadRecordLine(input, rest) == RECORD_LINE_CUT) {
     }
 }
 
@@ -39,7 +39,7 @@ bool IsRecordTrailer(std::string_view text) noexcept {
     return text.find_first_not_of(" \t\r\x1A") == std::string_view::npos;
 }
 
-bool IsBlankHexLine(std::string_view line) noexcept {
+bool IsBlankRecordLine(std::string_view line) noexcept {
     return IsRecordTrailer(line);
 }
 
@@ -68,14 +68,14 @@ LoadFault LengthFault(std::string_view line, std::size_t lengthAt, std::uint64_t
 
 namespace {
 
-// Reads the rest of a line that ReadHexLine cut: true when it is record
+// Reads the rest of a line that ReadRecordLine cut: true when it is record
 // trailer text to its end (the line has then been read to its end), false at
 // its first other character (reading stops there).
 bool RestOfLineIsTrailer(ByteReader& input) {
     std::string rest;
-    HexLine got = HEX_LINE_CUT;
-    while (got == HEX_LINE_CUT) {
-        got = ReadHexLine(input, rest);
+    RecordLine got = RECORD_LINE_CUT;
+    while (got == RECORD_LINE_CUT) {
+        got = ReadRecordLine(input, rest);
         if (!IsRecordTrailer(rest)) {
             return false;
         }
@@ -87,17 +87,17 @@ bool RestOfLineIsTrailer(ByteReader& input) {
 // (StartsDataRecord or StartsRecord as dataOnly says), or 0 when none does.
 // lineNo is the line that ended the file.
 std::uint32_t RecordAfterEnd(ByteReader& input, const RecordParser& parser, bool dataOnly,
-                             std::uint32_t lineNo, HexLine got, std::string& line) {
-    if (got == HEX_LINE_CUT) {
-        SkipHexLineRest(input);
+                             std::uint32_t lineNo, RecordLine got, std::string& line) {
+    if (got == RECORD_LINE_CUT) {
+        SkipRecordLineRest(input);
     }
-    while ((got = ReadHexLine(input, line)) != HEX_LINE_NONE) {
+    while ((got = ReadRecordLine(input, line)) != RECORD_LINE_NONE) {
         ++lineNo;
         if (dataOnly ? parser.StartsDataRecord(line) : parser.StartsRecord(line)) {
             return lineNo;
         }
-        if (got == HEX_LINE_CUT) {
-            SkipHexLineRest(input);
+        if (got == RECORD_LINE_CUT) {
+            SkipRecordLineRest(input);
         }
     }
     return 0;
@@ -217,33 +217,33 @@ void BeginLoad(sMemory& record, int epromItemIndex) noexcept {
     ApplyEpromIndex(record, epromItemIndex);
 }
 
-HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
-                             RecordParser& parser) {
+RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                RecordParser& parser) {
     BeginLoad(record, epromItemIndex);
     const FilePtr file = OpenInputFile(record.FileNameBuf());
     if (!file) {
-        return {HEX_NOT_OPEN, 0};
+        return {RECORD_NOT_OPEN, 0};
     }
 
-    HexLoadResult result;
+    RecordLoadResult result;
     ImageWriter image(buffer, LoadWindowFor(record));
     std::uint32_t lineNo = 0;
     std::string line;
     line.reserve(kMaxRecordLineChars);
     ByteReader input(file.get());
-    for (HexLine got; (got = ReadHexLine(input, line)) != HEX_LINE_NONE;) {
+    for (RecordLine got; (got = ReadRecordLine(input, line)) != RECORD_LINE_NONE;) {
         ++lineNo;
         // A cut line is judged by its first kMaxRecordLineChars characters
         // (the rest of a bad record need not be read) and then by its rest,
         // which only trailer text may fill.
         RecordStep step =
-            IsBlankHexLine(line) ? RecordStep::Next : parser.TakeLine(line, image, result.fault);
-        if (step != RecordStep::Bad && got == HEX_LINE_CUT) {
+            IsBlankRecordLine(line) ? RecordStep::Next : parser.TakeLine(line, image, result.fault);
+        if (step != RecordStep::Bad && got == RECORD_LINE_CUT) {
             if (!RestOfLineIsTrailer(input)) {
                 step = RecordStep::Bad;
                 result.fault = {LoadFaultKind::TextAfterRecord};
             }
-            got = HEX_LINE_WHOLE;
+            got = RECORD_LINE_WHOLE;
         }
         if (step == RecordStep::End || step == RecordStep::SoftEnd) {
             const bool dataOnly = step == RecordStep::End;
@@ -256,10 +256,10 @@ HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemInd
             }
         }
         if (step == RecordStep::Bad) {
-            result.code = HEX_BAD_RECORD;
+            result.code = RECORD_BAD_RECORD;
             result.badLine = lineNo;
         } else if (step == RecordStep::PastEnd) {
-            result.code = HEX_PAST_END;
+            result.code = RECORD_PAST_END;
         }
         result.ended = step == RecordStep::End || step == RecordStep::SoftEnd;
         if (step != RecordStep::Next) {
@@ -271,18 +271,18 @@ HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemInd
     return result;
 }
 
-void FinishImageLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept {
+void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult& result) noexcept {
     image.Describe(record);
     result.overlap = image.Overlap();
     result.aboveEprom = image.AboveEprom(ImageCapacity(record));
     result.outside = image.Outside();
-    if (result.code != HEX_NO_DATA) {
+    if (result.code != RECORD_NO_DATA) {
         return;
     }
     if (result.outside.any) {
-        result.code = HEX_OUTSIDE_BASE;
+        result.code = RECORD_OUTSIDE_BASE;
     } else if (image.Any()) {
-        result.code = record.ByteCount > ImageCapacity(record) ? HEX_OVER_CAPACITY : HEX_OK;
+        result.code = record.ByteCount > ImageCapacity(record) ? RECORD_OVER_CAPACITY : RECORD_OK;
     }
 }
 

@@ -23,15 +23,15 @@
 namespace marbek {
 
 // Result codes of LoadHexFile and LoadSrecFile, written to the memo after "result ".
-enum HexResult : std::uint32_t {
-    HEX_NO_DATA = 0,       // the file opened, but no data record was read
-    HEX_OVER_CAPACITY = 1, // data loaded; its span exceeds ImageCapacity (EpromSize x Lanes)
-    HEX_PAST_END = 2,      // a record reaches past 0xFFFF; reading stopped there
-    HEX_OK = 3,            // data loaded; its span fits ImageCapacity
-    HEX_NOT_OPEN = 4,      // the file does not open (or is not a regular file)
-    HEX_BAD_RECORD = 6,    // a line before the end record does not parse
-    HEX_OUTSIDE_BASE = 7,  // with a base address: data lies below it or past the EPROM
-                           // from there (OutsideFinding); the data inside is stored
+enum RecordResult : std::uint32_t {
+    RECORD_NO_DATA = 0,       // the file opened, but no data record was read
+    RECORD_OVER_CAPACITY = 1, // data loaded; its span exceeds ImageCapacity (EpromSize x Lanes)
+    RECORD_PAST_END = 2,      // a record reaches past 0xFFFF; reading stopped there
+    RECORD_OK = 3,            // data loaded; its span fits ImageCapacity
+    RECORD_NOT_OPEN = 4,      // the file does not open (or is not a regular file)
+    RECORD_BAD_RECORD = 6,    // a line before the end record does not parse
+    RECORD_OUTSIDE_BASE = 7,  // with a base address: data lies below it or past the EPROM
+                              // from there (OutsideFinding); the data inside is stored
 };
 
 // Bytes that the file writes more than once with different values. The last
@@ -113,13 +113,13 @@ struct LoadWindow {
 // The window of a load into record: its BaseAddress and ImageCapacity.
 [[nodiscard]] LoadWindow LoadWindowFor(const sMemory& record) noexcept;
 
-// How a record file load ended: the result code and, for HEX_BAD_RECORD, the
+// How a record file load ended: the result code and, for RECORD_BAD_RECORD, the
 // number of the offending line counted from 1 and what is wrong with it;
 // whether the file's end record was read; what the load found worth a warning.
-struct HexLoadResult {
-    std::uint32_t code = HEX_NO_DATA;
+struct RecordLoadResult {
+    std::uint32_t code = RECORD_NO_DATA;
     std::uint32_t badLine = 0;
-    LoadFault fault{};  // HEX_BAD_RECORD: why; HEX_NO_DATA: why, where a reader knows
+    LoadFault fault{};  // RECORD_BAD_RECORD: why; RECORD_NO_DATA: why, where a reader knows
     bool ended = false; // the end record (HEX: or a data record without bytes) was read
     OverlapFinding overlap{};
     AboveEpromFinding aboveEprom{};
@@ -131,12 +131,12 @@ struct HexLoadResult {
 // ("S3" + count + 255 bytes of address, data and checksum) is shorter.
 inline constexpr std::size_t kMaxRecordLineChars = 1 + 2 + 4 + 2 + 2 * 255 + 2;
 
-// What ReadHexLine found.
-enum HexLine {
-    HEX_LINE_NONE,  // end of file: no line was left
-    HEX_LINE_WHOLE, // a line, its terminator consumed
-    HEX_LINE_CUT,   // the first kMaxRecordLineChars characters of a longer line;
-                    // the rest is still unread (SkipHexLineRest)
+// What ReadRecordLine found.
+enum RecordLine {
+    RECORD_LINE_NONE,  // end of file: no line was left
+    RECORD_LINE_WHOLE, // a line, its terminator consumed
+    RECORD_LINE_CUT,   // the first kMaxRecordLineChars characters of a longer line;
+                       // the rest is still unread (SkipRecordLineRest)
 };
 
 // Reads one line of a text file. A line ends at LF, CR, CR LF or end of file;
@@ -144,10 +144,10 @@ enum HexLine {
 // read into line (the rest of a longer line can only be text after a
 // checksum, or make the record bad), so a line of any length costs bounded
 // memory and, when it is bad, no time to read it to its end.
-[[nodiscard]] HexLine ReadHexLine(ByteReader& input, std::string& line);
+[[nodiscard]] RecordLine ReadRecordLine(ByteReader& input, std::string& line);
 
-// Reads and drops the rest of a line that ReadHexLine cut.
-void SkipHexLineRest(ByteReader& input);
+// Reads and drops the rest of a line that ReadRecordLine cut.
+void SkipRecordLineRest(ByteReader& input);
 
 // True for text that may follow a record's checksum: nothing but blanks,
 // tabs, carriage returns and the Ctrl-Z end-of-file byte of old systems.
@@ -156,7 +156,7 @@ void SkipHexLineRest(ByteReader& input);
 [[nodiscard]] bool IsRecordTrailer(std::string_view text) noexcept;
 
 // True for a line that holds no record: nothing but record trailer characters.
-[[nodiscard]] bool IsBlankHexLine(std::string_view line) noexcept;
+[[nodiscard]] bool IsBlankRecordLine(std::string_view line) noexcept;
 
 // The byte written as two hexadecimal digits at pos, or -1 when either is not
 // a digit. The caller has checked that both characters exist.
@@ -230,10 +230,10 @@ enum class RecordStep {
     Next,    // taken; read on
     End,     // a well-formed end of the file; stop reading
     SoftEnd, // ends the file, but only junk may follow it: a later line that
-             // starts like a record (StartsRecord) is HEX_BAD_RECORD
+             // starts like a record (StartsRecord) is RECORD_BAD_RECORD
              // (End: a later data record is)
-    Bad,     // not a well-formed record: HEX_BAD_RECORD
-    PastEnd, // data past the image's end, nothing of it stored: HEX_PAST_END
+    Bad,     // not a well-formed record: RECORD_BAD_RECORD
+    PastEnd, // data past the image's end, nothing of it stored: RECORD_PAST_END
 };
 
 // One file format's rules for a line. An object serves one load: it may keep
@@ -261,10 +261,10 @@ void BeginLoad(sMemory& record, int epromItemIndex) noexcept;
 
 // The end of every load through an ImageWriter: describes what it stored
 // in record (ImageWriter::Describe) and fills result's findings; a load
-// that stopped for no fault (code HEX_NO_DATA) then gets HEX_OUTSIDE_BASE
-// when the window left data out, else HEX_NO_DATA when nothing was stored,
-// else HEX_OVER_CAPACITY or HEX_OK by comparing ByteCount with ImageCapacity.
-void FinishImageLoad(const ImageWriter& image, sMemory& record, HexLoadResult& result) noexcept;
+// that stopped for no fault (code RECORD_NO_DATA) then gets RECORD_OUTSIDE_BASE
+// when the window left data out, else RECORD_NO_DATA when nothing was stored,
+// else RECORD_OVER_CAPACITY or RECORD_OK by comparing ByteCount with ImageCapacity.
+void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult& result) noexcept;
 
 // The load both record readers run on the file named by record.FileNameBuf().
 //
@@ -274,14 +274,14 @@ void FinishImageLoad(const ImageWriter& image, sMemory& record, HexLoadResult& r
 // parser stops reading, end of file, a bad line or data past the end. A line
 // longer than kMaxRecordLineChars is bad unless its rest is record trailer
 // text. After an End the rest of the file is read for a data record
-// (StartsDataRecord): the first is HEX_BAD_RECORD (DataAfterEnd), since its
+// (StartsDataRecord): the first is RECORD_BAD_RECORD (DataAfterEnd), since its
 // data would be dropped unseen (two files joined with cat); other lines there
 // are ignored. After a SoftEnd the first line that starts like a record at
-// all is HEX_BAD_RECORD (RecordAfterEnd).
+// all is RECORD_BAD_RECORD (RecordAfterEnd).
 //
-// Whenever the file opened, FinishImageLoad then ends it. HEX_NOT_OPEN
+// Whenever the file opened, FinishImageLoad then ends it. RECORD_NOT_OPEN
 // leaves every other field and the buffer unchanged.
-[[nodiscard]] HexLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
-                                           RecordParser& parser);
+[[nodiscard]] RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                              RecordParser& parser);
 
 } // namespace marbek

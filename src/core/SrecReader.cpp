@@ -192,7 +192,7 @@ class SrecParser final : public RecordParser {
 
 } // namespace
 
-HexLoadResult LoadSrecFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+RecordLoadResult LoadSrecFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
     SrecParser parser;
     return LoadRecordFile(buffer, record, epromItemIndex, parser);
 }

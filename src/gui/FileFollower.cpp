@@ -1,42 +1,51 @@
 #include "gui/FileFollower.h"
 
 #include "gui/SystemText.h"
+#include "gui/WaitableNotifier.h"
 #include "os/FileWatch.h"
 #include "os/SettledChange.h"
 
-#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
-#include <exception>
+#include <stdexcept>
 
 namespace marbek::gui {
 
+namespace {
+
+std::unique_ptr<os::FileWatch> StartWatch(const std::string& path) {
+    Result<os::FileWatch> watch = os::FileWatch::Start(path);
+    if (!watch) {
+        throw std::runtime_error(watch.Why());
+    }
+    return std::make_unique<os::FileWatch>(*std::move(watch));
+}
+
+} // namespace
+
 FileFollower::FileFollower(const std::string& path, std::chrono::milliseconds settle,
                            QObject* parent)
-    : QObject(parent), path_(path), watch_(std::make_unique<os::FileWatch>(path)),
+    : QObject(parent), path_(path), watch_(StartWatch(path)),
       rule_(std::make_unique<os::SettleRule>(path)) {
-    notifier_ = new QSocketNotifier(static_cast<qintptr>(watch_->EventHandle()),
-                                    QSocketNotifier::Read, this);
+    notifier_ = std::make_unique<WaitableNotifier>(watch_->Events(), [this] { TakeEvents(); });
     settleTimer_ = new QTimer(this);
     settleTimer_->setSingleShot(true);
     settleTimer_->setInterval(settle);
-    connect(notifier_, &QSocketNotifier::activated, this, &FileFollower::TakeEvents);
     connect(settleTimer_, &QTimer::timeout, this, &FileFollower::SettleTimeOver);
 }
 
 FileFollower::~FileFollower() {
-    delete notifier_; // before the watch it listens to is closed
+    notifier_.reset(); // before the watch it listens to is closed
 }
 
 void FileFollower::TakeEvents() {
-    try {
-        if (watch_->TakeEvents()) {
-            rule_->Changed();
-            settleTimer_->start();
-        }
-    } catch (const std::exception& e) {
-        notifier_->setEnabled(false);
+    const Result<bool> concerns = watch_->TakeEvents();
+    if (!concerns) {
+        notifier_->SetEnabled(false);
         settleTimer_->stop();
-        emit Lost(FromSystemText(e.what()));
+        emit Lost(FromSystemText(concerns.Why()));
+    } else if (*concerns) {
+        rule_->Changed();
+        settleTimer_->start();
     }
 }
 

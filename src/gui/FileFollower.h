@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-class QSocketNotifier;
 class QTimer;
 
 namespace marbek::os {
@@ -16,11 +15,13 @@ class SettleRule;
 
 namespace marbek::gui {
 
+class WaitableNotifier;
+
 // Follows one file on disk for the window and says when it has changed and
 // settled, by the rule `send --watch` follows (os/SettledChange.h): only
 // changes of the file (and of the links and folders on its way) count, and
-// it must then stay the same for the settle time. The kernel's notification
-// arrives through the event loop (a socket notifier on the watch); the
+// it must then stay the same for the settle time. The system's notification
+// arrives through the event loop (a WaitableNotifier on the watch); the
 // settle time is a single-shot timer that each change starts again.
 class FileFollower final : public QObject {
     Q_OBJECT
@@ -48,7 +49,7 @@ class FileFollower final : public QObject {
     std::string path_;
     std::unique_ptr<os::FileWatch> watch_;
     std::unique_ptr<os::SettleRule> rule_;
-    QSocketNotifier* notifier_ = nullptr;
+    std::unique_ptr<WaitableNotifier> notifier_;
     QTimer* settleTimer_ = nullptr;
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <memory>
 
-class QSocketNotifier;
 class QWidget;
 
 namespace marbek::gui {
+
+class WaitableNotifier;
 
 // Closes a window as its close button does when SIGTERM, SIGHUP or SIGINT
 // arrives (a session that ends, a terminal that hangs up, Ctrl-C), so that
@@ -19,15 +21,16 @@ class StopSignalClose final : public QObject {
   public:
     // Installs the stop signal handlers (os::InstallStopSignals: once per
     // process; throws std::runtime_error when they cannot be set up) and
-    // watches their pipe from this thread's event loop. The handlers stay
-    // for the life of the process.
+    // waits for them on this thread's event loop. The handlers stay for the
+    // life of the process.
     explicit StopSignalClose(QWidget& window);
+    ~StopSignalClose() override;
 
   private:
     void OnStopSignal();
 
     QWidget& window_;
-    QSocketNotifier* notifier_ = nullptr;
+    std::unique_ptr<WaitableNotifier> notifier_;
 };
 
 } // namespace marbek::gui

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace marbek {
 
@@ -77,12 +78,12 @@ template <typename LineFn> class StepCheck {
     // stop request ended (a network port's lookup or connect) is a stop,
     // not a failure of the port.
     bool Open(Link& link) {
-        const Status status = OpenPort(link, &result_.portError);
-        if (status != STATUS_OK && Stopped()) {
-            result_.portError.clear();
+        PortOpening opening = OpenPort(link);
+        if (opening.status != STATUS_OK && Stopped()) {
             return false;
         }
-        return Ok(status, "opening the port");
+        result_.portError = std::move(opening.whyNot);
+        return Ok(opening.status, "opening the port");
     }
 
     // The command letter with its value in exactly `digits` hex digits.

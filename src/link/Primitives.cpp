@@ -34,8 +34,9 @@ template <typename Exchange> Status WithPort(Link& link, const Exchange& exchang
 
 } // namespace
 
-Status OpenPort(Link& link, std::string* whyNot) {
-    return WithPort(link, [&link, whyNot](ComPort& port) {
+PortOpening OpenPort(Link& link) {
+    PortOpening opening;
+    opening.status = WithPort(link, [&link, &opening](ComPort& port) {
         if (link.choice.itemIndex < 0) {
             return STATUS_NO_INTERFACE;
         }
@@ -47,13 +48,12 @@ Status OpenPort(Link& link, std::string* whyNot) {
         try {
             port.Open();
         } catch (const PortError& e) {
-            if (whyNot != nullptr) {
-                *whyNot = e.what();
-            }
+            opening.whyNot = e.what();
             return STATUS_OPEN_FAILED;
         }
         return STATUS_OK;
     });
+    return opening;
 }
 
 Status ClosePort(Link& link) {

@@ -30,11 +30,17 @@ inline constexpr std::size_t kMaxReplyChars = 255;
 // (a write that does not complete, a device that vanished, the device name of
 // an open port changed) leaves as PortError, for the dialogue to report.
 
+// How OpenPort ended: its status and, for STATUS_OPEN_FAILED, the port's
+// own text of why ("Permission denied"), for a line that quotes it.
+struct [[nodiscard]] PortOpening {
+    Status status = STATUS_OK;
+    std::string whyNot;
+};
+
 // Sets the device, line (115200 8N2, no handshaking) and timeouts and opens.
 // STATUS_NO_INTERFACE when no port box entry is chosen (the port is not
-// touched); STATUS_OPEN_FAILED when the device does not open, with the
-// port's own text in *whyNot when given.
-[[nodiscard]] Status OpenPort(Link& link, std::string* whyNot = nullptr);
+// touched); STATUS_OPEN_FAILED when the device does not open.
+[[nodiscard]] PortOpening OpenPort(Link& link);
 
 // Closes the port; STATUS_OK when it was not open. STATUS_CLOSE_FAILED when
 // closing fails.

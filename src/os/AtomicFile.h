@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -64,12 +66,13 @@ struct FileRead {
 // content goes to a new temporary file beside the (final) file, which is
 // given the old file's owner, group and permission bits (a new file gets
 // 0666 less the umask), flushed to disk and renamed over the old one; the
-// folder is then flushed too. Returns false and changes nothing when the
-// file exists but is not a regular file, when path is a dangling link, when
+// folder is then flushed too. Fails, changing nothing, when the file exists
+// but is not a regular file, when path is a dangling link, when
 // ReplaceAccess of the old file is not Allowed, when the folder is missing or
-// cannot be written, or when a write, flush or rename fails; no temporary
-// file is left behind.
-[[nodiscard]] bool ReplaceFile(const std::string& path, std::string_view content);
+// cannot be written, or when a write, flush or rename fails; the failure
+// holds the system's text for why ("Permission denied"). No temporary file
+// is left behind.
+[[nodiscard]] Result<void> ReplaceFile(const std::string& path, std::string_view content);
 
 // Whether this process may create files in folder (a folder this user may
 // write to; root may write to any).

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "PathWatchPoints.h"
+#include "core/Result.h"
+#include "os/Waitable.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace marbek::os {
 
@@ -34,62 +32,45 @@ struct FileState {
 //
 // The path may lead through symbolic links (a link to the file, a folder
 // link on the way): then the folder of each link is watched for the link
-// and the folder of the file it ends at for that file (see WatchPointsOf),
-// and after each change the path is followed anew, so that a link pointed
-// elsewhere moves the watch to the new file.
+// and the folder of the file it ends at for that file, and after each
+// change the path is followed anew, so that a link pointed elsewhere moves
+// the watch to the new file.
 class FileWatch {
   public:
-    // Throws std::runtime_error when the file's folder (path without its
-    // last part, links followed) is not there or cannot be watched.
-    explicit FileWatch(const std::string& path);
+    // Starts watching the file at path, or says why it cannot ("cannot watch
+    // FOLDER: No such file or directory") when the file's folder (path
+    // without its last part, links followed) is not there or cannot be
+    // watched.
+    [[nodiscard]] static Result<FileWatch> Start(const std::string& path);
+    FileWatch(FileWatch&&) noexcept;
+    FileWatch& operator=(FileWatch&&) noexcept;
     ~FileWatch();
-    FileWatch(const FileWatch&) = delete;
-    FileWatch& operator=(const FileWatch&) = delete;
 
     enum class Wake { Stop, FileEvent, Quiet };
     // Waits until an event concerns the file or the way to it (TakeEvents
-    // has then taken it in: FileEvent), until the stop handle from
-    // InstallStopSignals is signalled (Stop), or until timeoutMs have passed
-    // (-1: no end) (Quiet). Events of other files in the folder neither end
-    // the wait nor make it longer. Throws std::runtime_error as TakeEvents does.
-    [[nodiscard]] Wake Wait(int stopHandle, int timeoutMs);
+    // has then taken it in: FileEvent), until stop is signalled (Stop), or
+    // until timeoutMs have passed (-1: no end) (Quiet). Events of other files
+    // in the folder neither end the wait nor make it longer. Fails as
+    // TakeEvents does.
+    [[nodiscard]] Result<Wake> Wait(Waitable stop, int timeoutMs);
 
     // Reads the pending events without waiting; true when one of them
     // concerned the file or the way to it, which is then followed anew.
-    // Throws std::runtime_error when the file's folder went away, since
-    // nothing in it can be watched any more, or when the new way cannot be
-    // watched.
-    [[nodiscard]] bool TakeEvents();
+    // Fails when the file's folder went away ("FOLDER is no longer there to
+    // be watched"), since nothing in it can be watched any more, or when the
+    // new way cannot be watched; the watch is of no further use then.
+    [[nodiscard]] Result<bool> TakeEvents();
 
     // What an event loop of the caller's own waits on instead of Wait: it
-    // is signalled when events are pending, which TakeEvents then reads (a
-    // file descriptor that becomes readable; on Windows an event handle).
-    [[nodiscard]] std::intptr_t EventHandle() const noexcept;
+    // is signalled while events are pending, which TakeEvents then reads.
+    [[nodiscard]] Waitable Events() const noexcept;
 
   private:
-#ifdef _WIN32
-    // The folder's handle and its pending change read (os/win/FileWatch.cpp).
+    // The system's watch (os/posix/FileWatch.cpp, os/win/FileWatch.cpp).
     struct Native;
+    explicit FileWatch(std::unique_ptr<Native> native) noexcept;
+
     std::unique_ptr<Native> native_;
-#else
-    using Names = std::map<int, std::set<std::string, std::less<>>>;
-
-    // Watches the folders of the path's watch points and drops the watches
-    // of folders no longer on the way.
-    void Follow();
-    // Adds the watches of points to names. False when a folder vanished
-    // after the walk passed it (the walk is then out of date), unless this
-    // is the last try, which throws then as for any other failure.
-    [[nodiscard]] bool WatchAll(const std::vector<WatchPoint>& points, Names& names, bool lastTry);
-    // Reads one batch of events; false when none was pending.
-    [[nodiscard]] bool ReadEvents(bool& concernsFile, bool& folderGone);
-
-    int fd_ = -1;
-    std::string path_;
-    std::string folder_; // the file's folder as the path names it
-    // For each watch, the entries of its folder that matter.
-    Names names_;
-#endif
 };
 
 } // namespace marbek::os

@@ -1,21 +1,16 @@
 #pragma once
 
 #include "core/InputFile.h"
+#include "core/Result.h"
 
 #include <string>
 
 namespace marbek::os {
 
-// A file opened by OpenOutputFile, or why it was not.
-struct OutputFile {
-    FilePtr file;        // open for writing, empty; null when refused
-    std::string refusal; // why not, for a line the user reads ("Is a FIFO",
-                         // "Permission denied"); empty when opened
-};
-
 // Opens path for writing as an empty regular file: creates it (permissions
-// 0666 less the umask, as fopen would) or truncates the regular file there.
-// Anything else in its place is refused and left as it is:
+// 0666 less the umask, as fopen would) or truncates the regular file there,
+// and gives it open for writing. Anything else in its place is refused, and
+// left as it is, with why for a line the user reads:
 //   a symbolic link: "Is a symbolic link", never followed, so that a link
 //     planted in a shared working folder cannot redirect the write or
 //     truncate its target;
@@ -29,6 +24,6 @@ struct OutputFile {
 // Other failures give the system's text for the error. Never blocks. The
 // descriptor is close-on-exec and never becomes a controlling terminal. The
 // caller owns the file. POSIX.
-[[nodiscard]] OutputFile OpenOutputFile(const std::string& path);
+[[nodiscard]] Result<FilePtr> OpenOutputFile(const std::string& path);
 
 } // namespace marbek::os

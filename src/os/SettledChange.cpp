@@ -52,16 +52,19 @@ SettleRule::Verdict SettleRule::Quiet() {
     return now.state.exists ? Verdict::Settled : Verdict::Gone;
 }
 
-WatchWake WaitForSettledChange(FileWatch& watch, const std::string& path, int stopFd,
-                               std::chrono::milliseconds settle) {
+Result<WatchWake> WaitForSettledChange(FileWatch& watch, const std::string& path, Waitable stop,
+                                       std::chrono::milliseconds settle) {
     const int settleMs = static_cast<int>(settle.count());
     SettleRule rule(path);
     for (;;) {
-        const FileWatch::Wake wake = watch.Wait(stopFd, rule.Pending() ? settleMs : -1);
-        if (wake == FileWatch::Wake::Stop) {
+        const Result<FileWatch::Wake> wake = watch.Wait(stop, rule.Pending() ? settleMs : -1);
+        if (!wake) {
+            return Failure{wake.Why()};
+        }
+        if (*wake == FileWatch::Wake::Stop) {
             return WatchWake::Stopped;
         }
-        if (wake == FileWatch::Wake::FileEvent) {
+        if (*wake == FileWatch::Wake::FileEvent) {
             rule.Changed();
         } else if (rule.Quiet() == SettleRule::Verdict::Settled) {
             return WatchWake::Settled;

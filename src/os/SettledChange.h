@@ -63,15 +63,17 @@ class SettleRule {
 
 enum class WatchWake {
     Settled, // the file changed and then stayed the same for the settle time
-    Stopped, // the stop pipe became readable
+    Stopped, // stop became signalled
 };
 
 // Blocks (no polling while nothing happens) until the watched file has
-// changed and settled (SettleRule), or until stopFd becomes readable. A file
-// that is deleted and stays away does not count as a change; a file replaced
-// by another one (rename, delete and create, a link pointed elsewhere) does.
-// Changes of other files in the folder are not counted.
-[[nodiscard]] WatchWake WaitForSettledChange(FileWatch& watch, const std::string& path, int stopFd,
-                                             std::chrono::milliseconds settle = kSettleTime);
+// changed and settled (SettleRule), or until stop is signalled (the
+// Waitable of InstallStopSignals). A file that is deleted and stays away
+// does not count as a change; a file replaced by another one (rename,
+// delete and create, a link pointed elsewhere) does. Changes of other files
+// in the folder are not counted. Fails as FileWatch::Wait does.
+[[nodiscard]] Result<WatchWake>
+WaitForSettledChange(FileWatch& watch, const std::string& path, Waitable stop,
+                     std::chrono::milliseconds settle = kSettleTime);
 
 } // namespace marbek::os

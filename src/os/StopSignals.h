@@ -1,20 +1,24 @@
 #pragma once
 
+#include "core/Result.h"
+#include "os/Waitable.h"
+
 namespace marbek::os {
 
-// Turns SIGINT, SIGTERM and SIGHUP into a readable byte on a pipe, so that
-// a poll() loop can end cleanly (write its files, remove its link, report
-// success) instead of dying inside a handler. A second stop signal while the
-// first is still unanswered (the program is busy, say in the middle of a
-// transfer) ends the process the default way, as users expect of a second
-// Ctrl-C. Interrupted system calls are restarted where the system allows;
-// poll() still returns early. SIGPIPE is ignored: a reader of stdout that
-// went away must not kill the program.
+// Turns SIGINT, SIGTERM and SIGHUP (on Windows: the console's Ctrl-C,
+// Ctrl-Break and close events, as SIGINT and SIGTERM) into a Waitable that
+// becomes signalled, so that a wait can end cleanly (write its files,
+// remove its link, report success) instead of dying inside a handler. A
+// second stop signal while the first is still unanswered (the program is
+// busy, say in the middle of a transfer) ends the process the default way,
+// as users expect of a second Ctrl-C. Interrupted system calls are restarted
+// where the system allows; poll() still returns early. SIGPIPE is ignored: a
+// reader of stdout that went away must not kill the program.
 //
-// Returns the pipe's read end (non-blocking, close-on-exec); it becomes
-// readable once a stop signal arrived. A later call returns the same pipe.
-// Throws std::runtime_error when the pipe or a handler cannot be set up.
-[[nodiscard]] int InstallStopSignals();
+// Returns what becomes signalled once a stop signal arrived, and stays so;
+// it lives as long as the process. A later call returns the same. Fails
+// when the handlers cannot be set up ("cannot handle a stop signal: ...").
+[[nodiscard]] Result<Waitable> InstallStopSignals();
 
 // How many stop signals have arrived, and the first of them (0 while none
 // has). Safe to ask at any time, also from a thread other than the main one.

@@ -21,7 +21,7 @@ using test::ShellQuote;
 
 constexpr int k2764 = 2; // EPROM type box items
 
-using RecordReader = HexLoadResult (*)(ImageSpan, sMemory&, int);
+using RecordReader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
 
 // srec_cat's output formats, read back by their reader.
 struct PeerFormat {
@@ -48,8 +48,8 @@ class BasedPeerFile : public testing::TestWithParam<PeerFormat> {
         return out;
     }
 
-    HexLoadResult Load(const std::string& path, std::optional<std::uint32_t> base, sMemory& record,
-                       Bytes& buffer, int type = k2764) {
+    RecordLoadResult Load(const std::string& path, std::optional<std::uint32_t> base,
+                          sMemory& record, Bytes& buffer, int type = k2764) {
         record.FileName = path;
         record.BaseAddress = base;
         return GetParam().reader(ImageSpan(buffer.data(), kImageSize), record, type);
@@ -66,8 +66,8 @@ TEST_P(BasedPeerFile, LoadsAsIfMadeAtZero) {
     Bytes zeroBuffer(kImageSize, kErasedByte);
     const auto high = Load(Make(source, 0xE000), 0xE000, based, basedBuffer);
     const auto low = Load(Make(source, 0), std::nullopt, atZero, zeroBuffer);
-    EXPECT_EQ(high.code, HEX_OK);
-    EXPECT_EQ(low.code, HEX_OK);
+    EXPECT_EQ(high.code, RECORD_OK);
+    EXPECT_EQ(low.code, RECORD_OK);
     EXPECT_FALSE(high.aboveEprom.any);
     EXPECT_FALSE(high.outside.any);
     EXPECT_EQ(based.StartAddress, 0U);
@@ -83,7 +83,7 @@ TEST_P(BasedPeerFile, WithoutABaseTheWarningNamesOne) {
     sMemory record;
     Bytes buffer(kImageSize, kErasedByte);
     const auto loaded = Load(Make(source, 0xE000), std::nullopt, record, buffer);
-    EXPECT_EQ(loaded.code, HEX_OK); // as before: the span fits, the data stays where it is
+    EXPECT_EQ(loaded.code, RECORD_OK); // as before: the span fits, the data stays where it is
     EXPECT_EQ(record.StartAddress, 0xE000U);
     ASSERT_TRUE(loaded.aboveEprom.any);
     EXPECT_EQ(loaded.aboveEprom.fittingBase, 0xE000U);
@@ -94,7 +94,7 @@ TEST_P(BasedPeerFile, DataBelowTheBaseFailsTheLoad) {
     sMemory record;
     Bytes buffer(kImageSize, kErasedByte);
     const auto loaded = Load(Make(source, 0xDF00), 0xE000, record, buffer);
-    EXPECT_EQ(loaded.code, HEX_OUTSIDE_BASE);
+    EXPECT_EQ(loaded.code, RECORD_OUTSIDE_BASE);
     ASSERT_TRUE(loaded.outside.any);
     EXPECT_EQ(loaded.outside.first, 0xDF00U);
     EXPECT_EQ(loaded.outside.last, 0xDFFFU);
@@ -207,7 +207,7 @@ TEST(ImageCapacityOfLanes, TwoEpromsHoldTwiceTheData) {
         record.Lanes = lanes;
         record.FileName = hex;
         EXPECT_EQ(LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, k2764).code,
-                  lanes == 2 ? HEX_OK : HEX_OVER_CAPACITY);
+                  lanes == 2 ? RECORD_OK : RECORD_OVER_CAPACITY);
         record.FileName = bin;
         EXPECT_EQ(LoadBinFile(ImageSpan(buffer.data(), kImageSize), record, k2764, "0"),
                   lanes == 2 ? BIN_OK : BIN_OVER_CAPACITY);

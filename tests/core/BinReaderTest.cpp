@@ -98,16 +98,13 @@ TEST_F(BinReader, UnopenableFilesGiveResult4BeforeTheOffsetIsRead) {
     EXPECT_EQ(buffer, Bytes(kImageSize, 0xFF));
 }
 
-TEST_F(BinReader, OffsetThatIsNotANumberRaisesItsText) {
+TEST_F(BinReader, OffsetThatIsNotANumberIsRefusedWithoutStoring) {
     for (const std::string text : {"", "12 ", "abc"}) {
         record.Offset = 3;
-        try {
-            (void)Load(Bytes(16, 0x22), k27512, text);
-            ADD_FAILURE() << "no error for '" << text << "'";
-        } catch (const IntConversionError& e) {
-            EXPECT_EQ(e.what(), IntConversionErrorText(text));
-        }
+        record.StartAddress = 5;
+        EXPECT_EQ(Load(Bytes(16, 0x22), k27512, text), BIN_BAD_OFFSET) << '"' << text << '"';
         EXPECT_EQ(record.Offset, 3U);
+        EXPECT_EQ(record.StartAddress, 5U);
         EXPECT_EQ(record.ByteCount, 16U);
         EXPECT_EQ(record.Crc16, 0U);
     }

@@ -24,7 +24,7 @@ using test::kElfPayloadAt;
 
 class ElfReader : public test::ReaderFixture {
   protected:
-    HexLoadResult LoadBytes(const Bytes& file, int epromIndex = 5) {
+    RecordLoadResult LoadBytes(const Bytes& file, int epromIndex = 5) {
         const std::string path = dir.File("rom.elf");
         test::WriteBytes(path, file);
         Name(path);
@@ -48,12 +48,12 @@ TEST_P(LinkedElf, LoadsAtTheLoadAddressAsObjcopysHexDoes) {
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
 
     Name(hex);
-    ASSERT_EQ(LoadHexFile(Image(), record, 5).code, HEX_OK);
+    ASSERT_EQ(LoadHexFile(Image(), record, 5).code, RECORD_OK);
     const Bytes fromHex = buffer;
     buffer.assign(kImageSize, kErasedByte);
     Name(elf);
-    const HexLoadResult result = LoadElfFile(Image(), record, 5);
-    EXPECT_EQ(result.code, HEX_OK);
+    const RecordLoadResult result = LoadElfFile(Image(), record, 5);
+    EXPECT_EQ(result.code, RECORD_OK);
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(buffer, fromHex);
     EXPECT_EQ(At(0xE000, payload.size()), payload);
@@ -81,8 +81,8 @@ TEST_F(ElfReader, ObjectFileHasNoLoadableSegment) {
                                            test::ShellQuote(blob) + " " + test::ShellQuote(object));
         ASSERT_EQ(made.exitCode, 0) << made.err;
         Name(object);
-        const HexLoadResult result = LoadElfFile(Image(), record, 5);
-        EXPECT_EQ(result.code, HEX_NO_DATA) << format;
+        const RecordLoadResult result = LoadElfFile(Image(), record, 5);
+        EXPECT_EQ(result.code, RECORD_NO_DATA) << format;
         EXPECT_EQ(result.fault.kind, LoadFaultKind::ElfNoLoadableSegment) << format;
         EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
     }
@@ -128,7 +128,7 @@ class ElfCases : public ElfReader, public testing::WithParamInterface<ElfCase> {
 
 TEST_P(ElfCases, CodeFaultAndDescribedSpan) {
     const ElfCase& c = GetParam();
-    const HexLoadResult result = LoadBytes(test::MakeElf(c.layout));
+    const RecordLoadResult result = LoadBytes(test::MakeElf(c.layout));
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.fault.kind, c.fault);
     EXPECT_EQ(result.badLine, 0U);
@@ -141,54 +141,54 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, ElfCases,
     testing::Values(
         ElfCase{"TwoSegments32BitBigEndian",
-                Layout(false, true, {Load(P, 0x1000, 16), Load(P + 16, 0x2000, 16)}), HEX_OK,
+                Layout(false, true, {Load(P, 0x1000, 16), Load(P + 16, 0x2000, 16)}), RECORD_OK,
                 LoadFaultKind::None, 0x1000, 0x1010},
         ElfCase{"OnlyLoadSegmentsWithFileBytes",
                 Layout(true, false,
                        {{4, P, 0x0100, 16, 16, 0}, Load(P, 0x3000, 0, 64), Load(P, 0x2000, 8)}),
-                HEX_OK, LoadFaultKind::None, 0x2000, 8},
-        ElfCase{"NoProgramHeaders", Layout(true, false, {}), HEX_NO_DATA,
+                RECORD_OK, LoadFaultKind::None, 0x2000, 8},
+        ElfCase{"NoProgramHeaders", Layout(true, false, {}), RECORD_NO_DATA,
                 LoadFaultKind::ElfNoLoadableSegment, 0, 0},
-        ElfCase{"OnlyBss", Layout(false, false, {Load(P, 0x1000, 0, 0x100)}), HEX_NO_DATA,
+        ElfCase{"OnlyBss", Layout(false, false, {Load(P, 0x1000, 0, 0x100)}), RECORD_NO_DATA,
                 LoadFaultKind::ElfNoLoadableSegment, 0, 0},
         ElfCase{"OffsetPastTheFile", Layout(false, false, {Load(P + 0x1000, 0x1000, 16)}),
-                HEX_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
+                RECORD_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
         ElfCase{"SizePastTheFileAfterAGoodSegment",
-                Layout(false, false, {Load(P, 0x1000, 16), Load(P, 0x2000, 257)}), HEX_BAD_RECORD,
-                LoadFaultKind::ElfSegmentPastFile, 0x1000, 16},
-        ElfCase{"Size2To32", Layout(true, false, {Load(P, 0, 0x100000000)}), HEX_BAD_RECORD,
+                Layout(false, false, {Load(P, 0x1000, 16), Load(P, 0x2000, 257)}),
+                RECORD_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0x1000, 16},
+        ElfCase{"Size2To32", Layout(true, false, {Load(P, 0, 0x100000000)}), RECORD_BAD_RECORD,
                 LoadFaultKind::ElfSegmentPastFile, 0, 0},
         ElfCase{"OffsetNear2To64", Layout(true, false, {Load(0xFFFFFFFFFFFFFFF0, 0, 0x20)}),
-                HEX_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
+                RECORD_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
         ElfCase{"AddressNear2To64", Layout(true, true, {Load(P, 0xFFFFFFFFFFFFFFF0, 0x20)}),
-                HEX_PAST_END, LoadFaultKind::None, 0, 0},
+                RECORD_PAST_END, LoadFaultKind::None, 0, 0},
         ElfCase{"PastTheTopAfterAGoodSegment",
-                Layout(false, false, {Load(P, 0x0100, 4), Load(P, 0xFFF0, 17)}), HEX_PAST_END,
+                Layout(false, false, {Load(P, 0x0100, 4), Load(P, 0xFFF0, 17)}), RECORD_PAST_END,
                 LoadFaultKind::None, 0x0100, 4},
-        ElfCase{"UpToTheTop", Layout(false, false, {Load(P, 0xFF00, 256)}), HEX_OK,
+        ElfCase{"UpToTheTop", Layout(false, false, {Load(P, 0xFF00, 256)}), RECORD_OK,
                 LoadFaultKind::None, 0xFF00, 256},
         ElfCase{"MoreThanTheImage", Layout(true, false, {Load(P, 0, 0x10001)}, 0x10001),
-                HEX_PAST_END, LoadFaultKind::None, 0, 0},
+                RECORD_PAST_END, LoadFaultKind::None, 0, 0},
         ElfCase{"ProgramHeadersPastTheFile",
                 With(Layout(false, false, {Load(P, 0, 4)}), [](ElfLayout& s) { s.phnum = 60; }),
-                HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
+                RECORD_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
         ElfCase{"ProgramHeaderTableOffsetPastTheFile",
                 With(Layout(true, false, {Load(P, 0, 4)}),
                      [](ElfLayout& s) { s.phoff = 0xFFFFFFFFFFFFFF00; }),
-                HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
+                RECORD_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
         ElfCase{"ProgramHeaderTooSmall",
                 With(Layout(true, false, {Load(P, 0, 4)}), [](ElfLayout& s) { s.phentsize = 32; }),
-                HEX_BAD_RECORD, LoadFaultKind::ElfProgramHeaderSize, 0, 0},
+                RECORD_BAD_RECORD, LoadFaultKind::ElfProgramHeaderSize, 0, 0},
         ElfCase{"LargerProgramHeadersAreStepped",
                 With(Layout(false, false, {Load(P, 0x10, 4), Load(P + 4, 0x20, 4)}),
                      [](ElfLayout& s) { s.phentsize = 40; }),
-                HEX_OK, LoadFaultKind::None, 0x10, 0x14}),
+                RECORD_OK, LoadFaultKind::None, 0x10, 0x14}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ElfReader, OverlappingSegmentsAreAnOverlapFindingAndTheLastStays) {
     const auto result = LoadBytes(
         test::MakeElf(Layout(false, false, {Load(P, 0x100, 16), Load(P + 32, 0x108, 16)})));
-    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(result.code, RECORD_OK);
     EXPECT_EQ(result.overlap.bytes, 8U);
     EXPECT_EQ(result.overlap.first, 0x108U);
     EXPECT_EQ(At(0x100, 8), Counting(8));
@@ -198,9 +198,9 @@ TEST_F(ElfReader, OverlappingSegmentsAreAnOverlapFindingAndTheLastStays) {
 TEST_F(ElfReader, CapacityAndAboveTheEpromAsForAHexFile) {
     // 0x2001 bytes do not fit a 2764.
     const ElfLayout wide = Layout(false, false, {Load(P, 0, 1), Load(P, 0x2000, 1)});
-    EXPECT_EQ(LoadBytes(test::MakeElf(wide), 2).code, HEX_OVER_CAPACITY);
+    EXPECT_EQ(LoadBytes(test::MakeElf(wide), 2).code, RECORD_OVER_CAPACITY);
     const auto high = LoadBytes(test::MakeElf(Layout(false, false, {Load(P, 0xE000, 16)})), 2);
-    EXPECT_EQ(high.code, HEX_OK);
+    EXPECT_EQ(high.code, RECORD_OK);
     EXPECT_TRUE(high.aboveEprom.any);
     EXPECT_EQ(high.aboveEprom.first, 0xE000U);
 }
@@ -225,8 +225,8 @@ TEST_F(ElfReader, BrokenHeaders) {
         {"ByteOrder0", badOrder, LoadFaultKind::ElfByteOrder},
     };
     for (const Case& c : cases) {
-        const HexLoadResult result = LoadBytes(c.file);
-        EXPECT_EQ(result.code, HEX_BAD_RECORD) << c.name;
+        const RecordLoadResult result = LoadBytes(c.file);
+        EXPECT_EQ(result.code, RECORD_BAD_RECORD) << c.name;
         EXPECT_EQ(result.fault.kind, c.fault) << c.name;
         EXPECT_FALSE(result.ended) << c.name;
     }
@@ -237,12 +237,12 @@ TEST_F(ElfReader, UnopenableFileGivesResult4AndChangesNothingElse) {
     record.StartAddress = 0x1234;
     record.ByteCount = 99;
     Name(dir.File("missing.elf"));
-    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, HEX_NOT_OPEN);
+    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, RECORD_NOT_OPEN);
     EXPECT_EQ(record.StartAddress, 0x1234U);
     EXPECT_EQ(record.ByteCount, 99U);
     EXPECT_EQ(record.EpromType, 3U);
     Name(dir.Path().string()); // a folder
-    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, HEX_NOT_OPEN);
+    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, RECORD_NOT_OPEN);
     EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
 }
 

@@ -78,7 +78,7 @@ TEST_P(PeerHexFiles, LoadToTheSourceBytes) {
     sMemory record;
     record.FileName = hex;
     const auto result = LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, 5);
-    EXPECT_EQ(result.code, HEX_OK);
+    EXPECT_EQ(result.code, RECORD_OK);
     EXPECT_EQ(record.StartAddress, image.start);
     EXPECT_EQ(record.ByteCount, image.size);
     EXPECT_EQ(record.Crc16, Crc16Of(source));

@@ -56,18 +56,18 @@ class ReaderFixture : public testing::Test {
 // file of the reader's own kind and loads it as a front end would.
 class RecordReaderFixture : public ReaderFixture {
   protected:
-    using Reader = HexLoadResult (*)(ImageSpan, sMemory&, int);
+    using Reader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
 
     RecordReaderFixture(Reader reader, std::string fileName)
         : reader_(reader), fileName_(std::move(fileName)) {}
 
-    HexLoadResult LoadText(const std::string& text, int epromIndex = 5) {
+    RecordLoadResult LoadText(const std::string& text, int epromIndex = 5) {
         const std::string path = dir.File(fileName_);
         WriteText(path, text);
         return LoadPath(path, epromIndex);
     }
 
-    HexLoadResult LoadPath(const std::string& path, int epromIndex = 5) {
+    RecordLoadResult LoadPath(const std::string& path, int epromIndex = 5) {
         Name(path);
         return reader_(Image(), record, epromIndex);
     }

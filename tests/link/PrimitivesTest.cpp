@@ -16,7 +16,7 @@ using test::BoxLink;
 // Opens the port on a fresh box with the given options.
 struct OpenBox : BoxLink {
     explicit OpenBox(sim::BoxOptions options = {}) : BoxLink(std::move(options)) {
-        EXPECT_EQ(OpenPort(link), STATUS_OK);
+        EXPECT_EQ(OpenPort(link).status, STATUS_OK);
     }
 };
 
@@ -250,13 +250,13 @@ TEST(OpenPort, ChecksPortAndChoiceFirst) {
     BoxLink box;
     Link noPort = box.link;
     noPort.port = nullptr;
-    EXPECT_EQ(OpenPort(noPort), STATUS_NO_PORT);
+    EXPECT_EQ(OpenPort(noPort).status, STATUS_NO_PORT);
     EXPECT_EQ(ClosePort(noPort), STATUS_NO_PORT);
     EXPECT_EQ(SendCharAck(noPort, 'D'), STATUS_NO_PORT);
     EXPECT_EQ(SendCommand(noPort, "D"), STATUS_NO_PORT);
 
     box.link.choice = {-1, "ORBA simulator"};
-    EXPECT_EQ(OpenPort(box.link), STATUS_NO_INTERFACE);
+    EXPECT_EQ(OpenPort(box.link).status, STATUS_NO_INTERFACE);
     EXPECT_EQ(box.port.DeviceName(), ""); // untouched
     EXPECT_FALSE(box.port.IsOpen());
 }
@@ -283,11 +283,13 @@ TEST(OpenPort, FailuresToOpen) {
     sim::InMemoryPort other(box.box, box.clock);
     Link second = box.link;
     second.port = &other;
-    ASSERT_EQ(OpenPort(box.link), STATUS_OK);
-    EXPECT_EQ(OpenPort(second), STATUS_OPEN_FAILED); // the box is busy
+    ASSERT_EQ(OpenPort(box.link).status, STATUS_OK);
+    const PortOpening busy = OpenPort(second);
+    EXPECT_EQ(busy.status, STATUS_OPEN_FAILED);
+    EXPECT_NE(busy.whyNot, "") << "the port's own text, for the line";
     box.link.choice.text = "";
     EXPECT_EQ(ClosePort(box.link), STATUS_OK);
-    EXPECT_EQ(OpenPort(box.link), STATUS_OPEN_FAILED); // no device
+    EXPECT_EQ(OpenPort(box.link).status, STATUS_OPEN_FAILED); // no device
 }
 
 TEST(ClosePort, IsHarmlessWhenClosed) {

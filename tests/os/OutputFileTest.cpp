@@ -36,16 +36,16 @@ class OutputPlaces : public testing::TestWithParam<PlaceCase> {
 TEST_P(OutputPlaces, OpenOnlyARegularFileAndLeaveTheRestAlone) {
     const PlaceCase& c = GetParam();
     c.make(dir, path);
-    const os::OutputFile opened = os::OpenOutputFile(path);
-    EXPECT_EQ(opened.refusal, c.refusal);
-    EXPECT_EQ(opened.file == nullptr, !c.refusal.empty());
-    if (opened.file) {
-        const int fd = ::fileno(opened.file.get());
+    const Result<FilePtr> opened = os::OpenOutputFile(path);
+    EXPECT_EQ(opened.Why(), c.refusal);
+    EXPECT_EQ(!opened || *opened == nullptr, !c.refusal.empty());
+    if (opened && *opened) {
+        const int fd = ::fileno(opened->get());
         EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0)
             << "a program started later must not inherit it";
         EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
         EXPECT_EQ(fs::file_size(path), 0U) << "emptied before anything is written";
-        EXPECT_EQ(std::fputs("line\n", opened.file.get()), 1);
+        EXPECT_EQ(std::fputs("line\n", opened->get()), 1);
     }
     c.check(dir, path);
 }
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutputFile, DeviceIsNeverOpened) {
-    EXPECT_EQ(os::OpenOutputFile("/dev/null").refusal, "Is a device");
+    EXPECT_EQ(os::OpenOutputFile("/dev/null").Why(), "Is a device");
 }
 
 // A umask that takes every write bit makes a new file read-only; the file
@@ -121,15 +121,15 @@ TEST(OutputFile, DeviceIsNeverOpened) {
 TEST(OutputFile, NewFileOpensWhateverTheUmask) {
     test::TempDir dir;
     const mode_t old = ::umask(0222);
-    const os::OutputFile opened = os::OpenOutputFile(dir.File("out.log"));
+    const Result<FilePtr> opened = os::OpenOutputFile(dir.File("out.log"));
     ::umask(old);
-    EXPECT_EQ(opened.refusal, "");
-    EXPECT_NE(opened.file, nullptr);
+    ASSERT_TRUE(opened) << opened.Why();
+    EXPECT_NE(*opened, nullptr);
 }
 
 TEST(OutputFile, OtherFailuresGiveTheSystemsText) {
     test::TempDir dir;
-    EXPECT_EQ(os::OpenOutputFile(dir.File("absent/out.log")).refusal, "No such file or directory");
+    EXPECT_EQ(os::OpenOutputFile(dir.File("absent/out.log")).Why(), "No such file or directory");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Which folder entries decide what a path names, walked over real links in a
 // temporary folder.
-#include "os/PathWatchPoints.h"
+#include "os/posix/PathWatchPoints.h"
 
 #include "support/TestFiles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/PseudoTerminal.h"
+#include "sim/pty/PseudoTerminal.h"
 
 #include <string>
 #include <string_view>

@@ -51,7 +51,7 @@ const std::string kEnd = ":00000001FF";
 
 class HostileFiles : public testing::Test {
   protected:
-    HexLoadResult LoadHex(const std::string& path) {
+    RecordLoadResult LoadHex(const std::string& path) {
         record.FileName = path;
         return LoadHexFile(image.Span(), record, k27512);
     }
@@ -146,7 +146,7 @@ TEST_P(HexText, GivesItsResultAndLine) {
     const HexTextCase& c = GetParam();
     const std::string path = dir.File("input.hex");
     test::WriteText(path, c.text);
-    const HexLoadResult result = LoadHex(path);
+    const RecordLoadResult result = LoadHex(path);
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.badLine, c.badLine);
     EXPECT_EQ(record.ByteCount, c.byteCount);
@@ -165,21 +165,21 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL bytes break a record, inside it or after its checksum (where
         // only blanks and Ctrl-Z may follow).
         HexTextCase{"NulInsideARecord", kA + "\n:04\0"s + "0004000506070808\n" + kEnd + "\n",
-                    HEX_BAD_RECORD, 2, 4},
+                    RECORD_BAD_RECORD, 2, 4},
         HexTextCase{"LineOfNuls", kA + "\n" + std::string(64, '\0') + "\n" + kB + "\n",
-                    HEX_BAD_RECORD, 2, 4},
+                    RECORD_BAD_RECORD, 2, 4},
         HexTextCase{"NulAfterTheChecksum", kA + "\0\0junk"s + "\n" + kB + "\n" + kEnd + "\n",
-                    HEX_BAD_RECORD, 1, 0},
-        HexTextCase{"OnlyNuls", std::string(4096, '\0'), HEX_BAD_RECORD, 1, 0},
-        HexTextCase{"NulBetweenLineEnds", kA + "\r\0\n"s + kB + "\n", HEX_BAD_RECORD, 2, 4},
+                    RECORD_BAD_RECORD, 1, 0},
+        HexTextCase{"OnlyNuls", std::string(4096, '\0'), RECORD_BAD_RECORD, 1, 0},
+        HexTextCase{"NulBetweenLineEnds", kA + "\r\0\n"s + kB + "\n", RECORD_BAD_RECORD, 2, 4},
         // Mixed line ends in one file; the line number counts each end.
-        HexTextCase{"LfCrlfCr", kA + "\n" + kB + "\r\n" + kEnd + "\r", HEX_OK, 0, 8},
+        HexTextCase{"LfCrlfCr", kA + "\n" + kB + "\r\n" + kEnd + "\r", RECORD_OK, 0, 8},
         HexTextCase{"BadLineAfterMixedEnds", kA + "\r\n" + kB + "\r" + "\n" + kBad + "\n",
-                    HEX_BAD_RECORD, 3, 8},
-        HexTextCase{"LfCrIsTwoEnds", kA + "\n\r" + kBad + "\n", HEX_BAD_RECORD, 3, 4},
-        HexTextCase{"CrCrLfIsTwoEnds", kA + "\r\r\n" + kBad, HEX_BAD_RECORD, 3, 4},
-        HexTextCase{"CrOnlyWithBlankLines", "\r\r" + kA + "\r \t\r" + kB + "\r\r", HEX_OK, 0, 8},
-        HexTextCase{"NoEndAfterTheLastLine", kA + "\r\n" + kB, HEX_OK, 0, 8}),
+                    RECORD_BAD_RECORD, 3, 8},
+        HexTextCase{"LfCrIsTwoEnds", kA + "\n\r" + kBad + "\n", RECORD_BAD_RECORD, 3, 4},
+        HexTextCase{"CrCrLfIsTwoEnds", kA + "\r\r\n" + kBad, RECORD_BAD_RECORD, 3, 4},
+        HexTextCase{"CrOnlyWithBlankLines", "\r\r" + kA + "\r \t\r" + kB + "\r\r", RECORD_OK, 0, 8},
+        HexTextCase{"NoEndAfterTheLastLine", kA + "\r\n" + kB, RECORD_OK, 0, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files that are not regular, or not readable ----
@@ -206,7 +206,7 @@ TEST_F(HostileFiles, FifosAndDevicesAreNotOpenedAndNeverBlock) {
          {fifo, linkToFifo, std::string("/dev/zero"), std::string("/dev/null")}) {
         record = sMemory{};
         record.ByteCount = 42;
-        EXPECT_EQ(WithinFiveSeconds([&] { return LoadHex(path).code; }, fifo), HEX_NOT_OPEN)
+        EXPECT_EQ(WithinFiveSeconds([&] { return LoadHex(path).code; }, fifo), RECORD_NOT_OPEN)
             << path;
         EXPECT_EQ(record.ByteCount, 42U);
         EXPECT_EQ(WithinFiveSeconds([&] { return LoadBin(path); }, fifo), BIN_NOT_OPEN) << path;
@@ -237,13 +237,14 @@ TEST_F(HostileFiles, FileWithoutReadPermissionIsNotOpened) {
         return image.UntouchedOutside() && record.ByteCount == 0 ? code : 50;
     });
     ASSERT_TRUE(hexCode && binCode) << "cannot run as an unprivileged user";
-    EXPECT_EQ(*hexCode, static_cast<int>(HEX_NOT_OPEN));
+    EXPECT_EQ(*hexCode, static_cast<int>(RECORD_NOT_OPEN));
     EXPECT_EQ(*binCode, static_cast<int>(BIN_NOT_OPEN));
 
     // The same user reads them once they may be read.
     ASSERT_EQ(::chmod(hex.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(bin.c_str(), 0644), 0);
-    EXPECT_EQ(test::RunUnprivileged([&] { return static_cast<int>(LoadHex(hex).code); }), HEX_OK);
+    EXPECT_EQ(test::RunUnprivileged([&] { return static_cast<int>(LoadHex(hex).code); }),
+              RECORD_OK);
     EXPECT_EQ(test::RunUnprivileged([&] { return static_cast<int>(LoadBin(bin)); }), BIN_OK);
 }
 
@@ -339,10 +340,10 @@ TEST_F(ChangingFile, HexLoadsDescribeWhatTheyStored) {
         test::GuardedImage fresh;
         record = sMemory{};
         record.FileName = path;
-        const HexLoadResult result = LoadHexFile(fresh.Span(), record, k27512);
+        const RecordLoadResult result = LoadHexFile(fresh.Span(), record, k27512);
         // A record cut short by the writer is a bad line; anything else loads.
-        ASSERT_TRUE(result.code == HEX_OK || result.code == HEX_NO_DATA ||
-                    result.code == HEX_BAD_RECORD)
+        ASSERT_TRUE(result.code == RECORD_OK || result.code == RECORD_NO_DATA ||
+                    result.code == RECORD_BAD_RECORD)
             << result.code;
         ASSERT_TRUE(fresh.UntouchedOutside(record.StartAddress, record.ByteCount));
         ASSERT_EQ(record.Crc16, Crc16Of(std::span<const std::uint8_t>(fresh.Span())

@@ -2,7 +2,7 @@
 
 #include "BoxTalk.h"
 #include "core/Crc16.h"
-#include "sim/BoxFiles.h"
+#include "sim/program/BoxFiles.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -379,9 +379,10 @@ TEST(BoxFiles, SramAndTranscriptAreWrittenWhole) {
     BoxEngine box;
     const std::string sent = Download(0xFFFE, 2, "\x12\x34");
     ASSERT_EQ(Talk(box, sent), DownloadAnswers(2));
-    std::string error;
-    ASSERT_TRUE(WriteSramFile(box, dir.File("sram.bin"), error)) << error;
-    ASSERT_TRUE(WriteTranscriptFile(box, dir.File("transcript.txt"), error)) << error;
+    const Result<void> sramWritten = WriteSramFile(box, dir.File("sram.bin"));
+    ASSERT_TRUE(sramWritten) << sramWritten.Why();
+    const Result<void> transcriptWritten = WriteTranscriptFile(box, dir.File("transcript.txt"));
+    ASSERT_TRUE(transcriptWritten) << transcriptWritten.Why();
 
     const marbek::test::Bytes sram = marbek::test::ReadBytes(dir.File("sram.bin"));
     ASSERT_EQ(sram.size(), BoxEngine::kSramSize);
@@ -395,12 +396,12 @@ TEST(BoxFiles, SramAndTranscriptAreWrittenWhole) {
 TEST(BoxFiles, UnwritablePathIsReported) {
     marbek::test::TempDir dir;
     BoxEngine box;
-    std::string error;
-    EXPECT_FALSE(WriteSramFile(box, dir.File("missing/sram.bin"), error));
-    EXPECT_NE(error.find("missing/sram.bin"), std::string::npos) << error;
-    error.clear();
-    EXPECT_FALSE(WriteTranscriptFile(box, dir.Path().string(), error));
-    EXPECT_FALSE(error.empty());
+    const Result<void> sram = WriteSramFile(box, dir.File("missing/sram.bin"));
+    EXPECT_FALSE(sram);
+    EXPECT_NE(sram.Why().find("missing/sram.bin"), std::string::npos) << sram.Why();
+    const Result<void> transcript = WriteTranscriptFile(box, dir.Path().string());
+    EXPECT_FALSE(transcript);
+    EXPECT_NE(transcript.Why(), "");
 }
 
 } // namespace

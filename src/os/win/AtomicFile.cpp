@@ -1,6 +1,7 @@
 #include "os/AtomicFile.h"
 
 #include "core/Utf8Path.h"
+#include "core/win/WideText.h"
 #include "os/StopSignals.h"
 
 #include <algorithm>
@@ -118,12 +119,14 @@ FileRead ReadRegularFile(const std::string& path, std::size_t limit) {
 
 // The new file gets the folder's inherited permissions, as every new file
 // on Windows does; a read-only old file is left alone.
-bool ReplaceFile(const std::string& path, std::string_view content) {
+Result<void> ReplaceFile(const std::string& path, std::string_view content) {
     const fs::path name = PathFromUtf8(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-                                                  AccessOf(name) != ReplaceAccess::Allowed)) {
-        return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Failure{"Is not a regular file"};
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && AccessOf(name) != ReplaceAccess::Allowed) {
+        return Failure{SystemErrorText(ERROR_ACCESS_DENIED)};
     }
     // A second Ctrl-C ends the process only once the temporary file is
     // renamed or removed.
@@ -136,16 +139,17 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
         const Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.Valid()) {
-            return false;
+            return Failure{SystemErrorText(::GetLastError())};
         }
         written = WriteAllAndFlush(file.Get(), content);
     }
     if (!written || !::MoveFileExW(temporary.c_str(), name.c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const Failure failure{SystemErrorText(::GetLastError())};
         ::DeleteFileW(temporary.c_str());
-        return false;
+        return failure;
     }
-    return true;
+    return {};
 }
 
 bool MayCreateFilesIn(const std::string& folder) {

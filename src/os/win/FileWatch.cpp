@@ -3,9 +3,10 @@
 #include "core/Utf8Path.h"
 #include "core/win/WideText.h"
 #include "os/WaitDeadline.h"
+#include "os/win/Waitable.h"
 
 #include <array>
-#include <stdexcept>
+#include <utility>
 #include <windows.h>
 
 namespace marbek::os {
@@ -17,8 +18,9 @@ constexpr DWORD kFileEvents = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_
                               FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES |
                               FILE_NOTIFY_CHANGE_CREATION;
 
-std::runtime_error SystemError(const std::string& what) {
-    return std::runtime_error(what + ": " + SystemErrorText(::GetLastError()));
+// what, and the system's text for the last error.
+Failure SystemFailure(const std::string& what) {
+    return {what + ": " + SystemErrorText(::GetLastError())};
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
@@ -64,13 +66,16 @@ struct FileWatch::Native {
     }
 
     // Asks for the next batch of changes; they arrive on the event.
-    void StartRead() {
+    [[nodiscard]] Result<void> StartRead() {
         ::ResetEvent(pending.hEvent);
         if (!::ReadDirectoryChangesW(folder, buffer.data(), static_cast<DWORD>(buffer.size()),
                                      FALSE, kFileEvents, nullptr, &pending, nullptr)) {
-            throw SystemError("cannot watch " + folderText);
+            return SystemFailure("cannot watch " + folderText);
         }
+        return {};
     }
+
+    [[nodiscard]] Result<bool> TakeEvents();
 
     // True when one of the changes in the buffer (bytes of it) names the file.
     [[nodiscard]] bool ConcernsFile(DWORD bytes) const {
@@ -110,59 +115,74 @@ FileState StatFile(const std::string& path) {
             Nanoseconds(info.ftLastWriteTime)};
 }
 
-FileWatch::FileWatch(const std::string& path) : native_(std::make_unique<Native>()) {
+Result<FileWatch> FileWatch::Start(const std::string& path) {
+    auto native = std::make_unique<Native>();
     const std::filesystem::path file = PathFromUtf8(path);
     const std::filesystem::path folder = FolderOf(file);
-    const std::string& folderText = native_->folderText = Utf8FromPath(folder);
-    native_->fileName = file.filename().wstring();
+    const std::string& folderText = native->folderText = Utf8FromPath(folder);
+    native->fileName = file.filename().wstring();
     if (!IsFolder(folder)) {
-        throw std::runtime_error("cannot watch " + folderText + ": not a folder");
+        return Failure{"cannot watch " + folderText + ": not a folder"};
     }
-    native_->pending.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (native_->pending.hEvent == nullptr) {
-        throw SystemError("cannot watch files");
+    native->pending.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (native->pending.hEvent == nullptr) {
+        return SystemFailure("cannot watch files");
     }
-    native_->folder = ::CreateFileW(
+    native->folder = ::CreateFileW(
         folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-    if (native_->folder == INVALID_HANDLE_VALUE) {
-        throw SystemError("cannot watch " + folderText);
+    if (native->folder == INVALID_HANDLE_VALUE) {
+        return SystemFailure("cannot watch " + folderText);
     }
-    native_->StartRead();
+    if (auto started = native->StartRead(); !started) {
+        return Failure{started.Why()};
+    }
+    return FileWatch(std::move(native));
 }
 
+FileWatch::FileWatch(std::unique_ptr<Native> native) noexcept : native_(std::move(native)) {}
+FileWatch::FileWatch(FileWatch&&) noexcept = default;
+FileWatch& FileWatch::operator=(FileWatch&&) noexcept = default;
 FileWatch::~FileWatch() = default;
 
-bool FileWatch::TakeEvents() {
-    const std::string& folderText = native_->folderText;
+Result<bool> FileWatch::TakeEvents() {
+    return native_->TakeEvents();
+}
+
+Result<bool> FileWatch::Native::TakeEvents() {
     DWORD bytes = 0;
-    if (!::GetOverlappedResult(native_->folder, &native_->pending, &bytes, FALSE)) {
+    if (!::GetOverlappedResult(folder, &pending, &bytes, FALSE)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_IO_INCOMPLETE) {
             return false;
         }
         if (error == ERROR_NOTIFY_ENUM_DIR) {
-            native_->StartRead(); // too many changes to tell: one may have been ours
+            // Too many changes to tell: one may have been ours.
+            if (auto started = StartRead(); !started) {
+                return Failure{started.Why()};
+            }
             return true;
         }
         // The folder was deleted or renamed under the watch, or its volume went.
         if (!IsFolder(PathFromUtf8(folderText))) {
-            throw std::runtime_error(folderText + " is no longer there to be watched");
+            return Failure{folderText + " is no longer there to be watched"};
         }
         ::SetLastError(error);
-        throw SystemError("cannot read the changes of " + folderText);
+        return SystemFailure("cannot read the changes of " + folderText);
     }
-    const bool concerns = native_->ConcernsFile(bytes);
-    native_->StartRead();
+    const bool concerns = ConcernsFile(bytes);
+    if (auto started = StartRead(); !started) {
+        return Failure{started.Why()};
+    }
     return concerns;
 }
 
-std::intptr_t FileWatch::EventHandle() const noexcept {
-    return reinterpret_cast<std::intptr_t>(native_->pending.hEvent);
+Waitable FileWatch::Events() const noexcept {
+    return Waitable::Native::FromHandle(native_->pending.hEvent);
 }
 
-FileWatch::Wake FileWatch::Wait(int stopHandle, int timeoutMs) {
-    const HANDLE handles[2] = {LongToHandle(stopHandle), native_->pending.hEvent};
+Result<FileWatch::Wake> FileWatch::Wait(Waitable stop, int timeoutMs) {
+    const HANDLE handles[2] = {Waitable::Native::Handle(stop), native_->pending.hEvent};
     const WaitDeadline deadline(timeoutMs);
     for (;;) {
         const int left = deadline.MsLeft();
@@ -175,9 +195,13 @@ FileWatch::Wake FileWatch::Wait(int stopHandle, int timeoutMs) {
             return Wake::Quiet;
         }
         if (ready != WAIT_OBJECT_0 + 1) {
-            throw SystemError("cannot wait for changes");
+            return SystemFailure("cannot wait for changes");
         }
-        if (TakeEvents()) {
+        const Result<bool> concerns = native_->TakeEvents();
+        if (!concerns) {
+            return Failure{concerns.Why()};
+        }
+        if (*concerns) {
             return Wake::FileEvent;
         }
         // Only other files of the folder changed: wait on for what is left

@@ -10,8 +10,8 @@
 namespace marbek::os {
 namespace {
 
-OutputFile Refused(std::string why) {
-    return {nullptr, std::move(why)};
+Failure Refused(std::string why) {
+    return {std::move(why)};
 }
 
 // What stands at a name where a regular file is wanted.
@@ -25,7 +25,7 @@ std::string KindText(DWORD attributes) {
     return {};
 }
 
-OutputFile CloseAndRefuse(HANDLE file, std::string why) {
+Failure CloseAndRefuse(HANDLE file, std::string why) {
     ::CloseHandle(file);
     return Refused(std::move(why));
 }
@@ -35,7 +35,7 @@ OutputFile CloseAndRefuse(HANDLE file, std::string why) {
 // As on Linux: a link (a symbolic link or junction) is never followed, a
 // folder or a device never written. The file is written in binary mode,
 // so that it holds the same bytes as on Linux.
-OutputFile OpenOutputFile(const std::string& path) {
+Result<FilePtr> OpenOutputFile(const std::string& path) {
     const std::filesystem::path name = PathFromUtf8(path);
     if (const DWORD attributes = ::GetFileAttributesW(name.c_str());
         attributes != INVALID_FILE_ATTRIBUTES && !KindText(attributes).empty()) {
@@ -75,7 +75,7 @@ OutputFile OpenOutputFile(const std::string& path) {
         ::_close(fd); // closes the handle too
         return Refused("cannot be written");
     }
-    return {FilePtr(stream), {}};
+    return FilePtr(stream);
 }
 
 } // namespace marbek::os

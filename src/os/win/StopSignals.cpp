@@ -1,10 +1,10 @@
 #include "os/StopSignals.h"
 
 #include "core/win/WideText.h"
+#include "os/win/Waitable.h"
 
 #include <atomic>
 #include <csignal>
-#include <stdexcept>
 #include <windows.h>
 
 namespace marbek::os {
@@ -66,22 +66,19 @@ StopSignalEndDeferred::~StopSignalEndDeferred() {
     gEndDeferred.fetch_sub(1);
 }
 
-// The event's handle as an int (HandleToLong: Win32 handles have 32
-// significant bits); FileWatch::Wait waits for it.
-int InstallStopSignals() {
+Result<Waitable> InstallStopSignals() {
     if (HANDLE event = gStopEvent.load()) {
-        return HandleToLong(event);
+        return Waitable::Native::FromHandle(event);
     }
     HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (event == nullptr) {
-        throw std::runtime_error("cannot make the stop event: " +
-                                 SystemErrorText(::GetLastError()));
+        return Failure{"cannot make the stop event: " + SystemErrorText(::GetLastError())};
     }
     gStopEvent.store(event);
     if (!::SetConsoleCtrlHandler(OnControlEvent, TRUE)) {
-        throw std::runtime_error("cannot handle Ctrl-C: " + SystemErrorText(::GetLastError()));
+        return Failure{"cannot handle Ctrl-C: " + SystemErrorText(::GetLastError())};
     }
-    return HandleToLong(event);
+    return Waitable::Native::FromHandle(event);
 }
 
 } // namespace marbek::os

@@ -1,10 +1,10 @@
-#include "DeviceLink.h"
-#include "OrbaSimArgs.h"
-#include "PseudoTerminal.h"
-#include "PtyServer.h"
 #include "os/StopSignals.h"
 #include "sim/BoxEngine.h"
-#include "sim/BoxFiles.h"
+#include "sim/program/BoxFiles.h"
+#include "sim/program/DeviceLink.h"
+#include "sim/program/OrbaSimArgs.h"
+#include "sim/program/PtyServer.h"
+#include "sim/pty/PseudoTerminal.h"
 
 #include <exception>
 #include <iostream>
@@ -14,15 +14,17 @@ namespace {
 // Writes the files asked for; false when one could not be written.
 bool WriteFiles(const marbek::sim::BoxEngine& box, const marbek::sim::OrbaSimArgs& args) {
     bool ok = true;
-    std::string error;
-    if (!args.sramOut.empty() && !marbek::sim::WriteSramFile(box, args.sramOut, error)) {
-        std::cerr << "orba-sim: " << error << '\n';
-        ok = false;
+    const auto say = [&ok](const Result<void>& written) {
+        if (!written) {
+            std::cerr << "orba-sim: " << written.Why() << '\n';
+            ok = false;
+        }
+    };
+    if (!args.sramOut.empty()) {
+        say(marbek::sim::WriteSramFile(box, args.sramOut));
     }
-    if (!args.transcriptOut.empty() &&
-        !marbek::sim::WriteTranscriptFile(box, args.transcriptOut, error)) {
-        std::cerr << "orba-sim: " << error << '\n';
-        ok = false;
+    if (!args.transcriptOut.empty()) {
+        say(marbek::sim::WriteTranscriptFile(box, args.transcriptOut));
     }
     return ok;
 }
@@ -38,7 +40,11 @@ int main(int argc, char** argv) {
     try {
         // Signals first: a stop that comes right after the path was printed
         // must already end the loop cleanly.
-        const int stopFd = marbek::os::InstallStopSignals();
+        const auto stop = marbek::os::InstallStopSignals();
+        if (!stop) {
+            std::cerr << "orba-sim: " << stop.Why() << '\n';
+            return 1;
+        }
         PseudoTerminal pty;
         // The link exists before the path is printed, so whoever reads the
         // path may use the link at once.
@@ -48,7 +54,7 @@ int main(int argc, char** argv) {
 
         ServeEnd end = ServeEnd::Stopped;
         try {
-            end = ServeBox(box, pty, stopFd);
+            end = ServeBox(box, pty, *stop);
         } catch (const std::exception& e) {
             // What the box received so far is still worth keeping.
             std::cerr << "orba-sim: " << e.what() << '\n';

@@ -1,4 +1,4 @@
-#include "Status.h"
+#include "link/Status.h"
 
 #include <system_error>
 

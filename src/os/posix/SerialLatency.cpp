@@ -1,4 +1,4 @@
-#include "SerialLatency.h"
+#include "os/SerialLatency.h"
 
 #if defined(__linux__)
 #include <linux/serial.h>

@@ -1,4 +1,4 @@
-#include "PathWatchPoints.h"
+#include "os/posix/PathWatchPoints.h"
 
 #include <algorithm>
 #include <deque>

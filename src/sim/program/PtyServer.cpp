@@ -1,4 +1,6 @@
-#include "PtyServer.h"
+#include "sim/program/PtyServer.h"
+
+#include "os/posix/Waitable.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +48,7 @@ std::uint64_t SleepBeforeDueUs(std::uint64_t dueInUs, bool paced) {
 
 } // namespace
 
-ServeEnd ServeBox(BoxEngine& box, const PseudoTerminal& pty, int stopFd) {
+ServeEnd ServeBox(BoxEngine& box, const PseudoTerminal& pty, os::Waitable stop) {
     const bool paced = box.CharTimeNs() > 0;
     if (paced) {
         // A paced box answers at due times a tenth of a millisecond apart;
@@ -89,7 +91,7 @@ ServeEnd ServeBox(BoxEngine& box, const PseudoTerminal& pty, int stopFd) {
         std::array<pollfd, 2> fds{};
         fds[0].fd = pty.Master();
         fds[0].events = static_cast<short>(POLLIN | (blocked ? POLLOUT : 0));
-        fds[1].fd = stopFd;
+        fds[1].fd = os::Waitable::Native::Fd(stop);
         fds[1].events = POLLIN;
         if (::ppoll(fds.data(), fds.size(), timeout, nullptr) < 0) {
             if (errno == EINTR) {

@@ -1,4 +1,4 @@
-#include "OrbaSimArgs.h"
+#include "sim/program/OrbaSimArgs.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>

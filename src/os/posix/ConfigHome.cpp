@@ -1,4 +1,4 @@
-#include "ConfigHome.h"
+#include "os/ConfigHome.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "PseudoTerminal.h"
+#include "os/Waitable.h"
 #include "sim/BoxEngine.h"
+#include "sim/pty/PseudoTerminal.h"
 
 namespace marbek::sim {
 
@@ -11,13 +12,13 @@ enum class ServeEnd {
     HungUp,  // the box hung up (a fault); the caller closes the terminal
 };
 
-// Serves the box on the master side of the pseudo-terminal until a byte
-// arrives on stopFd or the box hangs up. Time is the monotonic clock in
+// Serves the box on the master side of the pseudo-terminal until
+// stop is signalled (os::InstallStopSignals) or the box hangs up. Time is the monotonic clock in
 // microseconds since the call: each byte read from the host goes to the box
 // at the time it was read, and each answer byte is written once it is due
 // (poll waits to the microsecond, so a paced line keeps its pace). Answer
 // bytes that the terminal cannot take yet (no host reading) wait, in order.
 // Throws std::runtime_error when the master fails.
-[[nodiscard]] ServeEnd ServeBox(BoxEngine& box, const PseudoTerminal& pty, int stopFd);
+[[nodiscard]] ServeEnd ServeBox(BoxEngine& box, const PseudoTerminal& pty, os::Waitable stop);
 
 } // namespace marbek::sim

@@ -1,4 +1,4 @@
-#include "DeviceUsers.h"
+#include "os/DeviceUsers.h"
 
 #include <cstdlib>
 #include <filesystem>

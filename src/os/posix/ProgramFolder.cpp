@@ -1,4 +1,4 @@
-#include "ProgramFolder.h"
+#include "os/ProgramFolder.h"
 
 #include "os/AtomicFile.h"
 

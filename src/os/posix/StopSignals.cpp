@@ -1,11 +1,12 @@
-#include "StopSignals.h"
+#include "os/StopSignals.h"
+
+#include "os/posix/Waitable.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -76,14 +77,13 @@ StopSignalEndDeferred::~StopSignalEndDeferred() {
     }
 }
 
-int InstallStopSignals() {
+Result<Waitable> InstallStopSignals() {
     if (gReadFd >= 0) {
-        return gReadFd;
+        return Waitable::Native::FromFd(gReadFd);
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error(std::string("cannot make the signal pipe: ") +
-                                 std::strerror(errno));
+        return Failure{std::string("cannot make the signal pipe: ") + std::strerror(errno)};
     }
     gWakeFd = fds[1];
     struct sigaction action {};
@@ -95,8 +95,7 @@ int InstallStopSignals() {
     }
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         if (::sigaction(signal, &action, nullptr) != 0) {
-            throw std::runtime_error(std::string("cannot handle a stop signal: ") +
-                                     std::strerror(errno));
+            return Failure{std::string("cannot handle a stop signal: ") + std::strerror(errno)};
         }
     }
     struct sigaction ignore {};
@@ -104,7 +103,7 @@ int InstallStopSignals() {
     ::sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
     gReadFd = fds[0];
-    return fds[0];
+    return Waitable::Native::FromFd(fds[0]);
 }
 
 } // namespace marbek::os

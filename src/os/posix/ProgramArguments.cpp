@@ -1,4 +1,4 @@
-#include "ProgramArguments.h"
+#include "os/ProgramArguments.h"
 
 namespace marbek::os {
 

@@ -1,4 +1,4 @@
-#include "DeviceLink.h"
+#include "sim/program/DeviceLink.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "os/OutputFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,8 +27,8 @@ std::string KindText(mode_t mode) {
     return "Is not a regular file";
 }
 
-OutputFile Refused(std::string why) {
-    return {nullptr, std::move(why)};
+Failure Refused(std::string why) {
+    return {std::move(why)};
 }
 
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -48,14 +48,14 @@ std::string WriteThroughRefusal(const struct stat& opened, bool existed) {
 }
 
 // Closes fd and refuses (why is worked out before the close can change errno).
-OutputFile CloseAndRefuse(int fd, std::string why) {
+Failure CloseAndRefuse(int fd, std::string why) {
     ::close(fd);
     return Refused(std::move(why));
 }
 
 } // namespace
 
-OutputFile OpenOutputFile(const std::string& path) {
+Result<FilePtr> OpenOutputFile(const std::string& path) {
     // Looked at first, so that a FIFO or a device is never opened at all.
     struct stat named {};
     const bool existed = ::lstat(path.c_str(), &named) == 0;
@@ -91,7 +91,7 @@ OutputFile OpenOutputFile(const std::string& path) {
     if (file == nullptr) {
         return CloseAndRefuse(fd, std::strerror(errno));
     }
-    return {FilePtr(file), {}};
+    return FilePtr(file);
 }
 
 } // namespace marbek::os

@@ -1,4 +1,4 @@
-#include "Utf8Path.h"
+#include "core/Utf8Path.h"
 
 namespace marbek {
 

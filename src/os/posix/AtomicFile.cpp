@@ -1,11 +1,12 @@
-#include "AtomicFile.h"
+#include "os/AtomicFile.h"
 
-#include "StopSignals.h"
+#include "os/StopSignals.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -73,7 +74,7 @@ ReplaceAccess AccessOf(const std::string& path, const struct stat& info) {
     return ReplaceAccess::Allowed;
 }
 
-FileRead Failure(ReadOutcome outcome, int error = 0) {
+FileRead NotRead(ReadOutcome outcome, int error = 0) {
     FileRead result;
     result.outcome = outcome;
     result.error = error;
@@ -86,16 +87,16 @@ FileRead Failure(ReadOutcome outcome, int error = 0) {
 FileRead OpenFailure(const std::string& path, int error) {
     struct stat named {};
     if (error == ENOENT && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
-        return Failure(ReadOutcome::DanglingLink);
+        return NotRead(ReadOutcome::DanglingLink);
     }
     if (error == ENOENT || error == ENOTDIR) {
-        return Failure(ReadOutcome::Missing);
+        return NotRead(ReadOutcome::Missing);
     }
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return Failure(ReadOutcome::NotRegular);
+        return NotRead(ReadOutcome::NotRegular);
     }
-    return Failure(ReadOutcome::Failed, error);
+    return NotRead(ReadOutcome::Failed, error);
 }
 
 // Reads fd to its end into content, stopping once it holds more than limit
@@ -135,6 +136,11 @@ fs::path FinalTarget(const std::string& path) {
 
 fs::path FolderOf(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// The system's text for errno.
+Failure SystemFailure() {
+    return {std::strerror(errno)};
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -193,39 +199,44 @@ FileRead ReadRegularFile(const std::string& path, std::size_t limit) {
     }
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) {
-        return Failure(ReadOutcome::Failed, errno);
+        return NotRead(ReadOutcome::Failed, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return Failure(ReadOutcome::NotRegular);
+        return NotRead(ReadOutcome::NotRegular);
     }
     if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > limit) {
-        return Failure(ReadOutcome::TooLarge);
+        return NotRead(ReadOutcome::TooLarge);
     }
     FileRead result;
     result.content.reserve(static_cast<std::size_t>(info.st_size));
     if (const int error = ReadUpTo(fd.Get(), limit, result.content); error != 0) {
-        return Failure(ReadOutcome::Failed, error);
+        return NotRead(ReadOutcome::Failed, error);
     }
     if (result.content.size() > limit) {
-        return Failure(ReadOutcome::TooLarge);
+        return NotRead(ReadOutcome::TooLarge);
     }
     result.outcome = ReadOutcome::Read;
     result.access = AccessOf(path, info);
     return result;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view content) {
+Result<void> ReplaceFile(const std::string& path, std::string_view content) {
     const fs::path target = FinalTarget(path);
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
     // A missing file is made only where path itself names nothing: a link
     // that leads nowhere is not followed to create a file elsewhere.
-    if (!exists && (errno != ENOENT || target != fs::path(path))) {
-        return false;
+    if (!exists && errno != ENOENT) {
+        return SystemFailure();
     }
-    if (exists &&
-        (!S_ISREG(old.st_mode) || AccessOf(target.string(), old) != ReplaceAccess::Allowed)) {
-        return false;
+    if (!exists && target != fs::path(path)) {
+        return Failure{"Is a dangling symbolic link"};
+    }
+    if (exists && !S_ISREG(old.st_mode)) {
+        return Failure{"Is not a regular file"};
+    }
+    if (exists && AccessOf(target.string(), old) != ReplaceAccess::Allowed) {
+        return Failure{std::strerror(EACCES)};
     }
     // A second stop signal ends the process only once the temporary file is
     // renamed or removed: never one left behind, empty or half written.
@@ -233,17 +244,18 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
     std::string tempPath;
     Fd fd(CreateTempBeside(target, tempPath));
     if (fd.Get() < 0) {
-        return false;
+        return SystemFailure();
     }
     const bool written = (!exists || TakeOver(fd.Get(), old)) && WriteAll(fd.Get(), content) &&
                          ::fsync(fd.Get()) == 0;
     const bool closed = fd.Close();
     if (!written || !closed || ::rename(tempPath.c_str(), target.c_str()) != 0) {
+        const Failure failure = SystemFailure();
         ::unlink(tempPath.c_str());
-        return false;
+        return failure;
     }
     SyncFolderOf(target);
-    return true;
+    return {};
 }
 
 bool MayCreateFilesIn(const std::string& folder) {
