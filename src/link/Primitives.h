@@ -30,7 +30,8 @@ inline constexpr std::size_t kMaxReplyChars = 255;
 // (a write that does not complete, a device that vanished, the device name of
 // an open port changed) leaves as PortError, for the dialogue to report.
 
-// Sets the device, line (115200 8N2, no handshaking) and timeouts and opens.
+// Sets the line (115200 8N2, no handshaking) and timeouts and opens the
+// port, which was made for the device of link.choice.
 // STATUS_NO_INTERFACE when no port box entry is chosen (the port is not
 // touched); STATUS_OPEN_FAILED when the device does not open, with the
 // port's own text in *whyNot when given.
