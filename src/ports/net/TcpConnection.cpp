@@ -1,20 +1,15 @@
 #include "ports/net/TcpConnection.h"
 
 #include "link/ComPort.h"
+#include "link/PortWaits.h"
 #include "ports/net/SocketCalls.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace marbek {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int WaitMs(TcpConnection::Deadline deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-}
 
 // How a connect to one address ended.
 struct ConnectEnd {
@@ -41,7 +36,7 @@ ConnectEnd ConnectBefore(SocketHandle socket, const addrinfo& address,
             return {ConnectEnd::TimedOut};
         }
         ready = WaitForSocket(socket, SocketEvent::Writable,
-                              std::min(WaitMs(deadline), int(kStopLookMs.count())), error);
+                              std::min(MsUntil(deadline), int(kStopLookMs.count())), error);
     }
     if (ready < 0) {
         return {ConnectEnd::Failed, error};
@@ -157,7 +152,7 @@ void TcpConnection::ThrowClosed(int error) const {
 bool TcpConnection::WaitFor(SocketEvent event, Deadline deadline) const {
     for (;;) {
         int error = 0;
-        const int ready = WaitForSocket(socket_, event, WaitMs(deadline), error);
+        const int ready = WaitForSocket(socket_, event, MsUntil(deadline), error);
         if (ready > 0) {
             return true; // an error or hang-up shows in the next receive or send
         }

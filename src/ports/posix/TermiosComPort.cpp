@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -22,13 +21,6 @@ namespace marbek {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// poll takes int milliseconds; a wait past INT_MAX (24 days) is a wait
-// without end to any user.
-int WaitMs(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-}
 
 struct Speed {
     std::uint32_t rate;
@@ -251,7 +243,7 @@ void TermiosComPort::Write(const char* data, std::size_t count) {
             ThrowSystemError("write to", errno);
         }
         // The driver's buffer is full: wait until it takes more, or time is up.
-        if (!WaitFor(POLLOUT, WaitMs(deadline), "write to") && Clock::now() >= deadline) {
+        if (!WaitFor(POLLOUT, MsUntil(deadline), "write to") && Clock::now() >= deadline) {
             writeFailed_ = true;
             throw PortError(FailureText("write to", std::to_string(count - done) +
                                                         " bytes not taken within " +
@@ -269,7 +261,7 @@ std::uint8_t TermiosComPort::ReadChar() {
     // The poll comes first: after a write the answer is hardly ever there
     // yet, and a read that finds nothing would be a system call for nothing.
     while (inputStart_ == input_.size()) {
-        if (WaitFor(POLLIN, WaitMs(deadline), "read from")) {
+        if (WaitFor(POLLIN, MsUntil(deadline), "read from")) {
             TakeInInput();
         } else if (Clock::now() >= deadline) {
             // poll may wake before its time without a byte (a signal): only
