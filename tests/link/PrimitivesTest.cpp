@@ -257,7 +257,7 @@ TEST(OpenPort, ChecksPortAndChoiceFirst) {
 
     box.link.choice = {-1, "ORBA simulator"};
     EXPECT_EQ(OpenPort(box.link), STATUS_NO_INTERFACE);
-    EXPECT_EQ(box.port.DeviceName(), ""); // untouched
+    EXPECT_EQ(box.port.DeviceName(), "ORBA simulator"); // the one it was made for
     EXPECT_FALSE(box.port.IsOpen());
 }
 
@@ -285,9 +285,11 @@ TEST(OpenPort, FailuresToOpen) {
     second.port = &other;
     ASSERT_EQ(OpenPort(box.link), STATUS_OK);
     EXPECT_EQ(OpenPort(second), STATUS_OPEN_FAILED); // the box is busy
-    box.link.choice.text = "";
     EXPECT_EQ(ClosePort(box.link), STATUS_OK);
-    EXPECT_EQ(OpenPort(box.link), STATUS_OPEN_FAILED); // no device
+    sim::InMemoryPort unnamed(box.box, box.clock, "");
+    Link third = box.link;
+    third.port = &unnamed;
+    EXPECT_EQ(OpenPort(third), STATUS_OPEN_FAILED); // no device
 }
 
 TEST(ClosePort, IsHarmlessWhenClosed) {
