@@ -1,5 +1,10 @@
 #include "LinkScript.h"
 
+#include "core/IntText.h"
+
+#include <optional>
+#include <string>
+
 namespace marbek::fuzz {
 
 bool DecodeLinkScript(const std::uint8_t* data, std::size_t size, LinkScript& script) {
@@ -22,7 +27,12 @@ bool DecodeLinkScript(const std::uint8_t* data, std::size_t size, LinkScript& sc
     if ((data[5] & 0x80) != 0) {
         script.record.ByteCount += 0x10000;
     }
-    script.options.resetTimeText = kResetTexts[data[6] & 0x07U];
+    const std::string resetText = kResetTexts[data[6] & 0x07U];
+    if (const std::optional<std::int32_t> resetMs = TryStrToInt(resetText)) {
+        script.options.resetTime = *resetMs;
+    } else {
+        script.options.resetTime = UnreadResetTime{resetText};
+    }
     script.record.MirReset = (data[6] >> 3) & 0x03U;
     script.record.MirResetTime = kMirResetTimes[(data[6] >> 5) & 0x07U];
     script.failures.vanishAfter = std::size_t{data[7]} * 8;

@@ -7,11 +7,6 @@ namespace marbek::fuzz {
 ScriptedPort::ScriptedPort(std::string_view answers, PortFailures failures)
     : answers_(answers), failures_(failures) {}
 
-void ScriptedPort::SetDeviceName(const std::string& name) {
-    FUZZ_CHECK(!open_);
-    name_ = name;
-}
-
 void ScriptedPort::Open() {
     if (open_) {
         return;

@@ -31,7 +31,6 @@ class ScriptedPort final : public ComPort {
   public:
     ScriptedPort(std::string_view answers, PortFailures failures);
 
-    void SetDeviceName(const std::string& name) override;
     [[nodiscard]] std::string DeviceName() const override { return name_; }
     void SetLine(const LineSettings& line) override { line_ = line; }
     void SetTimeouts(const PortTimeouts& timeouts) override { timeouts_ = timeouts; }
@@ -67,7 +66,7 @@ class ScriptedPort final : public ComPort {
     std::string_view answers_;
     std::size_t next_ = 0;
     PortFailures failures_;
-    std::string name_;
+    std::string name_ = "scripted port";
     LineSettings line_;
     PortTimeouts timeouts_;
     bool open_ = false;

@@ -29,7 +29,6 @@ class RecordingPort final : public ComPort {
   public:
     explicit RecordingPort(ComPort& port) : port_(port) {}
 
-    void SetDeviceName(const std::string& name) override { port_.SetDeviceName(name); }
     [[nodiscard]] std::string DeviceName() const override { return port_.DeviceName(); }
     void SetLine(const LineSettings& line) override { port_.SetLine(line); }
     void SetTimeouts(const PortTimeouts& timeouts) override { port_.SetTimeouts(timeouts); }

@@ -63,14 +63,14 @@ std::string Listed(const std::vector<ProbeOutcome>& tried) {
 
 } // namespace
 
-FindBoxResult FindBox(const std::vector<std::string>& candidates, ComPort& port, Clock& clock,
-                      const std::function<bool(const std::string&)>& heldOpen) {
+FindBoxResult FindBox(const std::vector<std::string>& candidates, const SerialPortMaker& makePort,
+                      Clock& clock, const std::function<bool(const std::string&)>& heldOpen) {
     FindBoxResult result;
     for (const std::string& device : candidates) {
         if (heldOpen(device)) {
             result.tried.push_back({device, ProbeOutcome::InUse, {}});
         } else {
-            result.tried.push_back(Probe(device, port, clock));
+            result.tried.push_back(Probe(device, *makePort(device), clock));
         }
     }
     if (std::count_if(result.tried.begin(), result.tried.end(), IsAnswer) == 1) {

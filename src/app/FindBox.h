@@ -3,6 +3,7 @@
 #include "link/Link.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,13 +23,17 @@ struct FindBoxResult {
     std::vector<ProbeOutcome> tried;
 };
 
+// A closed port made for a serial device.
+using SerialPortMaker = std::function<std::unique_ptr<ComPort>(const std::string& device)>;
+
 // Finds the box among candidate devices: each one that no other program
-// holds open (heldOpen) is opened on port and asked as the connection test
-// asks ('D', then the firmware query '2', with short waits); a box answers
-// with an ACK and a firmware line of 31 characters and CR. The port is
-// closed again after each. Found only when exactly one answered.
-[[nodiscard]] FindBoxResult FindBox(const std::vector<std::string>& candidates, ComPort& port,
-                                    Clock& clock,
+// holds open (heldOpen) gets a port of makePort, is opened and asked as the
+// connection test asks ('D', then the firmware query '2', with short
+// waits); a box answers with an ACK and a firmware line of 31 characters
+// and CR. The port is closed again after each. Found only when exactly one
+// answered.
+[[nodiscard]] FindBoxResult FindBox(const std::vector<std::string>& candidates,
+                                    const SerialPortMaker& makePort, Clock& clock,
                                     const std::function<bool(const std::string&)>& heldOpen);
 
 // Why FindBox found no box, naming what was tried and how each answered:

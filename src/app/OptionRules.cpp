@@ -2,6 +2,7 @@
 
 #include "ImageSet.h"
 #include "core/EpromTypes.h"
+#include "core/IntText.h"
 #include "core/PrintableText.h"
 
 #include <algorithm>
@@ -40,13 +41,28 @@ bool IsResetTime(std::int32_t ms) noexcept {
     return ms >= kMinResetTime && ms <= kMaxResetTime;
 }
 
-std::string ResetTimeProblem(std::string_view text) {
+std::optional<std::int32_t> ReadResetTime(std::string_view text) {
     // Digits of more than a few places are out of range whatever they say;
     // the bound keeps the conversion within 32 bits.
     constexpr std::size_t kMaxDigits = 9;
     const bool digits = !text.empty() && text.size() <= kMaxDigits &&
                         text.find_first_not_of("0123456789") == std::string_view::npos;
-    if (digits && IsResetTime(std::stoi(std::string(text)))) {
+    if (!digits) {
+        return std::nullopt;
+    }
+    const std::int32_t ms = std::stoi(std::string(text));
+    return IsResetTime(ms) ? std::optional<std::int32_t>(ms) : std::nullopt;
+}
+
+ResetTimeField ResetTimeFieldFrom(std::string_view text) {
+    if (const std::optional<std::int32_t> ms = TryStrToInt(text)) {
+        return *ms;
+    }
+    return UnreadResetTime{std::string(text)};
+}
+
+std::string ResetTimeProblem(std::string_view text) {
+    if (ReadResetTime(text)) {
         return {};
     }
     return "'" + PrintableText(text) + "' is not a reset time of " + std::to_string(kMinResetTime) +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Memory.h"
+#include "link/DownloadImage.h"
 #include "link/Link.h"
 
 #include <cstdint>
@@ -26,12 +27,21 @@ inline constexpr std::int32_t kFallbackResetTime = kDefaultResetTimeMs;
 
 [[nodiscard]] bool IsResetTime(std::int32_t ms) noexcept;
 
-// What is wrong with a reset time typed as text (the field, --reset): empty
-// for decimal digits that make a time within kMinResetTime..kMaxResetTime,
-// otherwise one phrase that quotes the text: "'999' is not a reset time of
-// 1 to 500 ms". No sign, no blanks, no hexadecimal: the box gets exactly
-// the number the user sees.
+// A reset time typed as text (the field, --reset), read as the box gets
+// it: decimal digits that make a time within kMinResetTime..kMaxResetTime;
+// nothing for any other text. No sign, no blanks, no hexadecimal: the box
+// gets exactly the number the user sees.
+[[nodiscard]] std::optional<std::int32_t> ReadResetTime(std::string_view text);
+
+// What is wrong with a reset time typed as text: empty when ReadResetTime
+// reads it, otherwise one phrase that quotes the text: "'999' is not a
+// reset time of 1 to 500 ms".
 [[nodiscard]] std::string ResetTimeProblem(std::string_view text);
+
+// The reset time field's text as a send carries it: the number it holds,
+// read as the integer text conversion reads it (StrToInt), or the text
+// itself when it holds none, for the reset step's error line.
+[[nodiscard]] ResetTimeField ResetTimeFieldFrom(std::string_view text);
 
 // What the port box shows when it names no device.
 inline constexpr const char* kNoInterfaceText = "no interface found";

@@ -63,12 +63,13 @@ int SendExitStatus(const std::optional<SendResult>& result, std::string_view com
     return ExitStatus(*result, command, summary);
 }
 
-void AddResetOption(CLI::App& command, std::optional<std::string>& resetMs) {
+// --reset MS, read once by the option rule: a number from here on.
+void AddResetOption(CLI::App& command, std::optional<std::int32_t>& resetMs) {
     command
-        .add_option("--reset", resetMs,
-                    "pulse the target's reset for MS milliseconds (" +
-                        std::to_string(kMinResetTime) + " to " + std::to_string(kMaxResetTime) +
-                        ")")
+        .add_option_function<std::string>(
+            "--reset", [&resetMs](const std::string& text) { resetMs = ReadResetTime(text); },
+            "pulse the target's reset for MS milliseconds (" + std::to_string(kMinResetTime) +
+                " to " + std::to_string(kMaxResetTime) + ")")
         ->type_name("MS")
         ->check(
             CLI::Validator([](const std::string& text) { return ResetTimeProblem(text); }, "MS"));
@@ -161,7 +162,7 @@ int RunResetCommand(const PortArgs& args) {
 SendControls SendControlsFor(const SendArgs& args) {
     SendControls controls;
     controls.download.reset = args.resetMs.has_value();
-    controls.download.resetTimeText = args.resetMs.value_or(std::to_string(kDefaultResetTimeMs));
+    controls.download.resetTime = args.resetMs.value_or(kDefaultResetTimeMs);
     controls.download.verify = args.verify;
     controls.logging = args.log;
     return controls;
@@ -208,7 +209,7 @@ int RunSwitchCommand(const SwitchArgs& args) {
     sMemory& record = images.Mem(args.half);
     if (args.resetMs) {
         record.MirReset = 1;
-        record.MirResetTime = StrToInt(*args.resetMs); // checked while parsing: ResetTimeProblem
+        record.MirResetTime = *args.resetMs;
     }
     SendControls controls;
     controls.logging = args.log;

@@ -6,6 +6,7 @@
 #include "os/SettledChange.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,7 @@ struct SendArgs {
     LoadArgs load;
     PortArgs port;
     bool verify = false;
-    std::optional<std::string> resetMs;
+    std::optional<std::int32_t> resetMs;
     bool log = false;
     bool watch = false;
     // --settle: how long a watched file must stay the same before it is sent
@@ -28,7 +29,7 @@ struct SendArgs {
 struct SwitchArgs {
     int half = 1;
     PortArgs port;
-    std::optional<std::string> resetMs;
+    std::optional<std::int32_t> resetMs;
     bool log = false;
 };
 

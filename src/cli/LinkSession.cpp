@@ -5,11 +5,10 @@
 #include "core/PrintableText.h"
 #include "os/DeviceUsers.h"
 #include "os/StopSignals.h"
-#include "ports/NetAddress.h"
-#include "ports/NetPortFactory.h"
+#include "ports/PortAddress.h"
 #include "ports/PortList.h"
+#include "ports/PortMaker.h"
 #include "ports/SerialPort.h"
-#include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
 
 #include <algorithm>
@@ -26,24 +25,13 @@ void PrintPortWarning(const std::string& line) {
     std::cerr << "marbek-cli: warning: " << line << '\n';
 }
 
-// The port for a device text: a network port, or a serial device.
-std::unique_ptr<ComPort> MakeDevicePort(const std::string& device) {
-    if (std::unique_ptr<ComPort> port = MakeNetworkPort(device, PrintPortWarning)) {
-        return port;
-    }
-    return MakeSerialPort();
-}
-
 // Empty when --port's text can name a port, else why not.
 std::string DeviceProblem(const std::string& device) {
-    if (device.empty()) {
-        return "no device named";
+    const Result<PortAddress> address = ParsePortAddress(device);
+    if (address) {
+        return {};
     }
-    std::string problem;
-    if (IsNetworkPortText(device) && !ParseNetAddress(device, &problem)) {
-        return "'" + PrintableText(device) + "' is " + problem;
-    }
-    return {};
+    return device.empty() ? address.Why() : "'" + PrintableText(device) + "' is " + address.Why();
 }
 
 } // namespace
@@ -56,14 +44,14 @@ std::vector<std::string> SerialPortLines(bool plain) {
     return lines;
 }
 
-std::string FindTheBox(ComPort& port, Clock& clock) {
+std::string FindTheBox(Clock& clock) {
     std::vector<std::string> usbPorts;
     for (const SerialPortDetails& details : ListSerialPortDetails()) {
         if (details.IsUsb()) {
             usbPorts.push_back(details.device);
         }
     }
-    const FindBoxResult found = FindBox(usbPorts, port, clock, os::DeviceHeldOpen);
+    const FindBoxResult found = FindBox(usbPorts, MakeSerialPort, clock, os::DeviceHeldOpen);
     if (!found.device) {
         throw std::runtime_error(FindBoxProblem(found));
     }
@@ -72,7 +60,7 @@ std::string FindTheBox(ComPort& port, Clock& clock) {
 
 struct LinkSession::Parts {
     SystemClock clock;
-    std::unique_ptr<sim::BoxEngine> box;
+    std::optional<PortMaker> maker; // holds the simulated box, when there is one
     std::unique_ptr<ComPort> port;
 };
 
@@ -134,16 +122,21 @@ LinkSession::LinkSession(const PortArgs& args, int cancelAfterSignals)
         return os::StopSignalCount() >= cancelAfterSignals;
     };
     link_.clock = &parts_->clock;
-    if (args.simulator) {
-        parts_->box = std::make_unique<sim::BoxEngine>();
-        parts_->port = std::make_unique<sim::InMemoryPort>(*parts_->box, parts_->clock);
-        link_.choice = {0, sim::kSimulatorPortName};
-    } else {
-        const bool find = args.device.empty() || args.device == kAutoPort;
-        parts_->port = MakeDevicePort(find ? std::string() : args.device);
-        const std::string device = find ? FindTheBox(*parts_->port, parts_->clock) : args.device;
-        link_.choice = {0, device};
+    const bool find = !args.simulator && (args.device.empty() || args.device == kAutoPort);
+    const std::string device = args.simulator ? std::string(sim::kSimulatorPortName)
+                               : find         ? FindTheBox(parts_->clock)
+                                              : args.device;
+    Result<PortAddress> address = ParsePortAddress(device);
+    if (!address) { // --port and MARBEK_PORT were checked while parsing
+        throw std::runtime_error("'" + PrintableText(device) + "' is " + address.Why());
     }
+    std::optional<sim::BoxOptions> box;
+    if (address->IsSimulatedBox()) {
+        box.emplace();
+    }
+    parts_->maker.emplace(parts_->clock, PrintPortWarning, std::move(box));
+    parts_->port = parts_->maker->MakePort(*address);
+    link_.choice = {0, device};
     link_.port = parts_->port.get();
 }
 

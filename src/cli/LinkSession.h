@@ -10,7 +10,8 @@
 namespace marbek::cli {
 
 // Where the device commands talk to: a serial device, a network port
-// (rfc2217://HOST:PORT, socket://HOST:PORT) or the simulated box; and
+// (rfc2217://HOST:PORT, socket://HOST:PORT) or the simulated box (--simulator,
+// or the port text "ORBA simulator" as in the window); and
 // whether they print their memo lines.
 struct PortArgs {
     std::string device; // --port, else MARBEK_PORT; empty or kAutoPort: the box is looked for
@@ -26,10 +27,10 @@ struct PortArgs {
 inline constexpr const char* kAutoPort = "auto";
 
 // The one USB serial port (ttyUSB*, ttyACM*: a port with a USB vendor id)
-// that answers the firmware query like the box, probed on port; ports
-// another program holds open are not probed. Throws std::runtime_error,
+// that answers the firmware query like the box, each probed on a serial
+// port of its own; ports another program holds open are not probed. Throws std::runtime_error,
 // naming what was tried and what answered, when none or several did.
-[[nodiscard]] std::string FindTheBox(ComPort& port, Clock& clock);
+[[nodiscard]] std::string FindTheBox(Clock& clock);
 
 // The ports of a --port text: the parts between commas (a split send names
 // one per box); one part when there is no comma.

@@ -22,7 +22,7 @@
 #include "gui/WindowMenus.h"
 #include "link/TestConnection.h"
 #include "os/SettledChange.h"
-#include "ports/NetPortFactory.h"
+#include "ports/net/NetPortFactory.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -547,12 +547,12 @@ void TForm1::StartSend() {
     }
     SendControls controls;
     controls.download.reset = CheckBoxReset->isChecked();
-    controls.download.resetTimeText = EditResetTime->text().toStdString();
+    const std::string resetTimeText = EditResetTime->text().toStdString();
+    controls.download.resetTime = ResetTimeFieldFrom(resetTimeText);
     // An image's send takes the time from the field: refused before any
     // byte goes out when it is not a time the box may get.
     if (IsImageEntry(entry) && controls.download.reset) {
-        if (const std::string problem = ResetTimeProblem(controls.download.resetTimeText);
-            !problem.empty()) {
+        if (const std::string problem = ResetTimeProblem(resetTimeText); !problem.empty()) {
             ShowOutcome({problem, true});
             ShowError(FromSystemText(problem));
             return;

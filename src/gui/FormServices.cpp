@@ -1,8 +1,7 @@
 #include "gui/FormServices.h"
 
 #include "app/SettingsFile.h"
-#include "gui/SerialPortFactory.h"
-#include "gui/SimulatorPortFactory.h"
+#include "gui/SystemPortFactory.h"
 #include "gui/SystemText.h"
 
 #include <QtCore/QCoreApplication>
@@ -26,12 +25,11 @@ FormServices DefaultFormServices(bool simulator) {
         return dialog.selectedFiles().constFirst();
     };
     services.showError = ShowErrorBox;
-    std::unique_ptr<PortFactory> serial = std::make_unique<SerialPortFactory>();
+    SystemPortFactory::Options ports;
     if (simulator) {
-        services.ports = std::make_shared<SimulatorPortFactory>(std::move(serial));
-    } else {
-        services.ports = std::move(serial);
+        ports.simulator.emplace();
     }
+    services.ports = std::make_shared<SystemPortFactory>(std::move(ports));
     return services;
 }
 

@@ -66,8 +66,7 @@ class ComPort {
     virtual ~ComPort() = default;
 
     // The device that Open opens (on Linux and macOS a path such as
-    // /dev/ttyUSB0). Throws PortError while the port is open.
-    virtual void SetDeviceName(const std::string& name) = 0;
+    // /dev/ttyUSB0), given when the port was made: a port serves one device.
     [[nodiscard]] virtual std::string DeviceName() const = 0;
 
     virtual void SetLine(const LineSettings& line) = 0;

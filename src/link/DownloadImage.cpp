@@ -128,13 +128,12 @@ class Download {
     }
 
     bool TargetReset() {
-        const auto resetMs = TryStrToInt(options_.resetTimeText);
-        if (!resetMs) {
-            log_.Line(IntConversionErrorText(options_.resetTimeText));
-            result_.failedStep = "the reset time '" + options_.resetTimeText + "' is not a number";
+        if (const auto* unread = std::get_if<UnreadResetTime>(&options_.resetTime)) {
+            log_.Line(IntConversionErrorText(unread->text));
+            result_.failedStep = "the reset time '" + unread->text + "' is not a number";
             return false;
         }
-        return check_.TargetReset(link_, *resetMs);
+        return check_.TargetReset(link_, std::get<std::int32_t>(options_.resetTime));
     }
 
     bool Frames() {

@@ -6,16 +6,28 @@
 #include "TransferLog.h"
 #include "core/Memory.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <variant>
 
 namespace marbek {
 
+// A reset time field whose text holds no number: nothing is sent for it;
+// the reset step writes the conversion's error line, which quotes the text.
+struct UnreadResetTime {
+    std::string text;
+};
+
+// The reset time a download sends, in ms, or the text of a field that held
+// no number.
+using ResetTimeField = std::variant<std::int32_t, UnreadResetTime>;
+
 // The option controls a download reads, taken when the send starts.
 struct DownloadOptions {
-    bool reset = false;                                              // "Target Reset" ticked
-    std::string resetTimeText = std::to_string(kDefaultResetTimeMs); // the reset time field, in ms
-    bool verify = false;                                             // "ORBA Verify" ticked
+    bool reset = false;                             // "Target Reset" ticked
+    ResetTimeField resetTime = kDefaultResetTimeMs; // the reset time field
+    bool verify = false;                            // "ORBA Verify" ticked
 };
 
 // Most data bytes in one frame.

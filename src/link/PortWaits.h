@@ -30,4 +30,14 @@ namespace marbek {
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ms, kLongest));
 }
 
+// The milliseconds left until deadline, rounded up, as the system's waits
+// (poll, WSAPoll) take them: 0 once it has passed; a wait past INT_MAX
+// (24 days) is a wait without end to any user.
+[[nodiscard]] inline int MsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
+}
+
 } // namespace marbek

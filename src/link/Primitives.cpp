@@ -40,7 +40,6 @@ PortOpening OpenPort(Link& link) {
         if (link.choice.itemIndex < 0) {
             return STATUS_NO_INTERFACE;
         }
-        port.SetDeviceName(DeviceNameFor(link.choice.text));
         port.SetLine(LineSettings{});
         port.SetTimeouts(
             PortTimeouts{link.timing.readIntervalTimeout, link.timing.readTotalConstant, 10, 1});

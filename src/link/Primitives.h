@@ -37,7 +37,8 @@ struct [[nodiscard]] PortOpening {
     std::string whyNot;
 };
 
-// Sets the device, line (115200 8N2, no handshaking) and timeouts and opens.
+// Sets the line (115200 8N2, no handshaking) and timeouts and opens the
+// port, which was made for the device of link.choice.
 // STATUS_NO_INTERFACE when no port box entry is chosen (the port is not
 // touched); STATUS_OPEN_FAILED when the device does not open.
 [[nodiscard]] PortOpening OpenPort(Link& link);

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-// What the port lists of every system share: their order, and the line of
-// `ports`. No system call here, so that marbek-cli on Linux, which lists no
-// ports itself, links this without Qt.
+// The line of `ports`, whatever system made the list. No system call here.
 
 namespace marbek {
 namespace {
@@ -28,19 +26,6 @@ std::string UsbIds(const SerialPortDetails& port) {
 }
 
 } // namespace
-
-std::vector<SerialPortDetails> SortedByDevice(std::vector<SerialPortDetails> ports) {
-    const auto byDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) {
-        return a.device < b.device;
-    };
-    std::sort(ports.begin(), ports.end(), byDevice);
-    // The port box offers each device once, whatever the system's listing holds.
-    const auto sameDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) {
-        return a.device == b.device;
-    };
-    ports.erase(std::unique(ports.begin(), ports.end(), sameDevice), ports.end());
-    return ports;
-}
 
 std::string PortLine(const SerialPortDetails& port) {
     return Field(port.device) + '\t' + Field(port.description) + '\t' + Field(port.manufacturer) +

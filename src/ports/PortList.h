@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,8 +32,22 @@ struct SerialPortDetails {
 // The device paths of ListSerialPortDetails (on Linux "/dev/ttyUSB0", "/dev/ttyS0").
 [[nodiscard]] std::vector<std::string> ListSerialPorts();
 
-// ports sorted by device path, each device once.
-[[nodiscard]] std::vector<SerialPortDetails> SortedByDevice(std::vector<SerialPortDetails> ports);
+// ports sorted by device path, each device once: the order of every
+// system's list (inline, so that each system's side needs no library of
+// this folder).
+[[nodiscard]] inline std::vector<SerialPortDetails>
+SortedByDevice(std::vector<SerialPortDetails> ports) {
+    const auto byDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) {
+        return a.device < b.device;
+    };
+    std::sort(ports.begin(), ports.end(), byDevice);
+    // The port box offers each device once, whatever the system's listing holds.
+    const auto sameDevice = [](const SerialPortDetails& a, const SerialPortDetails& b) {
+        return a.device == b.device;
+    };
+    ports.erase(std::unique(ports.begin(), ports.end(), sameDevice), ports.end());
+    return ports;
+}
 
 // One line of `ports`: the device, then description, manufacturer,
 // vendor:product as four hex digits each, and serial number, tab-separated,

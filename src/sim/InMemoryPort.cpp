@@ -7,19 +7,13 @@ namespace marbek::sim {
 using marbek::PortError;
 using marbek::PortTimeout;
 
-InMemoryPort::InMemoryPort(BoxEngine& box, marbek::Clock& clock) : box_(box), clock_(clock) {}
+InMemoryPort::InMemoryPort(BoxEngine& box, marbek::Clock& clock, std::string deviceName)
+    : box_(box), clock_(clock), deviceName_(std::move(deviceName)) {}
 
 InMemoryPort::~InMemoryPort() {
     if (open_) {
         box_.Detach();
     }
-}
-
-void InMemoryPort::SetDeviceName(const std::string& name) {
-    if (open_) {
-        throw PortError("cannot change the device name of an open port");
-    }
-    deviceName_ = name;
 }
 
 void InMemoryPort::RequireOpen() const {

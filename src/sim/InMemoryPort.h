@@ -44,19 +44,18 @@ inline constexpr const char* kSimulatorPortName = "ORBA simulator";
 // port has the box open; "device disconnected" from Open, Close, every read,
 // write and DTR change once the box hung up (Close then still closes the port
 // before it throws, so the next dialogue can open it again and be told the
-// same). A write during which the box hangs up throws too. Changing the device
-// name while open is refused. The name itself is not looked at: any name
-// opens the box.
+// same). A write during which the box hangs up throws too. The name itself
+// is not looked at: any name opens the box.
 //
 // Not thread-safe: one thread uses the port (and its box) at a time.
 class InMemoryPort final : public marbek::ComPort {
   public:
-    InMemoryPort(BoxEngine& box, marbek::Clock& clock);
+    // deviceName: what DeviceName says; any name but the empty one opens the box.
+    InMemoryPort(BoxEngine& box, marbek::Clock& clock, std::string deviceName = kSimulatorPortName);
     ~InMemoryPort() override;
     InMemoryPort(const InMemoryPort&) = delete;
     InMemoryPort& operator=(const InMemoryPort&) = delete;
 
-    void SetDeviceName(const std::string& name) override;
     [[nodiscard]] std::string DeviceName() const override { return deviceName_; }
 
     void SetLine(const marbek::LineSettings& line) override { line_ = line; }

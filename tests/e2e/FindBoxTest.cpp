@@ -3,7 +3,7 @@
 #include "app/FindBox.h"
 
 #include "os/DeviceUsers.h"
-#include "ports/posix/TermiosComPort.h"
+#include "ports/SerialPort.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
@@ -31,9 +31,8 @@ class FindBoxOnPtys : public testing::Test {
     // program holds a device is the test's to say here (DeviceHeldOpen is
     // checked on its own below).
     FindBoxResult Find(const Strings& candidates, const std::string& inUse = {}) {
-        TermiosComPort port;
         SystemClock clock;
-        return FindBox(candidates, port, clock,
+        return FindBox(candidates, MakeSerialPort, clock,
                        [&inUse](const std::string& device) { return device == inUse; });
     }
 

@@ -4,8 +4,7 @@
 
 #include "WindowFixture.h"
 #include "gui/RadioGroup.h"
-#include "gui/SimulatorPortFactory.h"
-#include "ports/SerialPort.h"
+#include "gui/SystemPortFactory.h"
 
 #include <QtGui/QTextBlock>
 #include <QtTest/QTest>
@@ -379,25 +378,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Error COMPORT: [0x60200007] - Interface not available!."}),
     [](const testing::TestParamInfo<PortTextCase>& info) { return std::string(info.param.name); });
 
-// Serial ports that do not exist, over real serial ports: what the simulator
-// factory hands everything but its own entry to.
-class MissingSerialPorts final : public gui::PortFactory {
-  public:
-    [[nodiscard]] std::vector<std::string> PortNames() override {
-        return {"/dev/marbek-no-such-port"};
-    }
-    [[nodiscard]] std::unique_ptr<ComPort> MakePort(const PortChoice&) override {
-        return MakeSerialPort();
-    }
-    [[nodiscard]] Clock& DialogueClock() override { return clock; }
-    sim::SimClock clock;
-};
-
 class SimulatorRun : public WindowTest {
   protected:
+    // The simulated box beside a serial port that does not exist, on a clock
+    // the test drives.
     SimulatorRun() {
-        auto simulator = std::make_shared<gui::SimulatorPortFactory>(
-            std::make_unique<MissingSerialPorts>(), sim::BoxOptions{.verifyDelayMs = 0});
+        gui::SystemPortFactory::Options options;
+        options.simulator = sim::BoxOptions{.verifyDelayMs = 0};
+        options.listPorts = [] {
+            SerialPortDetails missing;
+            missing.device = "/dev/marbek-no-such-port";
+            return std::vector<SerialPortDetails>{missing};
+        };
+        options.clock = &clock;
+        auto simulator = std::make_shared<gui::SystemPortFactory>(std::move(options));
         box = simulator.get();
         simulatorPorts = simulator;
     }
@@ -417,8 +411,9 @@ class SimulatorRun : public WindowTest {
         return *form;
     }
 
+    sim::SimClock clock;
     std::shared_ptr<gui::PortFactory> simulatorPorts;
-    gui::SimulatorPortFactory* box = nullptr;
+    gui::SystemPortFactory* box = nullptr;
 };
 
 TEST_F(SimulatorRun, SimulatorIsFirstAndSelected) {

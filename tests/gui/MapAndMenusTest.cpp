@@ -11,8 +11,7 @@
 #include "gui/ImageMapBar.h"
 #include "gui/ImageMapStrip.h"
 #include "gui/RadioGroup.h"
-#include "gui/SerialPortFactory.h"
-#include "gui/SimulatorPortFactory.h"
+#include "gui/SystemPortFactory.h"
 #include "gui/WindowMenus.h"
 
 #include <QtGui/QAction>
@@ -308,20 +307,13 @@ TEST_F(MapAndMenus, ResetTimeFieldRefusesTimesPastTheRangeAndSendRefusesOthers) 
     EXPECT_EQ(Status(), errors.front());
 }
 
-// A port factory with no ports of its own, under the simulated box.
-class NoPorts final : public gui::PortFactory {
-  public:
-    std::vector<std::string> PortNames() override { return {}; }
-    std::unique_ptr<ComPort> MakePort(const PortChoice& choice) override {
-        return ports->MakePort(choice);
-    }
-    Clock& DialogueClock() override { return ports->DialogueClock(); }
-    std::shared_ptr<TestPorts> ports = std::make_shared<TestPorts>();
-};
-
 TEST_F(MapAndMenus, SimulatorOnlyPortIsNotKept) {
     WriteSettings("[System]\nPort=/dev/ttyS3\n");
-    auto simulator = std::make_shared<gui::SimulatorPortFactory>(std::make_unique<NoPorts>());
+    // The simulated box and no serial port.
+    gui::SystemPortFactory::Options options;
+    options.simulator.emplace();
+    options.listPorts = [] { return std::vector<SerialPortDetails>{}; };
+    auto simulator = std::make_shared<gui::SystemPortFactory>(std::move(options));
     ports.reset();
     gui::FormServices services;
     services.settingsPath = settingsPath;
@@ -345,7 +337,7 @@ TEST_F(MapAndMenus, StoredPortThatIsGoneIsShownAbsentAndNamedByTheSend) {
     ports.reset();
     gui::FormServices services;
     services.settingsPath = settingsPath;
-    services.ports = std::make_shared<gui::SerialPortFactory>();
+    services.ports = std::make_shared<gui::SystemPortFactory>();
     services.chooseFile = [this](QFileDialog&) { return chosen; };
     services.showError = [this](QWidget*, const QString& message) { errors.push_back(message); };
     form = std::make_unique<gui::TForm1>(services);

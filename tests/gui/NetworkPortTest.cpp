@@ -4,7 +4,7 @@
 
 #include "FakeNetServer.h"
 #include "WindowFixture.h"
-#include "gui/SerialPortFactory.h"
+#include "gui/SystemPortFactory.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -24,7 +24,7 @@ class NetworkPortBox : public WindowTest {
         services.showError = [this](QWidget*, const QString& message) {
             errors.push_back(message);
         };
-        services.ports = std::make_shared<gui::SerialPortFactory>();
+        services.ports = std::make_shared<gui::SystemPortFactory>();
         form = std::make_unique<gui::TForm1>(std::move(services));
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
+#include <variant>
 
 namespace marbek {
 namespace {
@@ -97,9 +98,25 @@ TEST(ResetTimeRule, TypedTextIsDecimalDigitsInRange) {
                           {"0x32", false}, {"99999999999", false}, {"5a", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(ResetTimeProblem(c.text).empty(), c.valid) << c.text;
+        EXPECT_EQ(ReadResetTime(c.text).has_value(), c.valid) << c.text;
     }
+    EXPECT_EQ(ReadResetTime("050"), 50);
+    EXPECT_EQ(ReadResetTime("500"), 500);
     EXPECT_EQ(ResetTimeProblem("999"), "'999' is not a reset time of 1 to 500 ms");
     EXPECT_EQ(ResetTimeProblem("\n"), "'\\n' is not a reset time of 1 to 500 ms");
+}
+
+// What a send carries from the field: the number the integer conversion
+// reads, or the text itself when it reads none (the reset step quotes it).
+TEST(ResetTimeRule, FieldTextBecomesANumberOrStaysTextForItsLine) {
+    EXPECT_EQ(std::get<std::int32_t>(ResetTimeFieldFrom("50")), 50);
+    EXPECT_EQ(std::get<std::int32_t>(ResetTimeFieldFrom("$10")), 16);
+    EXPECT_EQ(std::get<std::int32_t>(ResetTimeFieldFrom("999")), 999);
+    for (const char* text : {"", "abc", "5a"}) {
+        const ResetTimeField field = ResetTimeFieldFrom(text);
+        ASSERT_TRUE(std::holds_alternative<UnreadResetTime>(field)) << text;
+        EXPECT_EQ(std::get<UnreadResetTime>(field).text, text);
+    }
 }
 
 TEST(EpromItemForType, KeepsForZeroClearsForUnknown) {

@@ -23,7 +23,6 @@ class HookedPort final : public ComPort {
     HookedPort(std::unique_ptr<ComPort> inner, TestPorts& ports)
         : inner_(std::move(inner)), ports_(ports) {}
 
-    void SetDeviceName(const std::string& name) override { inner_->SetDeviceName(name); }
     [[nodiscard]] std::string DeviceName() const override { return inner_->DeviceName(); }
     void SetLine(const LineSettings& line) override { inner_->SetLine(line); }
     void SetTimeouts(const PortTimeouts& timeouts) override { inner_->SetTimeouts(timeouts); }

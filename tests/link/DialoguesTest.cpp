@@ -168,7 +168,7 @@ TEST(DownloadImage, CompleteRunLineByLine) {
     boxOptions.status = "IDLE";
     Download dl(boxOptions);
     dl.Image({0x12, 0x34, 0xAB});
-    dl.options = {true, "50", true};
+    dl.options = {true, 50, true};
     const DialogueResult result = dl.Run();
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(
@@ -347,7 +347,7 @@ TEST(DownloadImage, SpanOutsideTheBufferIsRefusedBeforeThePortOpens) {
 TEST(DownloadImage, ResetTimeThatIsNotANumberEndsTheRun) {
     Download dl;
     dl.Image({1});
-    dl.options = {true, "", false};
+    dl.options = {true, UnreadResetTime{""}, false};
     EXPECT_FALSE(dl.Run().Succeeded());
     EXPECT_EQ(Strings(dl.memo.end() - 2, dl.memo.end()),
               (Strings{"'' ist kein gültiger Integerwert", "CRC16: 0000 ok"}));
@@ -357,7 +357,7 @@ TEST(DownloadImage, ResetTimeThatIsNotANumberEndsTheRun) {
 TEST(DownloadImage, ResetTimePastFourDigitsNeverLeavesTheHost) {
     Download dl;
     dl.Image({1});
-    dl.options = {true, "0x1000D", false};
+    dl.options = {true, 0x1000D, false};
     const DialogueResult result = dl.Run();
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(result.step, STATUS_BAD_PARAMETER);

@@ -257,7 +257,7 @@ TEST(OpenPort, ChecksPortAndChoiceFirst) {
 
     box.link.choice = {-1, "ORBA simulator"};
     EXPECT_EQ(OpenPort(box.link).status, STATUS_NO_INTERFACE);
-    EXPECT_EQ(box.port.DeviceName(), ""); // untouched
+    EXPECT_EQ(box.port.DeviceName(), "ORBA simulator"); // the one it was made for
     EXPECT_FALSE(box.port.IsOpen());
 }
 
@@ -285,11 +285,13 @@ TEST(OpenPort, FailuresToOpen) {
     second.port = &other;
     ASSERT_EQ(OpenPort(box.link).status, STATUS_OK);
     const PortOpening busy = OpenPort(second);
-    EXPECT_EQ(busy.status, STATUS_OPEN_FAILED);
+    EXPECT_EQ(busy.status, STATUS_OPEN_FAILED); // the box is busy
     EXPECT_NE(busy.whyNot, "") << "the port's own text, for the line";
-    box.link.choice.text = "";
     EXPECT_EQ(ClosePort(box.link), STATUS_OK);
-    EXPECT_EQ(OpenPort(box.link).status, STATUS_OPEN_FAILED); // no device
+    sim::InMemoryPort unnamed(box.box, box.clock, "");
+    Link third = box.link;
+    third.port = &unnamed;
+    EXPECT_EQ(OpenPort(third).status, STATUS_OPEN_FAILED); // no device
 }
 
 TEST(ClosePort, IsHarmlessWhenClosed) {

@@ -57,7 +57,7 @@ struct Session : BoxLink {
     Session() : buffer(kImageSize, 0xFF) {
         record.ImageNo = 1;
         record.EpromType = 6;
-        options = {true, "50", true};
+        options = {true, 50, true};
     }
 
     void Image(const test::Bytes& bytes) {

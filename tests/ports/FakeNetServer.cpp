@@ -1,6 +1,6 @@
 #include "FakeNetServer.h"
 
-#include "ports/TelnetCodec.h"
+#include "ports/net/TelnetCodec.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/TelnetCodec.h"
+#include "ports/net/TelnetCodec.h"
 
 #include <condition_variable>
 #include <mutex>

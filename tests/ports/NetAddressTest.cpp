@@ -1,9 +1,9 @@
 // Port texts of the network ports: which name a network port, and which
 // are of its form.
-#include "ports/NetAddress.h"
+#include "ports/net/NetAddress.h"
 
-#include "ports/NetPortFactory.h"
-#include "ports/RawSocketPort.h"
+#include "ports/net/NetPortFactory.h"
+#include "ports/net/RawSocketPort.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,8 @@ TEST(NetAddress, GoodTextsAreSplitAsTyped) {
         {"socket://[::1]:2000", NetScheme::RawSocket, "::1", "2000", "[::1]:2000"},
     };
     for (const GoodAddress& c : cases) {
-        std::string problem;
-        const auto address = ParseNetAddress(c.text, &problem);
-        ASSERT_TRUE(address) << c.text << ": " << problem;
+        const Result<NetAddress> address = ParseNetAddress(c.text);
+        ASSERT_TRUE(address) << c.text << ": " << address.Why();
         EXPECT_EQ(address->scheme, c.scheme) << c.text;
         EXPECT_EQ(address->host, c.host) << c.text;
         EXPECT_EQ(address->port, c.port) << c.text;
@@ -48,9 +47,9 @@ TEST(NetAddress, MalformedTextsAreRefusedWithTheForm) {
         "socket://host:+80",    "socket://user@host:80",
     };
     for (const char* text : cases) {
-        std::string problem;
-        EXPECT_FALSE(ParseNetAddress(text, &problem)) << text;
-        EXPECT_TRUE(problem.starts_with("not of the form ")) << text << ": " << problem;
+        const Result<NetAddress> address = ParseNetAddress(text);
+        EXPECT_FALSE(address) << text;
+        EXPECT_TRUE(address.Why().starts_with("not of the form ")) << text << ": " << address.Why();
         EXPECT_TRUE(NetSchemeOf(text).has_value()) << text;
     }
 }
@@ -60,18 +59,22 @@ TEST(NetAddress, OtherPortTextsAreNoNetworkPorts) {
          {"/dev/ttyUSB0", "COM5", "ORBA simulator", "", "rfc2217:/host:1", "tcp://host:1"}) {
         EXPECT_FALSE(NetSchemeOf(text).has_value()) << text;
         EXPECT_FALSE(IsNetworkPortText(text)) << text;
-        EXPECT_EQ(MakeNetworkPort(text), nullptr) << text;
+        EXPECT_EQ(ParseNetAddress(text).Why(),
+                  "not of the form rfc2217:// or socket://HOST:PORT (PORT 1 to 65535)")
+            << text;
     }
 }
 
 TEST(NetAddress, FactoryMakesThePortOfTheScheme) {
-    const auto rfc = MakeNetworkPort("rfc2217://127.0.0.1:7722");
+    const std::string rfcText = "rfc2217://127.0.0.1:7722";
+    const auto rfc = MakeNetworkPort(rfcText, *ParseNetAddress(rfcText));
     ASSERT_NE(dynamic_cast<Rfc2217Port*>(rfc.get()), nullptr);
-    EXPECT_EQ(rfc->DeviceName(), "rfc2217://127.0.0.1:7722");
+    EXPECT_EQ(rfc->DeviceName(), rfcText);
     EXPECT_FALSE(rfc->IsOpen());
-    const auto raw = MakeNetworkPort("Socket://127.0.0.1:7723");
+    const std::string rawText = "Socket://127.0.0.1:7723";
+    const auto raw = MakeNetworkPort(rawText, *ParseNetAddress(rawText));
     ASSERT_NE(dynamic_cast<RawSocketPort*>(raw.get()), nullptr);
-    EXPECT_EQ(raw->DeviceName(), "Socket://127.0.0.1:7723");
+    EXPECT_EQ(raw->DeviceName(), rawText);
 }
 
 } // namespace

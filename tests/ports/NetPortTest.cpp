@@ -2,8 +2,9 @@
 // single bytes on the wire can be seen and steered.
 #include "FakeNetServer.h"
 #include "PortTestHelpers.h"
-#include "ports/RawSocketPort.h"
-#include "ports/Rfc2217Port.h"
+#include "ports/net/NetPortFactory.h"
+#include "ports/net/RawSocketPort.h"
+#include "ports/net/Rfc2217Port.h"
 #include "support/Loopback.h"
 
 #include <chrono>
@@ -41,8 +42,8 @@ class Rfc2217 : public testing::Test {
   protected:
     std::unique_ptr<Rfc2217Port> Open(FakeNetServer& server) {
         auto port = std::make_unique<Rfc2217Port>(
+            server.Url(), *ParseNetAddress(server.Url()),
             [this](const std::string& line) { warnings.push_back(line); });
-        port->SetDeviceName(server.Url());
         port->SetTimeouts(PortTimeouts{1, 2000, 2000, 1});
         port->Open();
         return port;
@@ -235,8 +236,7 @@ TEST_F(Rfc2217, ServerWithoutPurgeAnswersLosesNoLaterData) {
 
 TEST(NetPort, RawSocketCarriesEveryByteAsItIs) {
     FakeNetServer server(FakeNetServer::Kind::Raw);
-    RawSocketPort port;
-    port.SetDeviceName(server.Url());
+    RawSocketPort port(server.Url(), *ParseNetAddress(server.Url()));
     port.SetTimeouts(PortTimeouts{1, 2000, 2000, 1});
     port.Open();
     server.SendRaw(Wire({0xFF, 'a'}));
@@ -254,13 +254,8 @@ TEST(NetPort, RawSocketCarriesEveryByteAsItIs) {
 TEST(NetPort, ClosedConnectionIsAPortErrorAndSilenceATimeout) {
     for (const auto kind : {FakeNetServer::Kind::Raw, FakeNetServer::Kind::Rfc2217}) {
         FakeNetServer server(kind);
-        std::unique_ptr<NetPort> port;
-        if (kind == FakeNetServer::Kind::Raw) {
-            port = std::make_unique<RawSocketPort>();
-        } else {
-            port = std::make_unique<Rfc2217Port>();
-        }
-        port->SetDeviceName(server.Url());
+        const std::unique_ptr<ComPort> port =
+            MakeNetworkPort(server.Url(), *ParseNetAddress(server.Url()));
         port->SetTimeouts(PortTimeouts{1, 20, 2000, 1});
         port->Open();
         EXPECT_THROW((void)port->ReadChar(), PortTimeout) << server.Url();
@@ -279,17 +274,14 @@ TEST(NetPort, ClosedConnectionIsAPortErrorAndSilenceATimeout) {
 TEST(NetPort, OpenFailuresNameTheAddress) {
     const std::string hostPort = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
     for (const std::string scheme : {"rfc2217://", "socket://"}) {
-        RawSocketPort raw;
-        Rfc2217Port rfc;
-        NetPort& port = scheme == "socket://" ? static_cast<NetPort&>(raw) : rfc;
-        port.SetDeviceName(scheme + hostPort);
-        EXPECT_EQ(PortErrorOf([&] { port.Open(); }),
+        const std::unique_ptr<ComPort> port =
+            MakeNetworkPort(scheme + hostPort, *ParseNetAddress(scheme + hostPort));
+        EXPECT_EQ(PortErrorOf([&] { port->Open(); }),
                   "Cannot connect to " + hostPort + ": Connection refused");
-        EXPECT_FALSE(port.IsOpen());
-        port.SetDeviceName(scheme + "127.0.0.1");
-        EXPECT_EQ(PortErrorOf([&] { port.Open(); }), "Cannot open " + scheme +
-                                                         "127.0.0.1: not of the form " + scheme +
-                                                         "HOST:PORT (PORT 1 to 65535)");
+        EXPECT_FALSE(port->IsOpen());
+        // A text without its port never makes a port: the address is read first.
+        EXPECT_EQ(ParseNetAddress(scheme + "127.0.0.1").Why(),
+                  "not of the form " + scheme + "HOST:PORT (PORT 1 to 65535)");
     }
 }
 
@@ -338,10 +330,9 @@ class FullListener {
 TEST(NetPort, StopRequestEndsAConnectThatGetsNoAnswer) {
     const FullListener server;
     for (const std::string scheme : {"rfc2217://", "socket://"}) {
-        RawSocketPort raw;
-        Rfc2217Port rfc;
-        NetPort& port = scheme == "socket://" ? static_cast<NetPort&>(raw) : rfc;
-        port.SetDeviceName(scheme + server.HostPort());
+        const std::string text = scheme + server.HostPort();
+        const std::unique_ptr<ComPort> made = MakeNetworkPort(text, *ParseNetAddress(text));
+        ComPort& port = *made;
         const auto start = std::chrono::steady_clock::now();
         port.SetStopRequest([start] {
             return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200);

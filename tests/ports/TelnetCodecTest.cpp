@@ -1,6 +1,6 @@
 // The telnet layer on its own: escaping, commands split across receives,
 // and the answers to the peer's negotiation.
-#include "ports/TelnetCodec.h"
+#include "ports/net/TelnetCodec.h"
 
 #include "PortTestHelpers.h"
 

@@ -45,10 +45,7 @@ std::string AllByteValues() {
 // plays the box on the master side.
 class PortOnPty : public testing::Test {
   protected:
-    PortOnPty() {
-        port.SetDeviceName(pty.SlavePath());
-        port.SetTimeouts(TestTimeouts());
-    }
+    PortOnPty() { port.SetTimeouts(TestTimeouts()); }
 
     // Bytes from the master side reach the slave asynchronously: waits up to
     // two seconds until the port holds count bytes, and returns what it holds.
@@ -71,7 +68,7 @@ class PortOnPty : public testing::Test {
     }
 
     test::PseudoTerminal pty;
-    TermiosComPort port;
+    TermiosComPort port{pty.SlavePath()};
 };
 
 // ---- line settings ----
@@ -389,38 +386,35 @@ TEST_F(PortOnPty, CloseOnAClosedPortDoesNothing) {
 }
 
 TEST_F(PortOnPty, MissingDeviceThrowsPortError) {
-    port.SetDeviceName("/dev/marbek-no-such-device");
-    const std::string text = PortErrorOf([this] { port.Open(); });
+    TermiosComPort missing("/dev/marbek-no-such-device");
+    const std::string text = PortErrorOf([&missing] { missing.Open(); });
     EXPECT_NE(text.find("/dev/marbek-no-such-device"), std::string::npos) << text;
-    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(missing.IsOpen());
 }
 
 TEST_F(PortOnPty, FileThatIsNoSerialDeviceThrowsPortError) {
     test::TempDir dir;
     const std::string path = dir.File("not-a-port");
     test::WriteText(path, "text");
-    port.SetDeviceName(path);
-    EXPECT_THROW(port.Open(), PortError);
-    EXPECT_FALSE(port.IsOpen());
+    TermiosComPort file(path);
+    EXPECT_THROW(file.Open(), PortError);
+    EXPECT_FALSE(file.IsOpen());
 }
 
 TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     port.Open();
-    TermiosComPort other;
-    other.SetDeviceName(pty.SlavePath());
+    TermiosComPort other(pty.SlavePath());
     EXPECT_THROW(other.Open(), PortError);
     EXPECT_FALSE(other.IsOpen());
     port.Close();
     EXPECT_NO_THROW(other.Open());
 }
 
-TEST_F(PortOnPty, DeviceNameCannotChangeWhileOpen) {
-    port.Open();
-    EXPECT_THROW(port.SetDeviceName("/dev/ttyUSB0"), PortError);
+TEST_F(PortOnPty, DeviceNameIsTheOneItWasMadeFor) {
     EXPECT_EQ(port.DeviceName(), pty.SlavePath());
+    port.Open();
     port.Close();
-    port.SetDeviceName("/dev/ttyUSB0");
-    EXPECT_EQ(port.DeviceName(), "/dev/ttyUSB0");
+    EXPECT_EQ(port.DeviceName(), pty.SlavePath());
 }
 
 // A pseudo-terminal has no modem lines; the failure must not be silent, and

@@ -175,7 +175,7 @@ class StepFaults : public testing::TestWithParam<FaultCase> {
         mem.MirResetTime = 100;
         const test::Bytes bytes = test::RandomBytes(5, kSize);
         std::copy(bytes.begin(), bytes.end(), images.Buffer(1).begin() + kStart);
-        controls.download = {true, "50", true};
+        controls.download = {true, 50, true};
         controls.logging = true;
     }
     ~StepFaults() override { fs::current_path(previous_); }

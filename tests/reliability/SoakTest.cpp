@@ -12,7 +12,7 @@
 // below).
 #include "app/Send.h"
 #include "link/Status.h"
-#include "ports/posix/TermiosComPort.h"
+#include "ports/SerialPort.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
@@ -175,7 +175,6 @@ class Soak : public testing::Test {
   protected:
     Soak() : previous_(fs::current_path()) {
         fs::current_path(dir.Path());
-        link.port = &port;
         link.clock = &clock;
         link.timing.ackTimeout = kAckTimeoutMs;
     }
@@ -197,7 +196,7 @@ class Soak : public testing::Test {
         record.StartAddress = plan.start;
         record.ByteCount = plan.size;
         SendControls controls;
-        controls.download = {plan.reset, std::to_string(run), plan.verify};
+        controls.download = {plan.reset, run, plan.verify};
         controls.logging = true;
 
         const std::string sramFile = dir.File("sram.bin");
@@ -206,13 +205,15 @@ class Soak : public testing::Test {
         fs::remove(sramFile);
         test::ChildProcess box(argv);
         link.choice = {0, box.ReadLine()};
+        const std::unique_ptr<ComPort> port = MakeSerialPort(link.choice.text);
+        link.port = port.get();
         Strings memo;
         const auto result = RunSend(
             plan.imageNo - 1, images, controls, link,
             [&memo](const std::string& line) { memo.push_back(line); }, {},
             [] { return std::string("soak"); });
         EXPECT_EQ(box.Stop(SIGTERM), 0);
-        EXPECT_FALSE(port.IsOpen());
+        EXPECT_FALSE(port->IsOpen());
         const bool succeeded = result && result->Succeeded();
         EXPECT_EQ(memo.empty() ? "" : memo.back(), "End Data transfer");
         // The log holds every line but the 2764's type line, which has always
@@ -240,7 +241,6 @@ class Soak : public testing::Test {
     fs::path previous_;
     test::TempDir dir;
     ImageSet images;
-    TermiosComPort port;
     SystemClock clock;
     Link link;
 };

@@ -30,8 +30,8 @@ using marbek::PortTimeout;
 // An open port on a box, with a clock the test drives.
 class MemoryPort : public testing::Test {
   protected:
-    explicit MemoryPort(BoxOptions options = {}) : box(std::move(options)), port(box, clock) {
-        port.SetDeviceName("sim");
+    explicit MemoryPort(BoxOptions options = {})
+        : box(std::move(options)), port(box, clock, "sim") {
         port.Open();
     }
 
@@ -131,7 +131,6 @@ TEST(InMemoryPort, ReadUntilWaitsForEachByteOnItsOwn) {
     BoxEngine box(BoxOptions{.faults = SpacedAnswers(60, 120, 180)});
     SimClock clock;
     InMemoryPort port(box, clock);
-    port.SetDeviceName("sim");
     port.Open();
     port.SetReadConstant(100);
     port.WriteString("DDD");
@@ -144,7 +143,6 @@ TEST(InMemoryPort, ReadUntilTimesOutOnAGapInTheLine) {
     BoxEngine box(BoxOptions{.faults = SpacedAnswers(0, 150, 150)});
     SimClock clock;
     InMemoryPort port(box, clock);
-    port.SetDeviceName("sim");
     port.Open();
     port.SetReadConstant(100);
     port.WriteString("DDD");
@@ -179,12 +177,9 @@ TEST_F(MemoryPort, OpenOnAnOpenPortDoesNothing) {
     EXPECT_EQ(port.InputCount(), 1U);
 }
 
-TEST_F(MemoryPort, DeviceNameIsFixedWhileOpen) {
-    EXPECT_PORT_ERROR(port.SetDeviceName("other"), "cannot change the device name of an open port");
+TEST_F(MemoryPort, DeviceNameIsTheOneItWasMadeWith) {
     EXPECT_EQ(port.DeviceName(), "sim");
-    port.Close();
-    port.SetDeviceName("other");
-    EXPECT_EQ(port.DeviceName(), "other");
+    EXPECT_EQ(InMemoryPort(box, clock).DeviceName(), kSimulatorPortName);
 }
 
 TEST_F(MemoryPort, TimeoutsAndLineAreKept) {
@@ -200,7 +195,6 @@ TEST_F(MemoryPort, TimeoutsAndLineAreKept) {
 
 TEST_F(MemoryPort, SecondPortOnTheBoxIsBusyUntilTheFirstCloses) {
     InMemoryPort other(box, clock);
-    other.SetDeviceName("sim");
     EXPECT_PORT_ERROR(other.Open(), "device busy");
     EXPECT_FALSE(other.IsOpen());
     port.Close();
@@ -212,7 +206,6 @@ TEST_F(MemoryPort, DestroyedOpenPortFreesTheBox) {
     port.Close();
     {
         InMemoryPort other(box, clock);
-        other.SetDeviceName("sim");
         other.Open();
     }
     port.Open();
@@ -222,7 +215,7 @@ TEST_F(MemoryPort, DestroyedOpenPortFreesTheBox) {
 TEST(InMemoryPort, EmptyDeviceNameDoesNotOpen) {
     BoxEngine box;
     SimClock clock;
-    InMemoryPort port(box, clock);
+    InMemoryPort port(box, clock, "");
     EXPECT_PORT_ERROR(port.Open(), "no device name");
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(box.Attached());
@@ -255,7 +248,6 @@ TEST_P(MemoryPortIo, ClosedPortRefuses) {
     BoxEngine box;
     SimClock clock;
     InMemoryPort port(box, clock);
-    port.SetDeviceName("sim");
     EXPECT_PORT_ERROR(GetParam().run(port), "port not open");
     port.Open();
     port.Close();
@@ -269,7 +261,6 @@ TEST_P(MemoryPortIo, HungUpBoxIsADisconnectedDevice) {
     BoxEngine box(BoxOptions{.faults = {hangUp}});
     SimClock clock;
     InMemoryPort port(box, clock);
-    port.SetDeviceName("sim");
     port.Open();
     // The write that the box hangs up on fails too.
     EXPECT_PORT_ERROR(port.WriteChar('D'), "device disconnected");
@@ -293,7 +284,6 @@ TEST(InMemoryPort, HangUpInsideAWriteDeliversUpToIt) {
     BoxEngine box(BoxOptions{.faults = {hangUp}});
     SimClock clock;
     InMemoryPort port(box, clock);
-    port.SetDeviceName("sim");
     port.Open();
     EXPECT_PORT_ERROR(port.WriteString("DDDDD"), "device disconnected");
     EXPECT_EQ(box.Transcript(), "DDD");
@@ -399,7 +389,6 @@ TEST(InMemoryPort, SystemClockSleepsUntilTheByteIsDue) {
     BoxEngine box(BoxOptions{.verifyDelayMs = 30});
     marbek::SystemClock clock;
     InMemoryPort port(box, clock);
-    port.SetDeviceName("sim");
     port.Open();
     port.SetReadConstant(1000);
     const auto start = std::chrono::steady_clock::now();

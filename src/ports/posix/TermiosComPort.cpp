@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -22,18 +21,6 @@ namespace marbek {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// poll takes int milliseconds; a wait past INT_MAX (24 days) is a wait
-// without end to any user.
-int WaitMs(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-}
-
-std::string FailureText(const char* operation, const std::string& device,
-                        const std::string& reason) {
-    return std::string("Cannot ") + operation + " " + device + ": " + reason;
-}
 
 struct Speed {
     std::uint32_t rate;
@@ -151,36 +138,12 @@ class FdGuard {
 
 } // namespace
 
-std::unique_ptr<ComPort> MakeSerialPort() {
-    return std::make_unique<TermiosComPort>();
+std::unique_ptr<ComPort> MakeSerialPort(std::string device) {
+    return std::make_unique<TermiosComPort>(std::move(device));
 }
 
 TermiosComPort::~TermiosComPort() {
     Close();
-}
-
-void TermiosComPort::SetDeviceName(const std::string& name) {
-    if (fd_ >= 0) {
-        throw PortError("Cannot change the device to " + name + " while " + deviceName_ +
-                        " is open");
-    }
-    deviceName_ = name;
-}
-
-std::string TermiosComPort::DeviceName() const {
-    return deviceName_;
-}
-
-void TermiosComPort::SetLine(const LineSettings& line) {
-    line_ = line;
-}
-
-void TermiosComPort::SetTimeouts(const PortTimeouts& timeouts) {
-    timeouts_ = timeouts;
-}
-
-PortTimeouts TermiosComPort::Timeouts() const {
-    return timeouts_;
 }
 
 void TermiosComPort::Open() {
@@ -188,14 +151,15 @@ void TermiosComPort::Open() {
         return;
     }
     const auto fail = [this](const std::string& reason) {
-        throw PortError(FailureText("open", deviceName_, reason));
+        throw PortError(FailureText("open", reason));
     };
-    if (const std::string reason = UnsupportedSetting(line_); !reason.empty()) {
+    if (const std::string reason = UnsupportedSetting(Line()); !reason.empty()) {
         fail(reason);
     }
     // O_NOCTTY: the device must never become this program's controlling
     // terminal, or a hang-up of it would end the program.
-    FdGuard fd(::open(DevicePath(deviceName_).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    FdGuard fd(
+        ::open(DevicePath(DeviceName()).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) {
         fail(std::strerror(errno));
     }
@@ -213,7 +177,7 @@ void TermiosComPort::Open() {
     if (::tcgetattr(fd.Get(), &saved) != 0) {
         fail(std::strerror(errno));
     }
-    const termios wanted = RawSettings(saved, line_);
+    const termios wanted = RawSettings(saved, Line());
     if (::tcsetattr(fd.Get(), TCSANOW, &wanted) != 0 || ::tcflush(fd.Get(), TCIOFLUSH) != 0) {
         const int error = errno;
         (void)::tcsetattr(fd.Get(), TCSANOW, &saved);
@@ -262,7 +226,7 @@ void TermiosComPort::WriteString(std::string_view text) {
 
 void TermiosComPort::Write(const char* data, std::size_t count) {
     RequireOpen("write to");
-    const std::uint64_t allowedMs = WriteAllowanceMs(timeouts_, count);
+    const std::uint64_t allowedMs = WriteAllowanceMs(Timeouts(), count);
     const Clock::time_point deadline = DeadlineAfter(allowedMs);
     std::size_t done = 0;
     while (done < count) {
@@ -279,11 +243,11 @@ void TermiosComPort::Write(const char* data, std::size_t count) {
             ThrowSystemError("write to", errno);
         }
         // The driver's buffer is full: wait until it takes more, or time is up.
-        if (!WaitFor(POLLOUT, WaitMs(deadline), "write to") && Clock::now() >= deadline) {
+        if (!WaitFor(POLLOUT, MsUntil(deadline), "write to") && Clock::now() >= deadline) {
             writeFailed_ = true;
-            throw PortError(FailureText("write to", deviceName_,
-                                        std::to_string(count - done) + " bytes not taken within " +
-                                            std::to_string(allowedMs) + " ms"));
+            throw PortError(FailureText("write to", std::to_string(count - done) +
+                                                        " bytes not taken within " +
+                                                        std::to_string(allowedMs) + " ms"));
         }
     }
 }
@@ -292,17 +256,17 @@ void TermiosComPort::WaitForReadCompletion() {}
 
 std::uint8_t TermiosComPort::ReadChar() {
     RequireOpen("read from");
-    const std::uint32_t waitMs = timeouts_.readConstant;
+    const std::uint32_t waitMs = Timeouts().readConstant;
     const Clock::time_point deadline = DeadlineAfter(waitMs);
     // The poll comes first: after a write the answer is hardly ever there
     // yet, and a read that finds nothing would be a system call for nothing.
     while (inputStart_ == input_.size()) {
-        if (WaitFor(POLLIN, WaitMs(deadline), "read from")) {
+        if (WaitFor(POLLIN, MsUntil(deadline), "read from")) {
             TakeInInput();
         } else if (Clock::now() >= deadline) {
             // poll may wake before its time without a byte (a signal): only
             // then is the wait over.
-            throw PortTimeout("No byte from " + deviceName_ + " within " + std::to_string(waitMs) +
+            throw PortTimeout("No byte from " + ShownName() + " within " + std::to_string(waitMs) +
                               " ms");
         }
     }
@@ -384,15 +348,9 @@ void TermiosComPort::SetDtrLine(bool active) {
     if (::ioctl(fd_, active ? TIOCMBIS : TIOCMBIC, &line) != 0) {
         const int error = errno;
         if (error == ENOTTY || error == EINVAL) {
-            throw PortError(FailureText(operation, deviceName_, "the device has no DTR line"));
+            throw PortError(FailureText(operation, "the device has no DTR line"));
         }
         ThrowSystemError(operation, error);
-    }
-}
-
-void TermiosComPort::RequireOpen(const char* operation) const {
-    if (fd_ < 0) {
-        throw PortError(FailureText(operation, deviceName_, "the port is not open"));
     }
 }
 
@@ -402,11 +360,11 @@ void TermiosComPort::ThrowSystemError(const char* operation, int error) const {
     if (error == EIO) {
         ThrowDeviceGone(operation);
     }
-    throw PortError(FailureText(operation, deviceName_, std::strerror(error)));
+    throw PortError(FailureText(operation, std::strerror(error)));
 }
 
 void TermiosComPort::ThrowDeviceGone(const char* operation) const {
-    throw PortError(FailureText(operation, deviceName_, "the device is no longer there"));
+    throw PortError(FailureText(operation, "the device is no longer there"));
 }
 
 } // namespace marbek

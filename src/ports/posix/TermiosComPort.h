@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/ComPort.h"
+#include "ports/DevicePort.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <termios.h>
+#include <utility>
 #include <vector>
 
 namespace marbek {
@@ -29,28 +30,21 @@ namespace marbek {
 // "Cannot open /dev/ttyUSB0: Permission denied". A device that vanished (an
 // unplugged USB adapter, the far end of a pseudo-terminal closed) is a
 // PortError on the next read or write, never a PortTimeout.
-class TermiosComPort final : public ComPort {
+//
+// Line settings apply at the next Open, which throws PortError for data
+// bits other than 5 to 8, a baud rate the system has no speed for, DTR
+// handshaking (no POSIX terminal offers it), or RTS and XON/XOFF
+// handshaking together. Timeouts take effect at once: every read and write
+// looks them up when it starts; readInterval is not used: every read takes
+// one byte.
+class TermiosComPort final : public DevicePort {
   public:
-    TermiosComPort() = default;
+    // device: a path such as /dev/ttyUSB0 or /dev/pts/3 (a bare name such as
+    // ttyUSB0 is taken to live in /dev).
+    explicit TermiosComPort(std::string device) : DevicePort(std::move(device)) {}
     ~TermiosComPort() override;
     TermiosComPort(const TermiosComPort&) = delete;
     TermiosComPort& operator=(const TermiosComPort&) = delete;
-
-    // A device path such as /dev/ttyUSB0 or /dev/pts/3 (a bare name such as
-    // ttyUSB0 is taken to live in /dev). Throws PortError while the port is
-    // open; the name is then unchanged.
-    void SetDeviceName(const std::string& name) override;
-    [[nodiscard]] std::string DeviceName() const override;
-
-    // Stored, and applied by the next Open. Open throws PortError for data
-    // bits other than 5 to 8, a baud rate the system has no speed for, DTR
-    // handshaking (no POSIX terminal offers it), or RTS and XON/XOFF
-    // handshaking together.
-    void SetLine(const LineSettings& line) override;
-    // Take effect at once: every read and write looks them up when it starts.
-    // readInterval is not used: every read takes one byte.
-    void SetTimeouts(const PortTimeouts& timeouts) override;
-    [[nodiscard]] PortTimeouts Timeouts() const override;
 
     // Opens the device for this program alone (an exclusive lock on the
     // device, which a second opener here or in another copy of this program
@@ -91,7 +85,6 @@ class TermiosComPort final : public ComPort {
     void SetDTR() override;
 
   private:
-    void RequireOpen(const char* operation) const;
     void Write(const char* data, std::size_t count);
     void SetDtrLine(bool active);
     // Moves what the driver holds into input_ without waiting; throws
@@ -102,9 +95,6 @@ class TermiosComPort final : public ComPort {
     [[noreturn]] void ThrowSystemError(const char* operation, int error) const;
     [[noreturn]] void ThrowDeviceGone(const char* operation) const;
 
-    std::string deviceName_;
-    LineSettings line_;
-    PortTimeouts timeouts_;
     int fd_ = -1;                         // the open device; -1 while closed
     std::vector<std::uint8_t> input_;     // taken in from the driver, not read yet
     std::size_t inputStart_ = 0;          // the next byte to hand out

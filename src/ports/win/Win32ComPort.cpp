@@ -13,11 +13,6 @@ HANDLE Native(void* handle) {
     return static_cast<HANDLE>(handle);
 }
 
-std::string FailureText(const char* operation, const std::string& device,
-                        const std::string& reason) {
-    return std::string("Cannot ") + operation + " " + device + ": " + reason;
-}
-
 // Empty when the port can be set up this way, else the reason it cannot.
 std::string UnsupportedSetting(const LineSettings& line) {
     if (line.dataBits < 5 || line.dataBits > 8) {
@@ -81,35 +76,20 @@ COMMTIMEOUTS ToWin32(const PortTimeouts& t) {
 
 } // namespace
 
-std::unique_ptr<ComPort> MakeSerialPort() {
-    return std::make_unique<Win32ComPort>();
+std::unique_ptr<ComPort> MakeSerialPort(std::string device) {
+    return std::make_unique<Win32ComPort>(std::move(device));
 }
 
 Win32ComPort::~Win32ComPort() {
     Close();
 }
 
-void Win32ComPort::SetDeviceName(const std::string& name) {
-    if (handle_ != nullptr) {
-        throw PortError("Cannot change the device to " + name + " while " + ShownName() +
-                        " is open");
-    }
-    deviceName_ = name;
-}
-
-std::string Win32ComPort::DeviceName() const {
-    return deviceName_;
-}
-
-void Win32ComPort::SetLine(const LineSettings& line) {
-    line_ = line;
-}
-
 void Win32ComPort::SetTimeouts(const PortTimeouts& timeouts) {
-    const bool changed = timeouts.readConstant != timeouts_.readConstant ||
-                         timeouts.writeConstant != timeouts_.writeConstant ||
-                         timeouts.writeMultiplier != timeouts_.writeMultiplier;
-    timeouts_ = timeouts;
+    const PortTimeouts before = Timeouts();
+    const bool changed = timeouts.readConstant != before.readConstant ||
+                         timeouts.writeConstant != before.writeConstant ||
+                         timeouts.writeMultiplier != before.writeMultiplier;
+    DevicePort::SetTimeouts(timeouts);
     // The link sets the read wait before every answer; the driver is only
     // asked when it changes.
     if (handle_ != nullptr && changed) {
@@ -117,12 +97,8 @@ void Win32ComPort::SetTimeouts(const PortTimeouts& timeouts) {
     }
 }
 
-PortTimeouts Win32ComPort::Timeouts() const {
-    return timeouts_;
-}
-
 void Win32ComPort::ApplyTimeouts() {
-    COMMTIMEOUTS timeouts = ToWin32(timeouts_);
+    COMMTIMEOUTS timeouts = ToWin32(Timeouts());
     if (!::SetCommTimeouts(Native(handle_), &timeouts)) {
         ThrowSystemError("set the timeouts of", ::GetLastError());
     }
@@ -132,10 +108,10 @@ void Win32ComPort::Open() {
     if (handle_ != nullptr) {
         return;
     }
-    if (const std::string reason = UnsupportedSetting(line_); !reason.empty()) {
-        throw PortError(FailureText("open", ShownName(), reason));
+    if (const std::string reason = UnsupportedSetting(Line()); !reason.empty()) {
+        throw PortError(FailureText("open", reason));
     }
-    const std::wstring path = WideFromUtf8(DeviceNameFor(deviceName_));
+    const std::wstring path = WideFromUtf8(DeviceNameFor(DeviceName()));
     const HANDLE port = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
@@ -148,7 +124,7 @@ void Win32ComPort::Open() {
         if (!::GetCommState(port, &dcb)) {
             ThrowSystemError("open", ::GetLastError());
         }
-        Apply(line_, dcb);
+        Apply(Line(), dcb);
         if (!::SetCommState(port, &dcb)) {
             ThrowSystemError("open", ::GetLastError());
         }
@@ -192,9 +168,8 @@ void Win32ComPort::Write(const char* data, std::size_t count) {
         }
         if (written < chunk) {
             // The write timeouts ran out before the driver sent it all.
-            throw PortError(
-                FailureText("write to", ShownName(),
-                            std::to_string(count - written) + " bytes not sent in time"));
+            throw PortError(FailureText("write to", std::to_string(count - written) +
+                                                        " bytes not sent in time"));
         }
         data += written;
         count -= written;
@@ -212,7 +187,7 @@ std::uint8_t Win32ComPort::ReadChar() {
     }
     if (got == 0) {
         throw PortTimeout("No byte from " + ShownName() + " within " +
-                          std::to_string(timeouts_.readConstant) + " ms");
+                          std::to_string(Timeouts().readConstant) + " ms");
     }
     return byte;
 }
@@ -250,25 +225,19 @@ void Win32ComPort::SetDtrLine(bool active) {
     }
 }
 
-void Win32ComPort::RequireOpen(const char* operation) const {
-    if (handle_ == nullptr) {
-        throw PortError(FailureText(operation, ShownName(), "the port is not open"));
-    }
-}
-
 void Win32ComPort::ThrowSystemError(const char* operation, unsigned long error) const {
     std::string reason = SystemErrorText(error);
     if (reason.empty()) {
         reason = "Windows error " + std::to_string(error);
     }
-    throw PortError(FailureText(operation, ShownName(), reason));
+    throw PortError(FailureText(operation, reason));
 }
 
 // The port as the user names it: COM5 rather than \\.\COM5.
 std::string Win32ComPort::ShownName() const {
-    return deviceName_.starts_with(kWindowsDevicePrefix)
-               ? deviceName_.substr(kWindowsDevicePrefix.size())
-               : deviceName_;
+    const std::string name = DeviceName();
+    return PrintableText(
+        name.starts_with(kWindowsDevicePrefix) ? name.substr(kWindowsDevicePrefix.size()) : name);
 }
 
 } // namespace marbek

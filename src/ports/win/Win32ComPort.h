@@ -1,11 +1,12 @@
 #pragma once
 
-#include "link/ComPort.h"
+#include "ports/DevicePort.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace marbek {
 
@@ -25,25 +26,20 @@ namespace marbek {
 // (FormatMessage): "Cannot open COM7: The system cannot find the file
 // specified." A device that vanished (an unplugged USB adapter) fails the
 // next read or write with PortError, never with PortTimeout.
-class Win32ComPort final : public ComPort {
+//
+// Line settings apply at the next Open, which throws PortError for data
+// bits other than 5 to 8 and a baud rate of 0.
+class Win32ComPort final : public DevicePort {
   public:
-    Win32ComPort() = default;
+    // device: "COM5" or "\\.\COM12" (the form that reaches every COM port,
+    // also those above COM9); a bare name is opened as \\.\NAME.
+    explicit Win32ComPort(std::string device) : DevicePort(std::move(device)) {}
     ~Win32ComPort() override;
     Win32ComPort(const Win32ComPort&) = delete;
     Win32ComPort& operator=(const Win32ComPort&) = delete;
 
-    // "COM5" or "\\.\COM12" (the form that reaches every COM port, also
-    // those above COM9); a bare name is opened as \\.\NAME. Throws
-    // PortError while the port is open; the name is then unchanged.
-    void SetDeviceName(const std::string& name) override;
-    [[nodiscard]] std::string DeviceName() const override;
-
-    // Stored, and applied by the next Open. Open throws PortError for data
-    // bits other than 5 to 8 and a baud rate of 0.
-    void SetLine(const LineSettings& line) override;
     // Take effect at once, also on an open port.
     void SetTimeouts(const PortTimeouts& timeouts) override;
-    [[nodiscard]] PortTimeouts Timeouts() const override;
 
     // Opens the port for this program alone (Windows lets no second program
     // open it), sets the line (115200 8N2 without flow control by default)
@@ -76,16 +72,12 @@ class Win32ComPort final : public ComPort {
     void SetDTR() override;
 
   private:
-    void RequireOpen(const char* operation) const;
     void Write(const char* data, std::size_t count);
     void ApplyTimeouts();
     void SetDtrLine(bool active);
     [[noreturn]] void ThrowSystemError(const char* operation, unsigned long error) const;
-    [[nodiscard]] std::string ShownName() const;
+    [[nodiscard]] std::string ShownName() const override;
 
-    std::string deviceName_;
-    LineSettings line_;
-    PortTimeouts timeouts_;
     void* handle_ = nullptr; // the open port's HANDLE; null while closed
 };
 

@@ -1,4 +1,4 @@
-#include "ports/RawSocketPort.h"
+#include "ports/net/RawSocketPort.h"
 
 namespace marbek {
 

@@ -1,37 +1,18 @@
-#include "ports/NameLookup.h"
+#include "ports/net/NameLookup.h"
 
 #include "core/PrintableText.h"
 #include "link/ComPort.h"
+#include "ports/net/SocketCalls.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include "core/win/WideText.h"
-#endif
-
 namespace marbek {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-addrinfo TcpHints(int flags) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | flags;
-    return hints;
-}
-
-std::string ResolverText(int error) {
-#ifdef _WIN32
-    return SystemErrorText(static_cast<unsigned long>(error));
-#else
-    return ::gai_strerror(error);
-#endif
-}
 
 // What the helper thread and the waiting one share. Whoever comes last
 // frees it (shared_ptr); a list found after the waiter gave up is freed by
@@ -47,14 +28,11 @@ struct PendingLookup {
 
 void RunLookup(const std::shared_ptr<PendingLookup>& pending, const std::string& host,
                const std::string& port) {
-    const addrinfo hints = TcpHints(0);
     addrinfo* found = nullptr;
-    const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    const int error = ResolveTcp(host, port, false, found);
     const std::lock_guard lock(pending->mutex);
     if (pending->abandoned) {
-        if (found != nullptr) {
-            ::freeaddrinfo(found);
-        }
+        FreeAddresses(found);
         return;
     }
     pending->finished = true;
@@ -65,6 +43,10 @@ void RunLookup(const std::shared_ptr<PendingLookup>& pending, const std::string&
 
 } // namespace
 
+void AddrInfoFree::operator()(addrinfo* list) const noexcept {
+    FreeAddresses(list);
+}
+
 std::string ConnectFailure(const std::string& label, const std::string& reason) {
     return "Cannot connect to " + label + ": " + reason;
 }
@@ -72,9 +54,9 @@ std::string ConnectFailure(const std::string& label, const std::string& reason) 
 AddressList LookUpTcpAddresses(const std::string& host, const std::string& port,
                                const std::string& label, std::uint32_t timeoutMs,
                                const StopCheck& stopRequested) {
-    const addrinfo numeric = TcpHints(AI_NUMERICHOST);
+    StartSockets();
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), port.c_str(), &numeric, &found) == 0) {
+    if (ResolveTcp(host, port, true, found) == 0) {
         return AddressList(found);
     }
     const auto pending = std::make_shared<PendingLookup>();
@@ -97,7 +79,7 @@ AddressList LookUpTcpAddresses(const std::string& host, const std::string& port,
         pending->done.wait_until(lock, std::min(deadline, Clock::now() + kStopLookMs));
     }
     if (pending->error != 0) {
-        throw PortError(ConnectFailure(label, ResolverText(pending->error)));
+        throw PortError(ConnectFailure(label, ResolverErrorText(pending->error)));
     }
     return AddressList(pending->list);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ports/NetPort.h"
-#include "ports/TelnetCodec.h"
+#include "ports/net/NetPort.h"
+#include "ports/net/TelnetCodec.h"
 
 #include <deque>
 #include <functional>
@@ -50,7 +50,8 @@ using PortWarningSink = std::function<void(const std::string& line)>;
 // with the other state.
 class Rfc2217Port final : public NetPort {
   public:
-    explicit Rfc2217Port(PortWarningSink warn = {});
+    // deviceName: the port text the address was read from.
+    Rfc2217Port(std::string deviceName, NetAddress address, PortWarningSink warn = {});
 
     static constexpr std::uint32_t kServerAnswerMs = 1000;
 

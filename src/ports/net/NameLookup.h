@@ -6,17 +6,13 @@
 #include <memory>
 #include <string>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#endif
+struct addrinfo; // the system's (netdb.h, ws2tcpip.h)
 
 namespace marbek {
 
+// A resolver's list of addresses, freed with it (ports/net/SocketCalls.h).
 struct AddrInfoFree {
-    void operator()(addrinfo* list) const noexcept { ::freeaddrinfo(list); }
+    void operator()(addrinfo* list) const noexcept;
 };
 using AddressList = std::unique_ptr<addrinfo, AddrInfoFree>;
 

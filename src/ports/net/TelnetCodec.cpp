@@ -1,4 +1,4 @@
-#include "ports/TelnetCodec.h"
+#include "ports/net/TelnetCodec.h"
 
 #include <utility>
 

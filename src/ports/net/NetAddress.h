@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +31,9 @@ struct NetAddress {
 
 // Parses "SCHEME://HOST:PORT". HOST is a name, an IPv4 address, or an IPv6
 // address in brackets; PORT is 1 to 65535. Nothing may follow the port.
-// Returns nothing, and the reason in *problem, for a text that names no
-// network port or whose rest is not of that form ("not of the form
-// rfc2217://HOST:PORT (PORT 1 to 65535)"). Resolves nothing.
-[[nodiscard]] std::optional<NetAddress> ParseNetAddress(std::string_view text,
-                                                        std::string* problem);
+// Fails for a text that names no network port or whose rest is not of
+// that form ("not of the form rfc2217://HOST:PORT (PORT 1 to 65535)").
+// Resolves nothing.
+[[nodiscard]] Result<NetAddress> ParseNetAddress(std::string_view text);
 
 } // namespace marbek

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/NetPort.h"
+#include "ports/net/NetPort.h"
 
 namespace marbek {
 
@@ -10,7 +10,9 @@ namespace marbek {
 // them, nor DTR.
 class RawSocketPort final : public NetPort {
   public:
-    RawSocketPort() : NetPort(NetScheme::RawSocket) {}
+    // deviceName: the port text the address was read from.
+    RawSocketPort(std::string deviceName, NetAddress address)
+        : NetPort(std::move(deviceName), std::move(address)) {}
 
   private:
     void Decode(const std::uint8_t* bytes, std::size_t count, std::string& data) override;

@@ -1,6 +1,5 @@
-#include "ports/NetPort.h"
+#include "ports/net/NetPort.h"
 
-#include "core/PrintableText.h"
 #include "link/PortWaits.h"
 
 #include <array>
@@ -16,34 +15,11 @@ constexpr std::size_t kReceiveChunk = 4096;
 
 } // namespace
 
-NetPort::NetPort(NetScheme scheme) : scheme_(scheme) {}
+NetPort::NetPort(std::string deviceName, NetAddress address)
+    : DevicePort(std::move(deviceName)), address_(std::move(address)) {}
 
 NetPort::~NetPort() {
     NetPort::Close();
-}
-
-void NetPort::SetDeviceName(const std::string& name) {
-    if (IsOpen()) {
-        throw PortError("Cannot change the device to " + PrintableText(name) + " while " +
-                        deviceName_ + " is open");
-    }
-    deviceName_ = name;
-}
-
-std::string NetPort::DeviceName() const {
-    return deviceName_;
-}
-
-void NetPort::SetLine(const LineSettings& line) {
-    line_ = line;
-}
-
-void NetPort::SetTimeouts(const PortTimeouts& timeouts) {
-    timeouts_ = timeouts;
-}
-
-PortTimeouts NetPort::Timeouts() const {
-    return timeouts_;
 }
 
 void NetPort::SetStopRequest(std::function<bool()> stopRequested) {
@@ -54,13 +30,7 @@ void NetPort::Open() {
     if (IsOpen()) {
         return;
     }
-    std::string problem;
-    const std::optional<NetAddress> address = ParseNetAddress(deviceName_, &problem);
-    if (!address || address->scheme != scheme_) {
-        const std::string why = address ? "not an address of this kind of port" : problem;
-        throw PortError("Cannot open " + PrintableText(deviceName_) + ": " + why);
-    }
-    connection_.Connect(address->host, address->port, address->HostPort(), kConnectTimeoutMs,
+    connection_.Connect(address_.host, address_.port, address_.HostPort(), kConnectTimeoutMs,
                         stopRequested_);
     try {
         StartSession();
@@ -95,7 +65,7 @@ void NetPort::WaitForReadCompletion() {}
 
 std::uint8_t NetPort::ReadChar() {
     RequireOpen("read from");
-    const std::uint32_t waitMs = timeouts_.readConstant;
+    const std::uint32_t waitMs = Timeouts().readConstant;
     const TcpConnection::Deadline deadline = DeadlineAfter(waitMs);
     // A receive may bring telnet commands only, so wait again for the rest.
     if (!ReceiveUntil([this] { return !input_.empty(); }, deadline)) {
@@ -104,7 +74,7 @@ std::uint8_t NetPort::ReadChar() {
         input_.insert(input_.end(), held.begin(), held.end());
     }
     if (input_.empty()) {
-        throw PortTimeout("No byte from " + deviceName_ + " within " + std::to_string(waitMs) +
+        throw PortTimeout("No byte from " + ShownName() + " within " + std::to_string(waitMs) +
                           " ms");
     }
     const std::uint8_t byte = input_.front();
@@ -136,7 +106,7 @@ void NetPort::SetDTR() {
 }
 
 void NetPort::SendWire(std::string_view wire) {
-    connection_.SendAll(wire, DeadlineAfter(WriteAllowanceMs(timeouts_, wire.size())));
+    connection_.SendAll(wire, DeadlineAfter(WriteAllowanceMs(Timeouts(), wire.size())));
 }
 
 bool NetPort::ReceiveUntil(const std::function<bool()>& done, TcpConnection::Deadline deadline) {
@@ -158,13 +128,6 @@ bool NetPort::ReceiveBefore(TcpConnection::Deadline deadline) {
     Decode(chunk.data(), count, data);
     input_.insert(input_.end(), data.begin(), data.end());
     return true;
-}
-
-void NetPort::RequireOpen(const char* operation) const {
-    if (!IsOpen()) {
-        throw PortError(std::string("Cannot ") + operation + " " + PrintableText(deviceName_) +
-                        ": the port is not open");
-    }
 }
 
 void NetPort::TakeWhatArrived() {

@@ -1,4 +1,4 @@
-#include "ports/NetAddress.h"
+#include "ports/net/NetAddress.h"
 
 #include <algorithm>
 #include <array>
@@ -93,19 +93,16 @@ std::optional<NetScheme> NetSchemeOf(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string* problem) {
+Result<NetAddress> ParseNetAddress(std::string_view text) {
     const std::optional<NetScheme> scheme = NetSchemeOf(text);
     std::string_view host;
     std::string_view port;
     if (scheme && SplitHostPort(text.substr(SchemePrefix(*scheme).size()), host, port)) {
         return NetAddress{*scheme, std::string(host), std::string(port)};
     }
-    if (problem != nullptr) {
-        const std::string form =
-            scheme ? std::string(SchemePrefix(*scheme)) : std::string("rfc2217:// or socket://");
-        *problem = "not of the form " + form + "HOST:PORT (PORT 1 to 65535)";
-    }
-    return std::nullopt;
+    const std::string form =
+        scheme ? std::string(SchemePrefix(*scheme)) : std::string("rfc2217:// or socket://");
+    return Failure{"not of the form " + form + "HOST:PORT (PORT 1 to 65535)"};
 }
 
 } // namespace marbek

@@ -1,4 +1,4 @@
-#include "ports/Rfc2217Port.h"
+#include "ports/net/Rfc2217Port.h"
 
 #include "link/PortWaits.h"
 
@@ -106,8 +106,9 @@ bool IsDtrState(std::string_view value) {
 
 } // namespace
 
-Rfc2217Port::Rfc2217Port(PortWarningSink warn)
-    : NetPort(NetScheme::Rfc2217), warn_(std::move(warn)), telnet_(FreshCodec()) {}
+Rfc2217Port::Rfc2217Port(std::string deviceName, NetAddress address, PortWarningSink warn)
+    : NetPort(std::move(deviceName), std::move(address)), warn_(std::move(warn)),
+      telnet_(FreshCodec()) {}
 
 void Rfc2217Port::StartSession() {
     telnet_ = FreshCodec();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/ComPort.h"
-#include "ports/NetAddress.h"
-#include "ports/TcpConnection.h"
+#include "ports/DevicePort.h"
+#include "ports/net/NetAddress.h"
+#include "ports/net/TcpConnection.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +15,9 @@ namespace marbek {
 
 // What the network ports share: the port contract over one TCP connection
 // of our own (no Qt), for a serial port that a server such as ser2net
-// serves. The device name is the port text, "rfc2217://HOST:PORT" or
-// "socket://HOST:PORT"; what travels on the connection (plain bytes, or
+// serves. The port is made for one address; its device name is the port
+// text as the user typed it, "rfc2217://HOST:PORT" or "socket://HOST:PORT".
+// What travels on the connection (plain bytes, or
 // telnet with its commands) is the subclass's.
 //
 // Threading: one thread at a time, as every port.
@@ -25,36 +26,26 @@ namespace marbek {
 // the server closes, or that breaks, is a PortError on the next read, write,
 // InputCount or DiscardInput ("the connection to HOST:PORT was closed"),
 // never a PortTimeout: it fails as an unplugged adapter does.
-class NetPort : public ComPort {
+//
+// The line settings are handed to the server by the next Open where the
+// kind of port can (RFC 2217). The timeouts take effect at once;
+// readInterval is not used: every read takes one byte.
+class NetPort : public DevicePort {
   public:
     ~NetPort() override;
     NetPort(const NetPort&) = delete;
     NetPort& operator=(const NetPort&) = delete;
 
-    // The port text. Throws PortError while the port is open. Checked when
-    // the port opens, not here.
-    void SetDeviceName(const std::string& name) override;
-    [[nodiscard]] std::string DeviceName() const override;
-
-    // Stored; the next Open hands them to the server where the kind of
-    // port can (RFC 2217).
-    void SetLine(const LineSettings& line) override;
-    // Take effect at once. readInterval is not used: every read takes one byte.
-    void SetTimeouts(const PortTimeouts& timeouts) override;
-    [[nodiscard]] PortTimeouts Timeouts() const override;
-
     // Kept for Open: the name lookup and the connect end at once when it
     // returns true.
     void SetStopRequest(std::function<bool()> stopRequested) override;
 
-    // Parses the device name, looks the server up within kConnectTimeoutMs
-    // and connects within kConnectTimeoutMs more, sets the
-    // connection up (the subclass's part) and empties the input queue.
-    // Does nothing when open. Throws PortError when the name is not an
-    // address of this kind of port, the connection is refused or not made
-    // in time ("Cannot connect to HOST:PORT: Connection refused"), a stop
-    // was requested meanwhile ("...: cancelled"), or the set-up fails; the
-    // port is then closed.
+    // Looks the server up within kConnectTimeoutMs and connects within
+    // kConnectTimeoutMs more, sets the connection up (the subclass's part)
+    // and empties the input queue. Does nothing when open. Throws PortError
+    // when the connection is refused or not made in time ("Cannot connect to HOST:PORT: Connection
+    // refused"), a stop was requested meanwhile ("...: cancelled"), or the set-up fails; the port
+    // is then closed.
     void Open() override;
     // Closes the connection; unread input is dropped. Never throws.
     void Close() override;
@@ -87,7 +78,8 @@ class NetPort : public ComPort {
     static constexpr std::uint32_t kConnectTimeoutMs = 3000;
 
   protected:
-    explicit NetPort(NetScheme scheme);
+    // deviceName: the port text the address was read from.
+    NetPort(std::string deviceName, NetAddress address);
 
     // After the connection is made, before the input queue is emptied:
     // what the connection needs set up. May throw PortError.
@@ -112,20 +104,15 @@ class NetPort : public ComPort {
     // make done() true cannot hold the caller.
     [[nodiscard]] bool ReceiveUntil(const std::function<bool()>& done,
                                     TcpConnection::Deadline deadline);
-    [[nodiscard]] const LineSettings& Line() const noexcept { return line_; }
 
   private:
     // Receives once, waiting until the deadline; false when nothing came.
     [[nodiscard]] bool ReceiveBefore(TcpConnection::Deadline deadline);
-    void RequireOpen(const char* operation) const;
     // Receives what has arrived, bounded so that a server that never stops
     // sending cannot hold the caller.
     void TakeWhatArrived();
 
-    NetScheme scheme_;
-    std::string deviceName_;
-    LineSettings line_;
-    PortTimeouts timeouts_;
+    NetAddress address_;
     TcpConnection connection_;
     std::function<bool()> stopRequested_;
     std::deque<std::uint8_t> input_;

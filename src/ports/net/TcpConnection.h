@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ports/NameLookup.h"
+#include "ports/net/NameLookup.h"
+#include "ports/net/SocketCalls.h"
 
 #include <chrono>
 #include <cstddef>
@@ -11,8 +12,8 @@
 namespace marbek {
 
 // One TCP connection over the system's sockets, non-blocking underneath:
-// every wait is bounded by a deadline the caller gives. The only place of
-// the network ports that calls the socket interface.
+// every wait is bounded by a deadline the caller gives. Written once over
+// the system's socket calls (SocketCalls.h).
 //
 // Errors are PortError; their texts name the peer as the user typed it
 // ("HOST:PORT") and give the system's reason. Writing to a connection that
@@ -39,7 +40,7 @@ class TcpConnection {
 
     // Closes the connection; does nothing when none is open. Never throws.
     void Close() noexcept;
-    [[nodiscard]] bool IsOpen() const noexcept { return fd_ >= 0; }
+    [[nodiscard]] bool IsOpen() const noexcept;
 
     // Sends all bytes before the deadline. Throws PortError when the
     // connection is not open or was closed by the peer ("the connection to
@@ -56,12 +57,10 @@ class TcpConnection {
 
   private:
     [[noreturn]] void ThrowClosed(int error) const;
-    // Asks the system to acknowledge received data without delay.
-    void AckAtOnce() const noexcept;
-    // Waits for the events until the deadline; false when it passed first.
-    [[nodiscard]] bool WaitFor(short events, Deadline deadline) const;
+    // Waits for the event until the deadline; false when it passed first.
+    [[nodiscard]] bool WaitFor(SocketEvent event, Deadline deadline) const;
 
-    int fd_ = -1;
+    SocketHandle socket_ = kNoSocket;
     std::string label_;
 };
 
