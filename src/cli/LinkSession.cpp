@@ -12,7 +12,6 @@
 #include "sim/BoxEngine.h"
 #include "sim/InMemoryPort.h"
 
-#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
