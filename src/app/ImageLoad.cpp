@@ -12,8 +12,6 @@
 #include "core/SrecReader.h"
 #include "core/Utf8Path.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace marbek {

@@ -3,7 +3,6 @@
 #include "LoadCommand.h"
 #include "core/AddressText.h"
 #include "core/EpromTypes.h"
-#include "core/ImageLanes.h"
 #include "core/PrintableText.h"
 
 namespace marbek::cli {

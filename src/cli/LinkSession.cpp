@@ -11,7 +11,6 @@
 #include "ports/SerialPort.h"
 #include "sim/InMemoryPort.h"
 
-#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 

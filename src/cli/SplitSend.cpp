@@ -52,6 +52,7 @@ std::vector<PortArgs> LanePorts(const SendArgs& args) {
         return {};
     }
     std::vector<PortArgs> lanePorts;
+    lanePorts.reserve(ports.size());
     for (const std::string& port : ports) {
         lanePorts.push_back(PortArgs{port, false});
     }

@@ -36,7 +36,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabWidget>
-#include <algorithm>
 
 namespace marbek::gui {
 namespace {

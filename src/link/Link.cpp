@@ -1,7 +1,5 @@
 #include "Link.h"
 
-#include <string_view>
-
 namespace marbek {
 
 std::string DeviceNameFor(const std::string& portBoxText) {

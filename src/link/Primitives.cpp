@@ -1,6 +1,5 @@
 #include "Primitives.h"
 
-#include "DialogueSteps.h"
 #include "core/Digits.h"
 
 namespace marbek {

@@ -1,21 +1,19 @@
 #include "app/SettingsFile.h"
 
 #include "os/AtomicFile.h"
+#include "support/OtherUser.h"
 #include "support/TestFiles.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -532,25 +530,7 @@ TEST_F(Settings, UnwritablePlacesFailAndChangeNothing) {
     EXPECT_FALSE(Write());
 }
 
-// Runs fn in a child process as an unprivileged user (nobody) when the test
-// runs as root, since root writes read-only files; returns fn's result, or
-// nothing when the user cannot be changed.
-std::optional<bool> AsUnprivilegedUser(const std::function<bool()>& fn) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(3);
-        }
-        ::_exit(fn() ? 1 : 0);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) == 3) {
-        return std::nullopt;
-    }
-    return WEXITSTATUS(status) == 1;
-}
+using test::AsUnprivilegedUser;
 
 TEST_F(Settings, ReadOnlyFileOrFolderFailsAndChangesNothing) {
     const std::string original = "[System]\nBox=0\n";
