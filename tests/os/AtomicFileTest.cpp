@@ -226,7 +226,7 @@ TEST_F(AtomicFile, NewFileGetsTheUmasksMode) {
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
         std::filesystem::remove(path);
         const mode_t saved = ::umask(mask);
-        const bool replaced = ReplaceFile(path, "new\n");
+        const bool replaced = static_cast<bool>(ReplaceFile(path, "new\n"));
         ::umask(saved);
         ASSERT_TRUE(replaced) << "umask " << mask;
         EXPECT_EQ(test::ReadText(path), "new\n");
@@ -369,14 +369,15 @@ TEST_F(AtomicFile, UserCannotReplaceWhereTheNewFileCannotBeLikeTheOld) {
     test::WriteText(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
-    const auto otherOwner = test::AsUnprivilegedUser([this] { return ReplaceFile(path, "new"); });
+    const auto otherOwner =
+        test::AsUnprivilegedUser([this] { return static_cast<bool>(ReplaceFile(path, "new")); });
     ASSERT_TRUE(otherOwner.has_value()) << "cannot switch to an unprivileged user";
     EXPECT_FALSE(*otherOwner);
 
     ASSERT_EQ(::chown(path.c_str(), test::kUnprivilegedId, test::kUnprivilegedId), 0);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
     const auto readOnlyFolder =
-        test::AsUnprivilegedUser([this] { return ReplaceFile(path, "new"); });
+        test::AsUnprivilegedUser([this] { return static_cast<bool>(ReplaceFile(path, "new")); });
     ASSERT_TRUE(readOnlyFolder.has_value());
     EXPECT_FALSE(*readOnlyFolder);
     EXPECT_EQ(test::ReadText(path), "old");
@@ -384,7 +385,8 @@ TEST_F(AtomicFile, UserCannotReplaceWhereTheNewFileCannotBeLikeTheOld) {
 
     // The same user's own file in a folder of theirs is replaced.
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
-    const auto own = test::AsUnprivilegedUser([this] { return ReplaceFile(path, "new"); });
+    const auto own =
+        test::AsUnprivilegedUser([this] { return static_cast<bool>(ReplaceFile(path, "new")); });
     ASSERT_TRUE(own.has_value());
     EXPECT_TRUE(*own);
     EXPECT_EQ(test::ReadText(path), "new");

@@ -3,6 +3,7 @@
 // expected event ends it at once, an expected quiet lasts kQuietMs.
 #include "os/FileWatch.h"
 
+#include "os/posix/Waitable.h"
 #include "support/TestFiles.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ class StopPipe {
     StopPipe(const StopPipe&) = delete;
     StopPipe& operator=(const StopPipe&) = delete;
 
-    [[nodiscard]] int Handle() const noexcept { return fds_[0]; }
+    [[nodiscard]] Waitable Handle() const noexcept { return Waitable::Native::FromFd(fds_[0]); }
     void Signal() const { ASSERT_EQ(::write(fds_[1], "x", 1), 1); }
 
   private:
@@ -57,7 +58,17 @@ class Watched : public testing::Test {
 
     // What the watch sees of everything done so far: the events of one step
     // are all queued by the time the step's calls have returned.
-    FileWatch::Wake Next(int timeoutMs = kEventMs) { return watch->Wait(stop.Handle(), timeoutMs); }
+    FileWatch::Wake Next(int timeoutMs = kEventMs) {
+        const Result<FileWatch::Wake> wake = watch->Wait(stop.Handle(), timeoutMs);
+        EXPECT_TRUE(wake) << wake.Why();
+        return wake ? *wake : FileWatch::Wake::Stop;
+    }
+    // Whether the pending events concerned the file.
+    bool Took() {
+        const Result<bool> concerned = watch->TakeEvents();
+        EXPECT_TRUE(concerned) << concerned.Why();
+        return concerned && *concerned;
+    }
     // The step concerned the file, and nothing of it is left for the next.
     void ExpectEvent(const char* step) {
         EXPECT_EQ(Next(), FileWatch::Wake::FileEvent) << step;
@@ -66,7 +77,11 @@ class Watched : public testing::Test {
     void ExpectQuiet(const char* step) {
         EXPECT_EQ(Next(kQuietMs), FileWatch::Wake::Quiet) << step;
     }
-    void Start() { watch = std::make_unique<FileWatch>(path); }
+    void Start() {
+        Result<FileWatch> started = FileWatch::Start(path);
+        ASSERT_TRUE(started) << started.Why();
+        watch = std::make_unique<FileWatch>(std::move(*started));
+    }
 
     test::TempDir dir;
     fs::path folder = dir.Path() / "out";
@@ -133,7 +148,7 @@ TEST_F(Watched, OtherFilesOfTheFolderAreNotItsEvents) {
     fs::create_directory(folder / "sub");
     test::WriteText((folder / "sub" / "image.bin").string(), "deeper");
     ExpectQuiet("neighbours changed");
-    EXPECT_FALSE(watch->TakeEvents());
+    EXPECT_FALSE(Took());
 }
 
 TEST_F(Watched, StopEndsTheWait) {
@@ -142,20 +157,20 @@ TEST_F(Watched, StopEndsTheWait) {
     EXPECT_EQ(Next(-1), FileWatch::Wake::Stop);
 }
 
-// The handle of a caller's own event loop: readable once an event is
+// What a caller's own event loop waits on: readable once an event is
 // pending, and TakeEvents then tells whether it was the file's.
-TEST_F(Watched, EventHandleIsReadableWhileEventsArePending) {
+TEST_F(Watched, EventsAreReadableWhilePending) {
     test::WriteText(path, "one");
     Start();
-    pollfd pending{static_cast<int>(watch->EventHandle()), POLLIN, 0};
+    pollfd pending{Waitable::Native::Fd(watch->Events()), POLLIN, 0};
     EXPECT_EQ(::poll(&pending, 1, 0), 0);
-    EXPECT_FALSE(watch->TakeEvents());
+    EXPECT_FALSE(Took());
 
     test::WriteText(path, "two");
     ASSERT_EQ(::poll(&pending, 1, kEventMs), 1);
-    EXPECT_TRUE(watch->TakeEvents());
+    EXPECT_TRUE(Took());
     EXPECT_EQ(::poll(&pending, 1, 0), 0) << "all of them taken";
-    EXPECT_FALSE(watch->TakeEvents());
+    EXPECT_FALSE(Took());
 }
 
 // A clean build that removes its output folder and makes it again before
@@ -179,14 +194,16 @@ TEST_F(Watched, FolderGoneForGoodEndsTheWatch) {
     test::WriteText(path, "one");
     Start();
     fs::remove_all(folder);
-    EXPECT_THROW((void)Next(), std::runtime_error);
+    const Result<FileWatch::Wake> wake = watch->Wait(stop.Handle(), kEventMs);
+    EXPECT_FALSE(wake);
+    EXPECT_NE(wake.Why(), "");
 }
 
 TEST(FileWatch, NeedsTheFilesFolder) {
     test::TempDir dir;
-    EXPECT_THROW(FileWatch watch(dir.File("none/image.bin")), std::runtime_error);
+    EXPECT_FALSE(FileWatch::Start(dir.File("none/image.bin")));
     test::WriteText(dir.File("plain"), "x");
-    EXPECT_THROW(FileWatch watch(dir.File("plain/image.bin")), std::runtime_error);
+    EXPECT_FALSE(FileWatch::Start(dir.File("plain/image.bin")));
 }
 
 // What the settle rule compares: a new file under the name is another file,
