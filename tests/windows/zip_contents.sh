@@ -41,7 +41,8 @@ LIST
 if [ "$name" = marbek-windows-x86_64 ]; then
   [ -f "$top/marbek.exe" ] || fail "marbek.exe is not in the zip"
   # The source that lets a user relink marbek.exe with another Qt.
-  tar -tzf "$top/marbek-source.tar.gz" | grep -qx 'marbek-source/src/gui/Orba_boot.cpp' ||
+  tar -tzf "$top/marbek-source.tar.gz" >"$scratch/source-files"
+  grep -qx 'marbek-source/src/gui/Orba_boot.cpp' "$scratch/source-files" ||
     fail "marbek-source.tar.gz does not hold the window's source"
   licences+=$'\nLGPL-3.txt /usr/share/common-licenses/LGPL-3\nQt.txt /usr/share/doc/qt6-base-dev/copyright'
 fi
