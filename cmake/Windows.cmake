@@ -31,13 +31,7 @@ target_compile_definitions(marbek_options INTERFACE _POSIX_THREAD_SAFE_FUNCTIONS
 # (GCC bug 105651), and the program is smaller.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 
-add_subdirectory(src/core)
-add_subdirectory(src/link)
-add_subdirectory(src/os)
-add_subdirectory(src/sim)
-add_subdirectory(src/ports)
-add_subdirectory(src/app)
-add_subdirectory(src/cli)
+include(cmake/Layers.cmake)
 
 set(MARBEK_WINDOWS_QT "" CACHE PATH "a static Qt for MinGW-w64 (scripts/build-windows-qt): builds marbek.exe too")
 if(MARBEK_WINDOWS_QT)
