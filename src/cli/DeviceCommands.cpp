@@ -7,7 +7,6 @@
 #include "app/ChangedFile.h"
 #include "app/OptionRules.h"
 #include "app/Send.h"
-#include "core/IntText.h"
 #include "core/Memory.h"
 #include "link/TestConnection.h"
 #include "os/SettledChange.h"

@@ -4,7 +4,6 @@
 #include "os/SerialLatency.h"
 #include "ports/SerialPort.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
