@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(code == marbek::BIN_TOO_LARGE);
         FUZZ_CHECK(record.Offset == 0x5A5A);
         FUZZ_CHECK(record.Crc16 == 0);
-    } else if (!threw) {
+    } else if (!refused) {
         FUZZ_CHECK(record.Offset == static_cast<std::uint32_t>(*offset));
         FUZZ_CHECK(record.StartAddress == record.Offset);
         const std::int64_t end = std::int64_t{*offset} + static_cast<std::int64_t>(fileSize);
