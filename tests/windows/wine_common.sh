@@ -18,15 +18,26 @@ wine_cleanup() {
   rm -rf "$work"
 }
 
-# Skips (77) when Wine or the .exe is missing; else makes $work and the
-# prefix.
-wine_setup() { # EXE
+# Skips (77) when Wine is missing; else makes $work and the prefix.
+wine_setup() {
+  wine_work
+  wine_boot
+}
+
+# The two halves of wine_setup, for a test that needs an X server first:
+# the prefix's desktop process, started by wineboot, keeps the DISPLAY it
+# was started with, and a window program of the same prefix then gets no
+# window at all ("no driver could be loaded") when that was none.
+wine_work() {
   if [ ! -x "$wine" ]; then
     echo "SKIP: $wine is missing (scripts/setup --tests installs wine64)"
     exit 77
   fi
   work=$(mktemp -d)
   trap wine_cleanup EXIT
+}
+
+wine_boot() {
   export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   echo "making a Wine prefix"
   timeout 120 "$wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot -i"; exit 1; }

@@ -11,34 +11,31 @@
 #
 # Usage: wine_window_test.sh LINUX_MARBEK ORBA_SIM EXE EXAMPLES_DIR
 # Exit status: 0 when every check passed, 1 when one failed, 77 (skipped)
-# when Wine, Xvfb, xdotool or the .exe is missing, and unless
-# MARBEK_WINDOWS_WINDOW_TESTS=1: run alone it passes, but inside the whole
-# suite (ctest -j2, the machine loaded) marbek.exe showed no window within
-# 60 s, which is not understood yet. MARBEK_SHOT_DIR, when set, keeps the
-# pictures there.
+# when Wine, Xvfb, xdotool or the .exe is missing, unless
+# MARBEK_WINDOWS_WINDOW_REQUIRED=1 (CI, which builds the Qt): then a skip
+# fails. MARBEK_SHOT_DIR, when set, keeps the pictures there.
 set -uo pipefail
 
 linux_marbek=$1 orba_sim=$2 exe=$3 examples=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine_common.sh"
 
-if [ ! -f "$exe" ]; then
-  echo "SKIP: $exe is missing: scripts/build-windows --window builds it (about an hour, once)"
-  exit 77
-fi
-if [ "${MARBEK_WINDOWS_WINDOW_TESTS:-0}" != 1 ]; then
-  echo "SKIP: run with MARBEK_WINDOWS_WINDOW_TESTS=1 (not yet reliable inside the whole suite)"
-  exit 77
-fi
-for tool in Xvfb xdotool xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is missing (scripts/setup --tests installs it)"
-    exit 77
+skip() { # WHY
+  if [ "${MARBEK_WINDOWS_WINDOW_REQUIRED:-0}" = 1 ]; then
+    echo "FAIL: required, but $1"
+    exit 1
   fi
+  echo "SKIP: $1"
+  exit 77
+}
+[ -f "$exe" ] || skip "$exe is missing: scripts/build-windows --window builds it (about an hour, once)"
+[ -x "$wine" ] || skip "$wine is missing (scripts/setup --tests installs wine64)"
+for tool in Xvfb xdotool xwininfo; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup --tests installs it)"
 done
 linux_marbek=$(realpath "$linux_marbek") orba_sim=$(realpath "$orba_sim")
 exe=$(realpath "$exe") examples=$(realpath "$examples")
-wine_setup
+wine_work
 
 # The X server: its own display number, its screen in a file ($work/fb).
 xvfb_pid=
@@ -57,6 +54,7 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb gave no display number within 10 s"; exit 1; }
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
+wine_boot
 
 # An app folder each: the program and, beside it, its settings file.
 app_folder() { # NAME PROGRAM
@@ -151,6 +149,9 @@ if start_window "$work/logoff/marbek.exe" demo.hex; then
   tr -d '\r' <"$work/logoff/marbek.INI" 2>/dev/null | grep -q '^Mem1Filename=.*demo\.hex$' ||
     fail "no settings written when the session ended"
 fi
+# An ended session takes down what starts in it afterwards: the next
+# program gets a new one.
+timeout 20 "$wineserver" -k >/dev/null 2>&1
 
 # 3. A send from the window by its key: the Linux window, then marbek.exe.
 # PORT is the box's port as the program names it: COM5, or for the Linux
@@ -165,7 +166,8 @@ send_from_window() { # NAME PROGRAM PORT
   if start_window "$work/$1/$(basename "$2")" image.bin; then
     xdotool key --window "$window" ctrl+Return
     wait_for "$files/EpromOrbaMem1.log" 'End Data transfer' || fail "$1: the send did not end: $(cat "$files/EpromOrbaMem1.log" 2>&1)"
-    xdotool key --window "$window" ctrl+q
+    # The window is gone before the key's release reaches it: X says so.
+    xdotool key --window "$window" ctrl+q 2>/dev/null
     window_ended || fail "$1: the window did not end on Ctrl+Q"
   fi
   stop_sim
