@@ -26,7 +26,7 @@ WARMUP_RUNS = 2
 class XServer:
     """Xvfb on a display number of its own, ended by its process id."""
 
-    def __init__(self, tmp):
+    def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
                                          "-screen", "0", "1280x1024x24"], pass_fds=(write_end,),
@@ -76,7 +76,7 @@ def section(marbek, exe, runs):
         return Section("6. The window on Windows (Wine)", [Row("marbek.exe under Wine", verdict=why_not)])
     saved = {k: os.environ.get(k) for k in ("DISPLAY", "QT_QPA_PLATFORM", "WINEPREFIX", "WINEDEBUG")}
     with tempfile.TemporaryDirectory(prefix="marbek-bench-wine-") as tmp:
-        server = XServer(tmp)
+        server = XServer()
         os.environ.update(DISPLAY=server.display, QT_QPA_PLATFORM="xcb",
                           WINEPREFIX=os.path.join(tmp, "prefix"), WINEDEBUG="-all")
         try:
