@@ -1,9 +1,8 @@
-#include "Link.h"
+#include "link/Link.h"
 
 namespace marbek {
 
 std::string DeviceNameFor(const std::string& portBoxText) {
-#ifdef _WIN32
     // A network port's text (rfc2217://HOST:PORT) is an address, no device.
     if (portBoxText.find("://") != std::string::npos) {
         return portBoxText;
@@ -13,9 +12,6 @@ std::string DeviceNameFor(const std::string& portBoxText) {
         return portBoxText;
     }
     return std::string(kWindowsDevicePrefix) + portBoxText;
-#else
-    return portBoxText;
-#endif
 }
 
 } // namespace marbek
