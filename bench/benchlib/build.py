@@ -1,7 +1,7 @@
 """The Release build of bench/run's own, apart from the everyday build."""
 import subprocess
 
-TARGETS = ("marbek-cli", "orba-sim", "marbek", "marbek_bench", "marbek_gui_bench")
+TARGETS = ("marbek-cli", "orba-sim", "marbek", "marbek_bench", "marbek_gui_bench", "marbek_pty_floor")
 
 
 def build(root, build_dir):

@@ -20,6 +20,10 @@ from .table import Row, format_time, format_time_like
 
 BAUD = 115200
 BITS_PER_CHAR = 11
+# The download's data frames: 128 bytes each, written as a count and hex
+# digits; every other character the host sends is a command of its own.
+FRAME_DATA_BYTES = 128
+FRAME_CHARS = 2 + 2 * FRAME_DATA_BYTES
 
 
 class SimulatedBox:
@@ -94,7 +98,19 @@ def _paced_row(what, runs, paced_goal_ratio):
                format_time_like(s.iqr, s.median), f"{ratio:.3f} of limit {limit:.3f} s", goal, verdict)
 
 
-def rows(cli, sim, files, tmp, unpaced_runs, paced_runs, unpaced_goal_s, paced_goal_ratio):
+def floor_row(floor, image_size, sent, runs):
+    """The same exchanges between two bare processes over a pseudo-terminal
+    (bench/PtyFloor.cpp): what the system itself costs, under any host."""
+    frames = -(-image_size // FRAME_DATA_BYTES)
+    singles = sent - frames * FRAME_CHARS
+    done = subprocess.run([floor, str(frames), str(FRAME_CHARS), str(singles), str(max(runs, 5))],
+                          capture_output=True, text=True, check=True)
+    median_ms = float(done.stdout.split()[0])
+    return Row(f"pseudo-terminal floor: the same {frames + singles} exchanges, two bare processes", "",
+               format_time(median_ms / 1000), "", "the system's own cost")
+
+
+def rows(cli, sim, files, tmp, unpaced_runs, paced_runs, unpaced_goal_s, paced_goal_ratio, floor=None):
     """The pseudo-terminal rows, against the goals."""
     out = []
     sent = 0
@@ -102,6 +118,8 @@ def rows(cli, sim, files, tmp, unpaced_runs, paced_runs, unpaced_goal_s, paced_g
     if unpaced_runs:
         runs = [one_send(cli, sim, files, tmp, False) for _ in range(unpaced_runs)]
         sent = runs[0][1]
+        if floor:
+            out.append(floor_row(floor, len(files.image), sent, unpaced_runs))
         out.append(_unpaced_row("pseudo-terminal", runs, unpaced_goal_s))
     if paced_runs:
         runs = [one_send(cli, sim, files, tmp, True) for _ in range(paced_runs)]
