@@ -80,11 +80,13 @@ def section(marbek, exe, runs):
         os.environ.update(DISPLAY=server.display, QT_QPA_PLATFORM="xcb",
                           WINEPREFIX=os.path.join(tmp, "prefix"), WINEDEBUG="-all")
         try:
-            # The prefix is made with the X server up: its desktop process
-            # keeps the display it was started with.
+            # The server first, kept running between the starts; then the
+            # prefix, made with the X server up: its desktop process keeps
+            # the display it was started with.
+            os.mkdir(os.environ["WINEPREFIX"])
+            subprocess.run([WINESERVER, "-p"], timeout=20, check=True)
             subprocess.run([WINE, "wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=180, check=True)
-            subprocess.run([WINESERVER, "-p"], timeout=20, check=True)
             app = os.path.join(tmp, "app")
             os.mkdir(app)
             shutil.copy(exe, app)
