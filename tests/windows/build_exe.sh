@@ -16,6 +16,6 @@ if "$scripts/build-windows-qt" --check; then
   window=(--window)
 else
   rm -f "$1/marbek.exe" "$1/marbek-windows-x86_64.zip"
-  echo "no Qt for Windows: marbek.exe not built (scripts/build-windows --window builds it, about an hour once)"
+  echo "no Qt for Windows: marbek.exe not built (scripts/build-windows --window builds it, about half an hour on two cores, once)"
 fi
 MARBEK_WINDOWS_BUILD_DIR=$1 exec "$scripts/build-windows" "${window[@]}"

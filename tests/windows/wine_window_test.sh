@@ -28,7 +28,7 @@ skip() { # WHY
   echo "SKIP: $1"
   exit 77
 }
-[ -f "$exe" ] || skip "$exe is missing: scripts/build-windows --window builds it (about an hour, once)"
+[ -f "$exe" ] || skip "$exe is missing: scripts/build-windows --window builds it (about half an hour on two cores, once)"
 [ -x "$wine" ] || skip "$wine is missing (scripts/setup --tests installs wine64)"
 for tool in Xvfb xdotool xwininfo; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup --tests installs it)"
