@@ -6,6 +6,7 @@
 #include <cstring>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace marbek::test {
@@ -70,6 +71,14 @@ termios PseudoTerminal::SlaveSettings() const {
         Fail("tcgetattr on the slave", errno);
     }
     return settings;
+}
+
+bool PseudoTerminal::Exclusive() const {
+    int exclusive = 0;
+    if (::ioctl(Slave(), TIOCGEXCL, &exclusive) != 0) {
+        Fail("read the exclusive mode of " + SlavePath(), errno);
+    }
+    return exclusive != 0;
 }
 
 } // namespace marbek::test

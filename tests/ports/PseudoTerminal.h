@@ -25,6 +25,11 @@ class PseudoTerminal : public sim::PseudoTerminal {
 
     // The slave's terminal settings as the serial port left them.
     [[nodiscard]] termios SlaveSettings() const;
+
+    // Whether the terminal is in exclusive mode (TIOCEXCL), which refuses
+    // every further open but root's. Root ignores the mode, so a test run as
+    // root sees a mode left behind only by asking for it.
+    [[nodiscard]] bool Exclusive() const;
 };
 
 } // namespace marbek::test

@@ -410,6 +410,35 @@ TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     EXPECT_NO_THROW(other.Open());
 }
 
+// The exclusive mode keeps other programs out while the port is open. It is
+// the terminal's, not the descriptor's: left set, it outlives the close while
+// the far side holds the terminal, and refuses every later open of a user
+// who is not root ("Device or resource busy").
+TEST_F(PortOnPty, ExclusiveWhileOpenClearedAtClose) {
+    port.Open();
+    EXPECT_TRUE(pty.Exclusive());
+    port.Close();
+    EXPECT_FALSE(pty.Exclusive());
+}
+
+TEST_F(PortOnPty, ExclusiveModeOutlivesNoDestroyedPort) {
+    {
+        TermiosComPort scoped(pty.SlavePath());
+        scoped.Open();
+        ASSERT_TRUE(pty.Exclusive());
+    }
+    EXPECT_FALSE(pty.Exclusive());
+}
+
+// A second port refused by the lock must not clear the mode that the first,
+// still open, relies on.
+TEST_F(PortOnPty, RefusedSecondOpenerLeavesTheFirstsModeAlone) {
+    port.Open();
+    TermiosComPort other(pty.SlavePath());
+    EXPECT_THROW(other.Open(), PortError);
+    EXPECT_TRUE(pty.Exclusive());
+}
+
 TEST_F(PortOnPty, DeviceNameIsTheOneItWasMadeFor) {
     EXPECT_EQ(port.DeviceName(), pty.SlavePath());
     port.Open();

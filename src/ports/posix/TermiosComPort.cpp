@@ -117,22 +117,38 @@ std::string DevicePath(const std::string& name) {
     return name.find('/') == std::string::npos ? "/dev/" + name : name;
 }
 
-// Closes fd when it leaves scope, unless released.
+// Clears the terminal's exclusive mode, then closes it. The mode belongs to
+// the terminal, not to this descriptor: whoever else holds the terminal open
+// (the far side of a pseudo-terminal, another program on the adapter) keeps
+// it alive, and every later open by a user other than root would then fail
+// with "Device or resource busy".
+void CloseDevice(int fd, bool exclusive) {
+    if (exclusive) {
+        (void)::ioctl(fd, TIOCNXCL);
+    }
+    ::close(fd); // also releases the lock
+}
+
+// Closes fd when it leaves scope, unless released; clears the exclusive mode
+// first once it was set.
 class FdGuard {
   public:
     explicit FdGuard(int fd) : fd_(fd) {}
     [[nodiscard]] int Get() const { return fd_; }
     ~FdGuard() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            CloseDevice(fd_, exclusive_);
         }
     }
     FdGuard(const FdGuard&) = delete;
     FdGuard& operator=(const FdGuard&) = delete;
+    void MakeExclusive() { exclusive_ = ::ioctl(fd_, TIOCEXCL) == 0; }
+    [[nodiscard]] bool Exclusive() const { return exclusive_; }
     int Release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
+    bool exclusive_ = false;
 };
 
 } // namespace
@@ -171,7 +187,7 @@ void TermiosComPort::Open() {
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         fail(std::strerror(errno == EWOULDBLOCK ? EBUSY : errno));
     }
-    (void)::ioctl(fd.Get(), TIOCEXCL);
+    fd.MakeExclusive();
     termios saved{};
     if (::tcgetattr(fd.Get(), &saved) != 0) {
         fail(std::strerror(errno));
@@ -185,6 +201,7 @@ void TermiosComPort::Open() {
     saved_ = saved;
     // A USB adapter would otherwise hold each ACK for its latency timer.
     savedSerialFlags_ = os::EnableLowLatency(fd.Get());
+    exclusive_ = fd.Exclusive();
     fd_ = fd.Release();
     input_.clear();
     inputStart_ = 0;
@@ -205,8 +222,9 @@ void TermiosComPort::Close() {
         (void)::tcflush(fd_, TCOFLUSH);
     }
     (void)::tcsetattr(fd_, TCSANOW, &saved_);
-    ::close(fd_); // also releases the lock
+    CloseDevice(fd_, exclusive_);
     fd_ = -1;
+    exclusive_ = false;
     input_.clear();
     inputStart_ = 0;
 }

@@ -54,9 +54,9 @@ class TermiosComPort final : public DevicePort {
     // missing, held, not a terminal, or refuses a setting; the port is then
     // closed.
     void Open() override;
-    // Puts back the device's own settings and low-latency flag and closes it;
-    // unread input, and output left over from a failed write, are dropped.
-    // Does nothing when the port is not open. Never throws.
+    // Puts back the device's own settings and low-latency flag, clears the
+    // exclusive mode and closes it; unread input, and output left over from a failed write, are
+    // dropped. Does nothing when the port is not open. Never throws.
     void Close() override;
     [[nodiscard]] bool IsOpen() const override;
 
@@ -96,6 +96,7 @@ class TermiosComPort final : public DevicePort {
     [[noreturn]] void ThrowDeviceGone(const char* operation) const;
 
     int fd_ = -1;                         // the open device; -1 while closed
+    bool exclusive_ = false;              // TIOCEXCL set by this port, cleared at close
     std::vector<std::uint8_t> input_;     // taken in from the driver, not read yet
     std::size_t inputStart_ = 0;          // the next byte to hand out
     termios saved_{};                     // the device's settings before Open, to put back
