@@ -4,6 +4,10 @@
 # exit with every process listed in $pids (orba-sim included) by its id.
 # Every wait is bounded.
 
+# Wine turns the program's file names into the system's bytes by the locale:
+# without a UTF-8 one (a login shell with LANG unset) a name such as
+# Grüße.hex names another file.
+export LC_ALL=C.UTF-8
 wine=${MARBEK_WINE:-/usr/lib/wine/wine64}
 wineserver=${MARBEK_WINESERVER:-/usr/lib/wine/wineserver}
 failures=0
@@ -82,10 +86,14 @@ ended_in_time() {
 start_sim() { # NAME [orba-sim options]
   local name=$1
   shift
-  "$orba_sim" "$@" --sram-out "$work/sram.bin" --transcript-out "$work/$name.wire" >"$work/sim.out" 2>&1 &
+  # Emptied here, not by the redirection of the start: that one happens in
+  # the background child, which may come after the first look below, so
+  # the look would find the last box's path and the read after it nothing.
+  : >"$work/sim.out"
+  "$orba_sim" "$@" --sram-out "$work/sram.bin" --transcript-out "$work/$name.wire" >>"$work/sim.out" 2>&1 &
   sim_pid=$!
-  for _ in $(seq 50); do
-    [ -s "$work/sim.out" ] && break
+  for _ in $(seq 100); do
+    [ "$(wc -l <"$work/sim.out")" -ge 1 ] && break
     sleep 0.1
   done
   device=$(head -n 1 "$work/sim.out")
