@@ -116,10 +116,11 @@ TEST_P(PtyFaults, ShowTheStatusLineCloseTheDeviceAndFail) {
     ASSERT_LE(log.size(), lines.size());
     EXPECT_EQ(log, Strings(lines.end() - static_cast<std::ptrdiff_t>(log.size()), lines.end()));
 
-    // Nobody but the box itself holds the device now (after a hang-up, not
-    // even the box).
+    // No command is left holding the device. Who else holds it is not the
+    // question: after a hang-up the box has given the pseudo-terminal back,
+    // and whoever asks for one next (another test) gets the same path.
     for (const fs::path& holder : HoldersOf(device)) {
-        EXPECT_EQ(holder, fs::canonical(MARBEK_ORBA_SIM)) << device << " still held";
+        EXPECT_NE(holder, fs::canonical(MARBEK_CLI)) << device << " still held";
     }
     EXPECT_EQ(box.Stop(SIGTERM), 0);
 }
