@@ -195,6 +195,17 @@ TEST_F(ElfReader, OverlappingSegmentsAreAnOverlapFindingAndTheLastStays) {
     EXPECT_EQ(At(0x108, 16), Counting(16, 32));
 }
 
+// A base of 0 still leaves the image 64 KB: a segment longer than that
+// reaches past its end (result 2), as without a base; it does not lie
+// outside the EPROM (result 7), which would send the user to the base.
+TEST_F(ElfReader, SegmentOver64KWithBaseZeroReachesPastTheEnd) {
+    record.BaseAddress = 0;
+    const auto result =
+        LoadBytes(test::MakeElf(Layout(true, false, {Load(P, 0, 0x10001)}, 0x10001)), 6);
+    EXPECT_EQ(result.code, RECORD_PAST_END);
+    EXPECT_EQ(record.ByteCount, 0U);
+}
+
 TEST_F(ElfReader, CapacityAndAboveTheEpromAsForAHexFile) {
     // 0x2001 bytes do not fit a 2764.
     const ElfLayout wide = Layout(false, false, {Load(P, 0, 1), Load(P, 0x2000, 1)});
