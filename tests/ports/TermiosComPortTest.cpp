@@ -8,6 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <thread>
 #include <vector>
 
@@ -216,6 +218,70 @@ TEST_F(PortOnPty, WriteNotTakenInTimeThrowsPortError) {
     port.SetTimeouts(t);
     port.Open();
     EXPECT_THROW(port.WriteString(std::string(1 << 20, 'x')), PortError);
+}
+
+// ---- the driver calls a pseudo-terminal cannot show ----
+
+// What the port asked of the driver, recorded by stand-ins that answer as a
+// real adapter would.
+struct DriverRequest {
+    unsigned long request;
+    int value;
+    bool operator==(const DriverRequest&) const = default;
+};
+std::vector<DriverRequest> driverRequests;
+
+TermiosComPort::DriverCalls RecordingCalls() {
+    return {[](int, unsigned long request, int* lines) {
+                driverRequests.push_back({request, *lines});
+                return 0;
+            },
+            [](int fd, int queue) {
+                driverRequests.push_back({0, queue});
+                return ::tcflush(fd, queue);
+            }};
+}
+
+class DriverCallsOnPty : public PortOnPty {
+  protected:
+    DriverCallsOnPty() {
+        driverRequests.clear();
+        recorded.SetTimeouts(TestTimeouts());
+    }
+    TermiosComPort recorded{pty.SlavePath(), RecordingCalls()};
+};
+
+TEST_F(DriverCallsOnPty, DtrRaiseAndLowerAskForTheDtrLine) {
+    recorded.Open();
+    recorded.SetDTR();
+    recorded.ClearDTR();
+    recorded.Close();
+    EXPECT_EQ(driverRequests,
+              (std::vector<DriverRequest>{{TIOCMBIS, TIOCM_DTR}, {TIOCMBIC, TIOCM_DTR}}));
+}
+
+// Output that a failed write left in the driver would hold up the close for
+// as long as a serial driver waits (30 s); a close after a good write must
+// not drop what is still on its way.
+TEST_F(DriverCallsOnPty, OnlyACloseAfterAFailedWriteFlushesTheOutput) {
+    recorded.Open();
+    recorded.WriteString("D");
+    recorded.Close();
+    EXPECT_TRUE(driverRequests.empty());
+
+    PortTimeouts t = TestTimeouts();
+    t.writeConstant = 20;
+    t.writeMultiplier = 0;
+    recorded.SetTimeouts(t);
+    recorded.Open();
+    EXPECT_THROW(recorded.WriteString(std::string(1 << 20, 'x')), PortError);
+    recorded.Close();
+    EXPECT_EQ(driverRequests, (std::vector<DriverRequest>{{0, TCOFLUSH}}));
+
+    driverRequests.clear();
+    recorded.Open(); // a new session starts clean
+    recorded.Close();
+    EXPECT_TRUE(driverRequests.empty());
 }
 
 // ---- reading ----

@@ -157,6 +157,11 @@ std::unique_ptr<ComPort> MakeSerialPort(std::string device) {
     return std::make_unique<TermiosComPort>(std::move(device));
 }
 
+TermiosComPort::DriverCalls TermiosComPort::SystemCalls() {
+    return {[](int fd, unsigned long request, int* lines) { return ::ioctl(fd, request, lines); },
+            ::tcflush};
+}
+
 TermiosComPort::~TermiosComPort() {
     Close();
 }
@@ -219,7 +224,7 @@ void TermiosComPort::Close() {
     // Output a failed write left behind would hold up the close until the
     // driver gives up on it (30 s on a serial driver); it is not wanted.
     if (writeFailed_) {
-        (void)::tcflush(fd_, TCOFLUSH);
+        (void)calls_.flush(fd_, TCOFLUSH);
     }
     (void)::tcsetattr(fd_, TCSANOW, &saved_);
     CloseDevice(fd_, exclusive_);
@@ -362,7 +367,7 @@ void TermiosComPort::SetDtrLine(bool active) {
     const char* operation = active ? "raise DTR on" : "lower DTR on";
     RequireOpen(operation);
     int line = TIOCM_DTR;
-    if (::ioctl(fd_, active ? TIOCMBIS : TIOCMBIC, &line) != 0) {
+    if (calls_.modemLines(fd_, active ? TIOCMBIS : TIOCMBIC, &line) != 0) {
         const int error = errno;
         if (error == ENOTTY || error == EINVAL) {
             throw PortError(FailureText(operation, "the device has no DTR line"));

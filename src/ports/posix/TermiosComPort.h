@@ -39,9 +39,19 @@ namespace marbek {
 // one byte.
 class TermiosComPort final : public DevicePort {
   public:
+    // The driver calls that a pseudo-terminal cannot show, so that a test
+    // can see what they ask for: the modem lines (it has none) and the
+    // output flush (its output is never stuck).
+    struct DriverCalls {
+        int (*modemLines)(int fd, unsigned long request, int* lines); // TIOCMBIS / TIOCMBIC
+        int (*flush)(int fd, int queue);                              // tcflush
+    };
+    [[nodiscard]] static DriverCalls SystemCalls();
+
     // device: a path such as /dev/ttyUSB0 or /dev/pts/3 (a bare name such as
     // ttyUSB0 is taken to live in /dev).
-    explicit TermiosComPort(std::string device) : DevicePort(std::move(device)) {}
+    explicit TermiosComPort(std::string device, DriverCalls calls = SystemCalls())
+        : DevicePort(std::move(device)), calls_(calls) {}
     ~TermiosComPort() override;
     TermiosComPort(const TermiosComPort&) = delete;
     TermiosComPort& operator=(const TermiosComPort&) = delete;
@@ -95,6 +105,7 @@ class TermiosComPort final : public DevicePort {
     [[noreturn]] void ThrowSystemError(const char* operation, int error) const;
     [[noreturn]] void ThrowDeviceGone(const char* operation) const;
 
+    DriverCalls calls_;
     int fd_ = -1;                         // the open device; -1 while closed
     bool exclusive_ = false;              // TIOCEXCL set by this port, cleared at close
     std::vector<std::uint8_t> input_;     // taken in from the driver, not read yet
