@@ -102,7 +102,11 @@ int main(int argc, char** argv) {
     }
     const pid_t box = ::fork();
     if (box == 0) {
+        // The box holds no slave side, not even the one the pair keeps, so
+        // that it sees the hang-up when the host's side closes and ends at
+        // once instead of at its 5 s wait.
         ::close(slave);
+        ::close(pty.Slave());
         Answer(pty.Master(), schedule);
     }
     std::vector<double> times;
