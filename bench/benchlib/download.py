@@ -73,14 +73,19 @@ def one_send(cli, sim, files, tmp, paced, route=None):
     return run.seconds, os.path.getsize(box.transcript)
 
 
-def _unpaced_row(what, runs, unpaced_goal_s):
+def _unpaced_row(what, runs, floor_s=None, floor_goal_ratio=None):
+    """The unpaced send; with the floor's median beside it, its goal is a
+    ratio to the floor: no host on a pseudo-terminal can go below it."""
     limit = runs[0][1] * BITS_PER_CHAR / BAUD
     s = summarize([r[0] for r in runs])
     goal, verdict = "", ""
-    if unpaced_goal_s is not None:
-        goal, verdict = f"<= {unpaced_goal_s * 1000:g} ms", "yes" if s.median <= unpaced_goal_s else "NO"
+    note = f"{limit / s.median:.0f}x under the limit"
+    if floor_s and floor_goal_ratio is not None:
+        ratio = s.median / floor_s
+        note += f", {ratio:.2f} x the floor"
+        goal, verdict = f"<= {floor_goal_ratio:.2f} x the floor", "yes" if ratio <= floor_goal_ratio else "NO"
     return Row(f"{what}, unpaced: whole `marbek-cli send`", str(s.n), format_time(s.median),
-               format_time_like(s.iqr, s.median), f"{limit / s.median:.0f}x under the limit", goal, verdict)
+               format_time_like(s.iqr, s.median), note, goal, verdict)
 
 
 def _paced_row(what, runs, paced_goal_ratio):
@@ -98,29 +103,39 @@ def _paced_row(what, runs, paced_goal_ratio):
                format_time_like(s.iqr, s.median), f"{ratio:.3f} of limit {limit:.3f} s", goal, verdict)
 
 
-def floor_row(floor, image_size, sent, runs):
-    """The same exchanges between two bare processes over a pseudo-terminal
-    (bench/PtyFloor.cpp): what the system itself costs, under any host."""
+def floor_seconds(floor, image_size, sent, tmp):
+    """One whole run of the same exchanges between two bare processes over
+    a pseudo-terminal (bench/PtyFloor.cpp), timed as the send is: a process
+    from its start to its end. What the system itself costs, under any host."""
     frames = -(-image_size // FRAME_DATA_BYTES)
     singles = sent - frames * FRAME_CHARS
-    done = subprocess.run([floor, str(frames), str(FRAME_CHARS), str(singles), str(max(runs, 5))],
-                          capture_output=True, text=True, check=True)
-    median_ms = float(done.stdout.split()[0])
-    return Row(f"pseudo-terminal floor: the same {frames + singles} exchanges, two bare processes", "",
-               format_time(median_ms / 1000), "", "the system's own cost")
+    run = run_timed([floor, str(frames), str(FRAME_CHARS), str(singles), "1"], os.path.join(tmp, "floor.txt"))
+    if run.status != 0:
+        raise SystemExit(f"bench/run: {floor} failed with status {run.status}")
+    return run.seconds, frames + singles
 
 
-def rows(cli, sim, files, tmp, unpaced_runs, paced_runs, unpaced_goal_s, paced_goal_ratio, floor=None):
-    """The pseudo-terminal rows, against the goals."""
+def rows(cli, sim, files, tmp, unpaced_runs, paced_runs, floor_goal_ratio, paced_goal_ratio, floor=None):
+    """The pseudo-terminal rows, against the goals. The unpaced sends and
+    the floor's runs alternate, so that both meet the same machine."""
     out = []
     sent = 0
     limit = None
     if unpaced_runs:
-        runs = [one_send(cli, sim, files, tmp, False) for _ in range(unpaced_runs)]
+        runs, floors = [], []
+        for _ in range(unpaced_runs):
+            runs.append(one_send(cli, sim, files, tmp, False))
+            if floor:
+                floors.append(floor_seconds(floor, len(files.image), runs[-1][1], tmp))
         sent = runs[0][1]
-        if floor:
-            out.append(floor_row(floor, len(files.image), sent, unpaced_runs))
-        out.append(_unpaced_row("pseudo-terminal", runs, unpaced_goal_s))
+        floor_s = None
+        if floors:
+            f = summarize([seconds for seconds, _ in floors])
+            floor_s = f.median
+            out.append(Row(f"pseudo-terminal floor: the same {floors[0][1]} exchanges, two bare processes",
+                           str(f.n), format_time(f.median), format_time_like(f.iqr, f.median),
+                           "the system's own cost"))
+        out.append(_unpaced_row("pseudo-terminal", runs, floor_s, floor_goal_ratio))
     if paced_runs:
         runs = [one_send(cli, sim, files, tmp, True) for _ in range(paced_runs)]
         sent = runs[0][1]
