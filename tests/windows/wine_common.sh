@@ -41,10 +41,23 @@ wine_work() {
   trap wine_cleanup EXIT
 }
 
+# A boot that fails for Wine's own reasons (now and then on a loaded
+# machine: "failed to map the shared user data") is tried once more on a
+# fresh prefix; Wine's error lines say why.
 wine_boot() {
   export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   echo "making a Wine prefix"
-  timeout 120 "$wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot -i"; exit 1; }
+  local try
+  for try in 1 2; do
+    if WINEDEBUG=-all,err+all timeout 120 "$wine" wineboot -i >"$work/wineboot.log" 2>&1; then
+      return 0
+    fi
+    echo "wineboot -i failed (try $try): $(grep -m 5 -i 'err' "$work/wineboot.log" || tail -n 5 "$work/wineboot.log")"
+    timeout 20 "$wineserver" -k >/dev/null 2>&1
+    rm -rf "$WINEPREFIX"
+  done
+  echo "FAIL: wineboot -i"
+  exit 1
 }
 
 fail() {

@@ -65,18 +65,31 @@ app_folder() { # NAME PROGRAM
 
 # Starts a program of an app folder in the background; its window is
 # $window once shown (within 60 s: Wine's first start is slow).
+# A Wine start that shows no window (Wine's own failure, now and then on a
+# loaded machine) is tried once more; Wine's error lines say why.
 start_window() { # PROGRAM [ARGS]
-  local program=$1
+  local program=$1 try
   shift
-  case $program in
-  *.exe) (cd "$work/files" && exec "$wine" "$program" "$@") >"$work/window.out" 2>&1 & ;;
-  *) (cd "$work/files" && QT_QPA_PLATFORM=xcb exec "$program" "$@") >"$work/window.out" 2>&1 & ;;
-  esac
-  window_pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^MARBEK beta' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || { fail "$program: no window within 60 s: $(cat "$work/window.out")"; return 1; }
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  return 0
+  for try in 1 2; do
+    case $program in
+    *.exe) (cd "$work/files" && WINEDEBUG=-all,err+all exec "$wine" "$program" "$@") >"$work/window.out" 2>&1 & ;;
+    *) (cd "$work/files" && QT_QPA_PLATFORM=xcb exec "$program" "$@") >"$work/window.out" 2>&1 & ;;
+    esac
+    window_pid=$!
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^MARBEK beta' 2>"$work/xdotool.err" | head -n 1)
+    if [ -n "$window" ]; then
+      xdotool windowfocus --sync "$window" 2>>"$work/xdotool.err"
+      return 0
+    fi
+    kill "$window_pid" 2>/dev/null && wait "$window_pid" 2>/dev/null
+    window_pid=
+    case $program in
+    *.exe) [ "$try" = 1 ] && echo "no window from $program within 60 s, trying once more: $(cat "$work/window.out" "$work/xdotool.err")" ;;
+    *) break ;;
+    esac
+  done
+  fail "$program: no window within 60 s: $(cat "$work/window.out" "$work/xdotool.err")"
+  return 1
 }
 
 # Waits for the program to end (10 s), killing it if it does not.
