@@ -12,6 +12,7 @@
 #include "core/SrecReader.h"
 #include "core/Utf8Path.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace marbek {
@@ -69,6 +70,24 @@ bool EndRecordMissing(const RecordLoadResult& loaded, ReaderKind reader) noexcep
     return reader != ReaderKind::Elf && readToEnd && !loaded.ended && !loaded.counted;
 }
 
+// "Warning: data at 0xE000-0xFFFF lies above the 2764's last address 0x1FFF".
+std::string AboveEpromLine(std::uint32_t first, std::uint32_t last, const sMemory& record) {
+    return "Warning: data at " + HexText(first, 4) + "-" + HexText(last, 4) + " lies above the " +
+           EpromText(record) + "'s last address " + HexText(ImageCapacity(record) - 1, 4);
+}
+
+// A binary file stored at an offset that puts part of it above the EPROM's
+// last address; none when it was not stored (it would leave the image).
+std::optional<std::string> BinAboveEpromWarning(const sMemory& record) {
+    const std::uint64_t end = std::uint64_t{record.StartAddress} + record.ByteCount;
+    const std::uint32_t capacity = ImageCapacity(record);
+    if (record.EpromType == 0 || record.ByteCount == 0 || end > kImageSize || end <= capacity) {
+        return std::nullopt;
+    }
+    return AboveEpromLine(std::max(record.StartAddress, capacity),
+                          static_cast<std::uint32_t>(end - 1), record);
+}
+
 // The warnings of a record file load; they follow the summary lines.
 std::vector<std::string> FindingLines(const RecordLoadResult& loaded, const sMemory& record,
                                       const std::string& baseName) {
@@ -80,10 +99,7 @@ std::vector<std::string> FindingLines(const RecordLoadResult& loaded, const sMem
                         HexText(loaded.overlap.first, 4) + "; the last value written is kept");
     }
     if (loaded.aboveEprom.any) {
-        std::string line = "Warning: data at " + HexText(loaded.aboveEprom.first, 4) + "-" +
-                           HexText(loaded.aboveEprom.last, 4) + " lies above the " +
-                           EpromText(record) + "'s last address " +
-                           HexText(ImageCapacity(record) - 1, 4);
+        std::string line = AboveEpromLine(loaded.aboveEprom.first, loaded.aboveEprom.last, record);
         if (loaded.aboveEprom.fittingBase) {
             line += " (" + BaseHint(baseName, *loaded.aboveEprom.fittingBase) + ")";
         }
@@ -300,6 +316,11 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
     if (report.outcome == LoadOutcome::OverCapacity) {
         if (auto line = CapacityWarning(slot.record)) {
             after.warnings.insert(after.warnings.begin(), std::move(*line));
+        }
+        if (report.reader == ReaderKind::Binary) {
+            if (auto line = BinAboveEpromWarning(slot.record)) {
+                after.warnings.push_back(std::move(*line));
+            }
         }
     }
     report.warnings = after.warnings;

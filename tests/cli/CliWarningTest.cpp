@@ -113,6 +113,7 @@ TEST_F(CliWarning, QuietKeepsEveryWarningOnStderr) {
     const std::string twice =
         ShellQuote(Write("twice.hex", ":0400100001020304E2\n:0400100001020305E1\n:00000001FF\n"));
     const std::string big = ShellQuote(Peer("big.hex", test::RandomBytes(34, 8192), 0));
+    const std::string bin = ShellQuote(Write("rom.bin", std::string(2048, 'x')));
     std::filesystem::create_directory(dir.File("EpromOrbaMem1.log")); // the log cannot be written
     const Case cases[] = {
         {"--type 2764 " + high,
@@ -133,6 +134,10 @@ TEST_F(CliWarning, QuietKeepsEveryWarningOnStderr) {
          {"Warning: 8192 bytes do not fit the 2716's 2048",
           "Warning: data at 0x0800-0x1FFF lies above the 2716's last address 0x07FF"},
          "marbek-cli: sent 8192 bytes",
+         0},
+        {"--type 2716 --offset 0x800 " + bin,
+         {"Warning: data at 0x0800-0x0FFF lies above the 2716's last address 0x07FF"},
+         "marbek-cli: sent 2048 bytes",
          0},
         {"--log " + ShellQuote(cut),
          {std::string("Warning: cut.hex") + kCutShort},
