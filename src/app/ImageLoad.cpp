@@ -12,6 +12,7 @@
 #include "core/SrecReader.h"
 #include "core/Utf8Path.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace marbek {
@@ -37,6 +38,56 @@ std::string OutsidePhrase(const OutsideFinding& outside, const sMemory& record) 
            HexText(base, 4) + "-" + HexText(base + LoadWindowFor(record).size - 1, 4) + ")";
 }
 
+// The lines that follow the summary lines: the warnings first, then what
+// tells why a failed load failed.
+struct AfterSummary {
+    std::vector<std::string> warnings;
+    std::vector<std::string> notes;
+};
+
+// "(--base 0xFC0000 maps it to the EPROM)", in the options' name of the base.
+std::string BaseHint(const std::string& baseName, std::uint64_t base) {
+    return baseName + " " + HexText(base, 4) + " maps it to the EPROM";
+}
+
+// The warning of more bytes than the EPROM holds: "8192 bytes do not fit the
+// 2716's 2048"; none without a type.
+std::optional<std::string> CapacityWarning(const sMemory& record) {
+    if (record.EpromType == 0 || record.ByteCount <= ImageCapacity(record)) {
+        return std::nullopt;
+    }
+    return "Warning: " + std::to_string(record.ByteCount) + " bytes do not fit the " +
+           EpromText(record) + "'s " + std::to_string(ImageCapacity(record));
+}
+
+// A text record file read to its end without its end record: a build cut
+// short, or a copy interrupted at a line's end. What it holds loads as it
+// is, but the user is told. An S-record file whose count record matched
+// lost no data (srec_cat writes no S9 without a start address).
+bool EndRecordMissing(const RecordLoadResult& loaded, ReaderKind reader) noexcept {
+    const bool readToEnd = loaded.code == RECORD_OK || loaded.code == RECORD_OVER_CAPACITY ||
+                           loaded.code == RECORD_OUTSIDE_BASE;
+    return reader != ReaderKind::Elf && readToEnd && !loaded.ended && !loaded.counted;
+}
+
+// "Warning: data at 0xE000-0xFFFF lies above the 2764's last address 0x1FFF".
+std::string AboveEpromLine(std::uint32_t first, std::uint32_t last, const sMemory& record) {
+    return "Warning: data at " + HexText(first, 4) + "-" + HexText(last, 4) + " lies above the " +
+           EpromText(record) + "'s last address " + HexText(ImageCapacity(record) - 1, 4);
+}
+
+// A binary file stored at an offset that puts part of it above the EPROM's
+// last address; none when it was not stored (it would leave the image).
+std::optional<std::string> BinAboveEpromWarning(const sMemory& record) {
+    const std::uint64_t end = std::uint64_t{record.StartAddress} + record.ByteCount;
+    const std::uint32_t capacity = ImageCapacity(record);
+    if (record.EpromType == 0 || record.ByteCount == 0 || end > kImageSize || end <= capacity) {
+        return std::nullopt;
+    }
+    return AboveEpromLine(std::max(record.StartAddress, capacity),
+                          static_cast<std::uint32_t>(end - 1), record);
+}
+
 // The warnings of a record file load; they follow the summary lines.
 std::vector<std::string> FindingLines(const RecordLoadResult& loaded, const sMemory& record,
                                       const std::string& baseName) {
@@ -48,13 +99,9 @@ std::vector<std::string> FindingLines(const RecordLoadResult& loaded, const sMem
                         HexText(loaded.overlap.first, 4) + "; the last value written is kept");
     }
     if (loaded.aboveEprom.any) {
-        std::string line = "Warning: data at " + HexText(loaded.aboveEprom.first, 4) + "-" +
-                           HexText(loaded.aboveEprom.last, 4) + " lies above the " +
-                           EpromText(record) + "'s last address " +
-                           HexText(ImageCapacity(record) - 1, 4);
+        std::string line = AboveEpromLine(loaded.aboveEprom.first, loaded.aboveEprom.last, record);
         if (loaded.aboveEprom.fittingBase) {
-            line += " (" + baseName + " " + HexText(*loaded.aboveEprom.fittingBase, 4) +
-                    " maps it to the EPROM)";
+            line += " (" + BaseHint(baseName, *loaded.aboveEprom.fittingBase) + ")";
         }
         lines.push_back(std::move(line));
     }
@@ -97,10 +144,24 @@ LoadOutcome BinOutcome(std::uint32_t code) noexcept {
     }
 }
 
-// The Intel HEX or the S-record reader: the same result codes and memo
-// lines. Returns the warning lines that follow the summary.
-std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report,
-                                         const ImageSlot& slot, const LoadOptions& options) {
+// The line of data past 0xFFFF when a base maps all of it to the EPROM
+// (the base must be one a user can give: 32 bits); sets the report's hint.
+std::optional<std::string> PastEndLine(const PastEndFinding& pastEnd, LoadReport& report,
+                                       const std::string& baseName) {
+    // Data that only runs over 0xFFFF is a broken file more likely than one
+    // built for another address: only data wholly above it gets the hint.
+    if (pastEnd.first < kImageSize || !pastEnd.fittingBase || *pastEnd.fittingBase > UINT32_MAX) {
+        return std::nullopt;
+    }
+    report.pastEndHint = BaseHint(baseName, *pastEnd.fittingBase);
+    return "Data at " + HexText(pastEnd.first, 4) + "-" + HexText(pastEnd.last, 4) +
+           " reaches past 0xFFFF (" + report.pastEndHint + ")";
+}
+
+// The Intel HEX, S-record or ELF reader: the same result codes and memo
+// lines. Returns the lines that follow the summary.
+AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const ImageSlot& slot,
+                             const LoadOptions& options) {
     const RecordLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
     report.outcome = RecordOutcome(loaded.code);
     report.complete = loaded.ended;
@@ -126,12 +187,21 @@ std::vector<std::string> RunRecordReader(RecordReader reader, LoadReport& report
     } else if (report.outcome == LoadOutcome::BadRecord) {
         report.lines.push_back("Bad record in line " + std::to_string(loaded.badLine));
     }
-    std::vector<std::string> findings = FindingLines(loaded, slot.record, options.baseName);
+    AfterSummary after{FindingLines(loaded, slot.record, options.baseName), {}};
+    if (EndRecordMissing(loaded, report.reader)) {
+        after.warnings.push_back("Warning: " + ShownName(FileNamePart(slot.record.FileName)) +
+                                 " has no end record: it may be cut short");
+    }
+    if (loaded.code == RECORD_PAST_END) {
+        if (auto line = PastEndLine(loaded.pastEnd, report, options.baseName)) {
+            after.notes.push_back(std::move(*line));
+        }
+    }
     if (loaded.outside.any) {
         report.outside = OutsidePhrase(loaded.outside, slot.record);
-        findings.push_back("D" + report.outside.substr(1));
+        after.notes.push_back("D" + report.outside.substr(1));
     }
-    return findings;
+    return after;
 }
 
 // Returns false when the offset text was not a number.
@@ -192,9 +262,10 @@ std::string LoadProblem(const LoadReport& report) {
     case LoadOutcome::BadRecord:
         return BadFileProblem(report);
     case LoadOutcome::PastEnd:
-        return report.reader == ReaderKind::Elf
-                   ? "a segment reaches past 0xFFFF; reading stopped there"
-                   : "a record reaches past 0xFFFF; reading stopped there";
+        return std::string(report.reader == ReaderKind::Elf ? "a segment" : "a record") +
+               " reaches past 0xFFFF" +
+               (report.pastEndHint.empty() ? "" : " (" + report.pastEndHint + ")") +
+               "; reading stopped there";
     case LoadOutcome::TooLarge:
         return "larger than 64 KB";
     case LoadOutcome::OutsideBase:
@@ -224,16 +295,16 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
     slot.record.FileName = path;
     slot.record.BaseAddress = options.base;
     slot.record.Lanes = options.lanes;
-    std::vector<std::string> warnings;
+    AfterSummary after;
     switch (report.reader) {
     case ReaderKind::IntelHex:
-        warnings = RunRecordReader(LoadHexFile, report, slot, options);
+        after = RunRecordReader(LoadHexFile, report, slot, options);
         break;
     case ReaderKind::MotorolaSrec:
-        warnings = RunRecordReader(LoadSrecFile, report, slot, options);
+        after = RunRecordReader(LoadSrecFile, report, slot, options);
         break;
     case ReaderKind::Elf:
-        warnings = RunRecordReader(LoadElfFile, report, slot, options);
+        after = RunRecordReader(LoadElfFile, report, slot, options);
         break;
     default:
         if (!RunBinReader(report, slot, options)) {
@@ -242,7 +313,19 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
     }
     AddSummaryLines(report, slot.record);
     report.hasData = slot.record.ByteCount > 0;
-    report.lines.insert(report.lines.end(), warnings.begin(), warnings.end());
+    if (report.outcome == LoadOutcome::OverCapacity) {
+        if (auto line = CapacityWarning(slot.record)) {
+            after.warnings.insert(after.warnings.begin(), std::move(*line));
+        }
+        if (report.reader == ReaderKind::Binary) {
+            if (auto line = BinAboveEpromWarning(slot.record)) {
+                after.warnings.push_back(std::move(*line));
+            }
+        }
+    }
+    report.warnings = after.warnings;
+    report.lines.insert(report.lines.end(), after.warnings.begin(), after.warnings.end());
+    report.lines.insert(report.lines.end(), after.notes.begin(), after.notes.end());
     return true;
 }
 

@@ -81,6 +81,12 @@ struct LoadReport {
     // runs in address order; the last value written is in the buffer.
     std::vector<AddressRange> overlaps;
     std::string outside; // with a base: the data it left outside, as a phrase ("data at ...")
+    // Data past 0xFFFF: the base that maps it to the EPROM, as a phrase
+    // ("--base 0xFC0000 maps it to the EPROM"); empty when none does.
+    std::string pastEndHint;
+    // The lines of `lines` that warn ("Warning: ..."), in the same order: a
+    // front end that hides the memo lines still shows these.
+    std::vector<std::string> warnings;
 
     // A good load: the span fits the EPROM.
     [[nodiscard]] bool Loaded() const noexcept { return outcome == LoadOutcome::Good; }
@@ -108,7 +114,10 @@ struct LoadReport {
 // "File not Open", "Bad record in line N" (an ELF file: "Bad ELF file: " and
 // what is wrong), "CRC16: 0x" and "Bytes loaded: " lines, then a warning line each for bytes a
 // record file writes twice with different values, for data above the EPROM's last address (naming
-// the base that would map it to the EPROM) and for the data a base address left outside. The
+// the base that would map it to the EPROM), for more bytes than the EPROM holds and for a HEX or
+// S-record file read to its end without an end record (it may be cut short); then a line for data
+// past 0xFFFF that names the base that would map it to the EPROM, where one does, and one for the
+// data a base address left outside. The
 // record takes the options' base and lanes. The image number is set unless the offset text was not
 // a number, in which case the load stops with `error` set.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,

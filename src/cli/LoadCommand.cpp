@@ -1,5 +1,6 @@
 #include "LoadCommand.h"
 
+#include "ConsoleOutput.h"
 #include "DumpLine.h"
 #include "LaneLines.h"
 #include "core/EpromTypes.h"
@@ -32,6 +33,21 @@ std::string JoinedNames(const std::vector<std::string>& names) {
     return joined;
 }
 
+// Why text is no EPROM type, or empty when it is one.
+std::string EpromTypeProblem(const std::string& text) {
+    if (EpromIndexForName(text)) {
+        return {};
+    }
+    return "'" + PrintableText(text) + "' is not an EPROM type (" + JoinedNames(EpromTypeNames()) +
+           ", or as CMOS parts are marked: 27C16 to 27C512)";
+}
+
+// A type as the user typed it (27C256 as well as 27256) as its own name
+// (27256), so that every line names it alike.
+std::string EpromTypeName(const std::string& text) {
+    return std::string(EpromTypeForIndex(EpromIndexForName(text).value_or(-1)).name);
+}
+
 // ".hex, .ihx, ..., .bin": every extension a reader is chosen by.
 std::string ExtensionList() {
     std::vector<std::string> extensions;
@@ -62,8 +78,20 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
         .add_option("FILE", args.file,
                     "file to load (" + ExtensionList() + "; any other name is read by its content)")
         ->required();
-    command.add_option("--type", args.type, "EPROM type (default: $MARBEK_TYPE, else 27512)")
-        ->check(CLI::IsMember(EpromTypeNames()));
+    command
+        .add_option("--type", args.type,
+                    "EPROM type: " + JoinedNames(EpromTypeNames()) +
+                        ", or as CMOS parts are marked (27C256) (default: $MARBEK_TYPE, else "
+                        "27512)")
+        ->transform(CLI::Validator(
+            [](std::string& text) {
+                std::string problem = EpromTypeProblem(text);
+                if (problem.empty()) {
+                    text = EpromTypeName(text);
+                }
+                return problem;
+            },
+            "TYPE"));
     const CLI::Option* offset =
         command
             .add_option("--offset", args.offset,
@@ -97,13 +125,10 @@ void ApplyTypeVariable(const CLI::App& command, LoadArgs& args) {
     if (!fromEnv || command.count("--type") > 0) {
         return;
     }
-    const std::vector<std::string> names = EpromTypeNames();
-    if (std::find(names.begin(), names.end(), *fromEnv) == names.end()) {
-        throw CLI::ValidationError(kTypeVariable, "'" + PrintableText(*fromEnv) +
-                                                      "' is not an EPROM type (" +
-                                                      JoinedNames(names) + ")");
+    if (const std::string problem = EpromTypeProblem(*fromEnv); !problem.empty()) {
+        throw CLI::ValidationError(kTypeVariable, problem);
     }
-    args.type = *fromEnv;
+    args.type = EpromTypeName(*fromEnv);
 }
 
 void AddLoadOptions(CLI::App& command, LoadArgs& args) {
@@ -142,6 +167,11 @@ LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet) {
             std::cout << line << '\n';
         }
         std::cout.flush();
+    } else {
+        // Quiet hides the memo lines, never what the user must be told.
+        for (const std::string& warning : report.warnings) {
+            PrintStatusLine(warning);
+        }
     }
     return report;
 }

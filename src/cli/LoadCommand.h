@@ -15,7 +15,8 @@ namespace marbek::cli {
 struct LoadArgs {
     std::string file;
     int image = 1;
-    std::string type = "27512"; // --type, else MARBEK_TYPE, else this
+    std::string type = "27512"; // --type, else MARBEK_TYPE, else this; a type's own name
+                                // (27256 for 27C256)
     std::string offset = "0";
     AddressArgs address;
     std::string format; // --format: a reader's name (ReaderNames); empty: by name, then content
@@ -48,7 +49,8 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 [[nodiscard]] LoadOptions LoadOptionsFor(const LoadArgs& args);
 
 // Loads args.file into its image of `images` and prints the memo lines of
-// an open to stdout, unless quiet.
+// an open to stdout; when quiet, only its warnings, on stderr ("marbek-cli:
+// Warning: ...").
 [[nodiscard]] LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet = false);
 
 // What is wrong with the load of file, as the last line on stderr

@@ -184,11 +184,23 @@ void LoadSegments(const ElfInput& input, ImageWriter& image, RecordLoadResult& r
             continue;
         }
         loadable = true;
+        if (result.code == RECORD_PAST_END) {
+            // Read on only for where the data lies (ImageWriter::FileSpan).
+            image.NoteData(segment.paddr, segment.filesz);
+            continue;
+        }
         const RecordStep step = StoreSegment(input, segment, index, image, result.fault);
-        if (step != RecordStep::Next) {
-            result.code = step == RecordStep::Bad ? RECORD_BAD_RECORD : RECORD_PAST_END;
+        if (step == RecordStep::Bad) {
+            result.code = RECORD_BAD_RECORD;
             return;
         }
+        if (step == RecordStep::PastEnd) {
+            result.code = RECORD_PAST_END;
+            image.NoteData(segment.paddr, segment.filesz);
+        }
+    }
+    if (result.code == RECORD_PAST_END) {
+        return;
     }
     result.ended = true;
     if (!loadable) {

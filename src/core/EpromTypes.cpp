@@ -43,9 +43,20 @@ void ApplyEpromIndex(sMemory& record, int itemIndex) noexcept {
     record.EpromSize = type.size;
 }
 
+namespace {
+
+// True for the name a CMOS part of the type is marked with: a C after the
+// family's 27 ("27C256" for the 27256).
+bool IsCmosMark(std::string_view name, std::string_view typeName) noexcept {
+    return name.size() == typeName.size() + 1 && name.starts_with("27") &&
+           (name[2] == 'C' || name[2] == 'c') && name.substr(3) == typeName.substr(2);
+}
+
+} // namespace
+
 std::optional<int> EpromIndexForName(std::string_view name) noexcept {
     for (std::size_t i = 0; i < kTypes.size(); ++i) {
-        if (kTypes[i].name == name) {
+        if (kTypes[i].name == name || IsCmosMark(name, kTypes[i].name)) {
             return static_cast<int>(i);
         }
     }

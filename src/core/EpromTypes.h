@@ -34,7 +34,8 @@ struct EpromType {
 // Writes EpromType and EpromSize of a record from a box item index, both together.
 void ApplyEpromIndex(sMemory& record, int itemIndex) noexcept;
 
-// The box item index of a type name such as "27512"; empty when unknown.
+// The box item index of a type name such as "27512", or of the name its CMOS
+// part is marked with ("27C512", "27c512"); empty when unknown.
 [[nodiscard]] std::optional<int> EpromIndexForName(std::string_view name) noexcept;
 
 } // namespace marbek

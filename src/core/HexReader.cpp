@@ -100,7 +100,7 @@ class HexParser final : public RecordParser {
         }
         switch (rec_.type) {
         case HEX_DATA:
-            if (!image.Store(base_ + rec_.address, std::span(rec_.data.data(), rec_.count))) {
+            if (!StoreData(image)) {
                 return RecordStep::PastEnd;
             }
             // A data record without bytes ends the file like an end record;
@@ -111,6 +111,7 @@ class HexParser final : public RecordParser {
         case HEX_SEGMENT_BASE:
         case HEX_LINEAR_BASE:
             base_ = BaseOf(rec_);
+            segmented_ = rec_.type == HEX_SEGMENT_BASE;
             return RecordStep::Next;
         default: // start address records: checked, nothing to load
             return RecordStep::Next;
@@ -127,8 +128,25 @@ class HexParser final : public RecordParser {
     }
 
   private:
+    // Stores the data record's bytes at base + address. In a segment (type
+    // 02) the address wraps within its 64 KB, as the format has it and
+    // srec_cat reads it: F000:FFF8 with 16 bytes puts bytes 8 to 15 at
+    // 0xF0000. Without a base record, and past a linear base (type 04), the
+    // address runs on, and reaching past 0xFFFF without a base address is
+    // data past the image's end.
+    bool StoreData(ImageWriter& image) noexcept {
+        const auto bytes = std::span(rec_.data.data(), rec_.count);
+        const std::size_t inSegment = kImageSize - rec_.address;
+        if (!segmented_ || bytes.size() <= inSegment) {
+            return image.Store(base_ + rec_.address, bytes);
+        }
+        return image.Store(base_ + rec_.address, bytes.first(inSegment)) &&
+               image.Store(base_, bytes.subspan(inSegment));
+    }
+
     std::uint64_t base_ = 0;
-    HexRecord rec_; // kept: see ParseHexRecordInto
+    bool segmented_ = false; // base_ came from a type 02 record
+    HexRecord rec_;          // kept: see ParseHexRecordInto
 };
 
 } // namespace

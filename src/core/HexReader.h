@@ -51,7 +51,8 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex (the EPROM type box
 // item) first. Data records store their bytes at base + address, where the
-// base comes from the last type 02 or 04 record; type 03 and 05 records are
+// base comes from the last type 02 or 04 record (after a type 02 record the
+// address wraps within its 64 KB segment); type 03 and 05 records are
 // checked and skipped. Reading ends at the end record (or a data record
 // without bytes), at end of file, at a bad line (RECORD_BAD_RECORD, the result's
 // fault saying what is wrong) or at a record past 0xFFFF (RECORD_PAST_END).

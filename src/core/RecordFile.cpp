@@ -103,7 +103,38 @@ std::uint32_t RecordAfterEnd(ByteReader& input, const RecordParser& parser, bool
     return 0;
 }
 
+// After data past the image's end: reads the rest of the file into image,
+// which stores nothing from now on and only notes where the data lies, up to
+// whatever ends the file's data (an end record, a bad line, end of file).
+// got is what ReadRecordLine gave for the line that reached past the end.
+void ReadDataSpan(ByteReader& input, RecordParser& parser, ImageWriter& image, RecordLine got) {
+    image.StopStoring();
+    std::string line;
+    LoadFault ignored; // the load has failed already: a bad line here only ends the span
+    do {
+        if (got == RECORD_LINE_CUT) {
+            SkipRecordLineRest(input);
+        }
+        got = ReadRecordLine(input, line);
+    } while (
+        got != RECORD_LINE_NONE &&
+        (IsBlankRecordLine(line) || parser.TakeLine(line, image, ignored) == RecordStep::Next));
+}
+
 } // namespace
+
+std::optional<std::uint64_t> FittingBase(std::uint64_t lowest, std::uint64_t highestEnd,
+                                         std::uint64_t capacity) noexcept {
+    // EPROM sizes are powers of two, so the rounding is a mask.
+    const std::uint64_t aligned = lowest & ~(capacity - 1);
+    if (highestEnd - aligned <= capacity) {
+        return aligned;
+    }
+    if (highestEnd - lowest <= capacity) {
+        return lowest;
+    }
+    return std::nullopt;
+}
 
 LoadWindow LoadWindowFor(const sMemory& record) noexcept {
     const std::uint32_t capacity = ImageCapacity(record);
@@ -111,17 +142,20 @@ LoadWindow LoadWindowFor(const sMemory& record) noexcept {
 }
 
 bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept {
+    // Bytes that would run past 2^64 are outside any window: the end is
+    // capped so that it cannot wrap (an ELF address may be near 2^64).
+    const std::uint64_t end = address + std::min<std::uint64_t>(bytes.size(), UINT64_MAX - address);
+    NoteData(address, bytes.size());
+    if (!storing_) {
+        return true;
+    }
     if (!window_.base) {
-        // Written so that no sum can wrap: an ELF address may be near 2^64.
-        if (address > kImageSize || bytes.size() > kImageSize - address) {
+        if (end > kImageSize) {
             return false;
         }
         StoreInImage(static_cast<std::uint32_t>(address), bytes);
         return true;
     }
-    // Bytes that would run past 2^64 are outside any window: the end is
-    // capped so that it cannot wrap.
-    const std::uint64_t end = address + std::min<std::uint64_t>(bytes.size(), UINT64_MAX - address);
     // The part inside the window is stored, the rest only noted: the load
     // fails either way, and the dump then shows what did fit.
     const std::uint64_t low = *window_.base;
@@ -136,6 +170,24 @@ bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> byt
                                    static_cast<std::size_t>(last - first)));
     }
     return true;
+}
+
+void ImageWriter::NoteData(std::uint64_t first, std::uint64_t size) noexcept {
+    const std::uint64_t end = first + std::min(size, UINT64_MAX - first);
+    if (first >= end) {
+        return;
+    }
+    fileLowest_ = fileAny_ ? std::min(fileLowest_, first) : first;
+    fileHighestEnd_ = fileAny_ ? std::max(fileHighestEnd_, end) : end;
+    fileAny_ = true;
+}
+
+PastEndFinding ImageWriter::FileSpan(std::uint32_t size) const noexcept {
+    if (!fileAny_) {
+        return {};
+    }
+    return {true, fileLowest_, fileHighestEnd_ - 1,
+            FittingBase(fileLowest_, fileHighestEnd_, size)};
 }
 
 void ImageWriter::NoteOutside(std::uint64_t first, std::uint64_t end) noexcept {
@@ -196,12 +248,8 @@ AboveEpromFinding ImageWriter::AboveEprom(std::uint32_t capacity) const noexcept
     while (!written_[found.first]) {
         ++found.first;
     }
-    // EPROM sizes are powers of two, so the rounding is a mask.
-    const std::uint32_t aligned = lowest_ & ~(capacity - 1);
-    if (highestEnd_ - aligned <= capacity) {
-        found.fittingBase = aligned;
-    } else if (highestEnd_ - lowest_ <= capacity) {
-        found.fittingBase = lowest_;
+    if (const auto base = FittingBase(lowest_, highestEnd_, capacity)) {
+        found.fittingBase = static_cast<std::uint32_t>(*base);
     }
     return found;
 }
@@ -260,6 +308,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
             result.badLine = lineNo;
         } else if (step == RecordStep::PastEnd) {
             result.code = RECORD_PAST_END;
+            ReadDataSpan(input, parser, image, got);
         }
         result.ended = step == RecordStep::End || step == RecordStep::SoftEnd;
         if (step != RecordStep::Next) {
@@ -267,6 +316,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
         }
     }
 
+    result.counted = !result.ended && parser.DataCounted();
     FinishImageLoad(image, record, result);
     return result;
 }
@@ -276,6 +326,9 @@ void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult
     result.overlap = image.Overlap();
     result.aboveEprom = image.AboveEprom(ImageCapacity(record));
     result.outside = image.Outside();
+    if (result.code == RECORD_PAST_END) {
+        result.pastEnd = image.FileSpan(LoadWindowFor(record).size);
+    }
     if (result.code != RECORD_NO_DATA) {
         return;
     }

@@ -43,6 +43,13 @@ struct OverlapFinding {
     std::vector<AddressRange> runs{}; // all of them as gap-free runs, in address order
 };
 
+// A base address that maps the file addresses [lowest, highestEnd) into an
+// EPROM of capacity bytes (a power of two): lowest rounded down to a
+// multiple of the capacity (where the CPU's address decoder puts a ROM) when
+// that holds all of them, else lowest itself; empty when they span more.
+[[nodiscard]] std::optional<std::uint64_t>
+FittingBase(std::uint64_t lowest, std::uint64_t highestEnd, std::uint64_t capacity) noexcept;
+
 // Written bytes above the EPROM's last address (ImageCapacity - 1). They load
 // and are sent; how the box maps a smaller EPROM into its SRAM is not known,
 // so the user is told rather than refused.
@@ -50,11 +57,20 @@ struct AboveEpromFinding {
     bool any = false;
     std::uint32_t first = 0; // lowest written address above the EPROM
     std::uint32_t last = 0;  // highest written address
-    // A base address that puts every written byte into the EPROM: the
-    // lowest address rounded down to a multiple of the capacity (where the
-    // CPU's address decoder puts a ROM) when that holds all of them, else the
-    // lowest address itself; empty when the data spans more than the EPROM.
+    // A base address that puts every written byte into the EPROM
+    // (FittingBase); empty when the data spans more than the EPROM.
     std::optional<std::uint32_t> fittingBase;
+};
+
+// A load that stopped at data past 0xFFFF (RECORD_PAST_END): the file
+// addresses of all the file's data, that of the records after the one that
+// stopped reading included (read for this only; none of it is stored), and
+// the base (FittingBase) that would map them to the EPROM.
+struct PastEndFinding {
+    bool any = false;
+    std::uint64_t first = 0; // lowest file address of the data
+    std::uint64_t last = 0;  // highest file address of the data
+    std::optional<std::uint64_t> fittingBase;
 };
 
 // What is wrong with a file that a reader refused, for the line that tells
@@ -119,11 +135,14 @@ struct LoadWindow {
 struct RecordLoadResult {
     std::uint32_t code = RECORD_NO_DATA;
     std::uint32_t badLine = 0;
-    LoadFault fault{};  // RECORD_BAD_RECORD: why; RECORD_NO_DATA: why, where a reader knows
-    bool ended = false; // the end record (HEX: or a data record without bytes) was read
+    LoadFault fault{};    // RECORD_BAD_RECORD: why; RECORD_NO_DATA: why, where a reader knows
+    bool ended = false;   // the end record (HEX: or a data record without bytes) was read
+    bool counted = false; // no end record, but no data after a count record that matched
+                          // (RecordParser::DataCounted): nothing of the data is missing
     OverlapFinding overlap{};
     AboveEpromFinding aboveEprom{};
     OutsideFinding outside{};
+    PastEndFinding pastEnd{};
 };
 
 // Longest record line of either format: an Intel HEX record of 255 data bytes
@@ -204,6 +223,19 @@ class ImageWriter {
     // The bytes the window left out.
     [[nodiscard]] OutsideFinding Outside() const noexcept { return outside_; }
 
+    // From now on Store stores nothing and only notes the file addresses it
+    // is given (NoteData; always true): what a load reads after data past the
+    // image's end, to tell where the whole file's data lies.
+    void StopStoring() noexcept { storing_ = false; }
+
+    // Notes size bytes at a file address for FileSpan without storing them;
+    // Store notes what it is given itself.
+    void NoteData(std::uint64_t address, std::uint64_t size) noexcept;
+
+    // The file addresses of every byte given to Store or NoteData, and the
+    // base that maps them into a window of size bytes; none before the first.
+    [[nodiscard]] PastEndFinding FileSpan(std::uint32_t size) const noexcept;
+
     // Sets StartAddress (lowest address written), ByteCount (the span up to
     // the highest end address) and Crc16 (of the buffer over that span); all
     // 0 when nothing was stored.
@@ -218,6 +250,10 @@ class ImageWriter {
     ImageSpan buffer_;
     LoadWindow window_;
     OutsideFinding outside_{};
+    bool storing_ = true;
+    bool fileAny_ = false;
+    std::uint64_t fileLowest_ = 0;
+    std::uint64_t fileHighestEnd_ = 0;
     bool any_ = false;
     std::uint32_t lowest_ = 0;
     std::uint32_t highestEnd_ = 0;
@@ -254,6 +290,11 @@ class RecordParser {
     // True for a line whose type and length make it a data record with at
     // least one data byte, whether or not the rest of it is well-formed.
     [[nodiscard]] virtual bool StartsDataRecord(std::string_view line) const noexcept = 0;
+
+    // True when no data record came after a record that counted all the
+    // data records before it (an S-record count record): a file cut after
+    // it lost no data. A format without such a record: false.
+    [[nodiscard]] virtual bool DataCounted() const noexcept { return false; }
 };
 
 // The start of every load: Crc16 0 and the EPROM fields from epromItemIndex.
@@ -264,6 +305,7 @@ void BeginLoad(sMemory& record, int epromItemIndex) noexcept;
 // that stopped for no fault (code RECORD_NO_DATA) then gets RECORD_OUTSIDE_BASE
 // when the window left data out, else RECORD_NO_DATA when nothing was stored,
 // else RECORD_OVER_CAPACITY or RECORD_OK by comparing ByteCount with ImageCapacity.
+// RECORD_PAST_END gets the file's data span (PastEndFinding).
 void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult& result) noexcept;
 
 // The load both record readers run on the file named by record.FileNameBuf().
@@ -271,7 +313,10 @@ void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex first; the file's
 // addresses go through record's LoadWindowFor. Then gives
 // each line that is not blank to parser, counting lines from 1, until the
-// parser stops reading, end of file, a bad line or data past the end. A line
+// parser stops reading, end of file, a bad line or data past the end. After
+// data past the end the rest of the file is still read, storing nothing, up to
+// its end record, end of file or a bad line, for the span of its data
+// (PastEndFinding); the code stays RECORD_PAST_END. A line
 // longer than kMaxRecordLineChars is bad unless its rest is record trailer
 // text. After an End the rest of the file is read for a data record
 // (StartsDataRecord): the first is RECORD_BAD_RECORD (DataAfterEnd), since its

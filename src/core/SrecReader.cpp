@@ -129,6 +129,7 @@ class SrecParser final : public RecordParser {
             break;
         }
         ++dataRecords_;
+        counted_ = false;
         const std::span<const std::uint8_t> data(bytes_.data() + addressBytes,
                                                  byteCount - addressBytes - 1);
         if (!data.empty() && !image.Store(AddressOf(addressBytes), data)) {
@@ -138,6 +139,8 @@ class SrecParser final : public RecordParser {
     }
 
     bool StartsRecord(std::string_view line) const noexcept override { return TypeOf(line) >= 0; }
+
+    bool DataCounted() const noexcept override { return counted_; }
 
     bool StartsDataRecord(std::string_view line) const noexcept override {
         const int type = TypeOf(line);
@@ -149,8 +152,9 @@ class SrecParser final : public RecordParser {
   private:
     // A count record must say how many data records came before it: one
     // that says more tells of a lost line, and the image would lack its data.
-    RecordStep TakeCount(std::uint64_t said, LoadFault& fault) const noexcept {
+    RecordStep TakeCount(std::uint64_t said, LoadFault& fault) noexcept {
         if (said == dataRecords_) {
+            counted_ = true;
             return RecordStep::Next;
         }
         fault = {LoadFaultKind::RecordCount, said, 0, dataRecords_};
@@ -188,6 +192,7 @@ class SrecParser final : public RecordParser {
 
     std::array<std::uint8_t, 255> bytes_{}; // address, data and checksum of the current line
     std::uint64_t dataRecords_ = 0;         // S1, S2 and S3 records read so far
+    bool counted_ = false;                  // a count record matched, no data record since
 };
 
 } // namespace

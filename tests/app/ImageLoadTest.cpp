@@ -68,6 +68,38 @@ TEST_F(ImageLoad, GoodHexFile) {
     EXPECT_EQ(record.ImageNo, 2U);
 }
 
+// What the window shows in its memo: the same warnings as the command
+// line, with the hint for data past 0xFFFF naming the window's field; the
+// warnings are also apart, for a front end that hides the memo lines.
+TEST_F(ImageLoad, WarningsAndTheHintNameTheWindowsField) {
+    LoadOptions options;
+    options.baseName = "Base address";
+    options.epromItemIndex = 0; // a 2716
+    const std::string cut = dir.File("cut.hex");
+    test::WriteText(cut, ":0400000001020304F2\n:0408000001020304EA\n"); // 0x0000..0x0803, no end
+    const LoadReport cutReport = Load(cut, options);
+    const Strings warnings{
+        "Warning: 2052 bytes do not fit the 2716's 2048",
+        "Warning: data at 0x0800-0x0803 lies above the 2716's last address 0x07FF",
+        "Warning: cut.hex has no end record: it may be cut short",
+    };
+    EXPECT_EQ(cutReport.warnings, warnings);
+    EXPECT_EQ(Strings(cutReport.lines.end() - 3, cutReport.lines.end()), warnings);
+
+    // 0xFC0000..0xFC0003 (linear base 0x00FC), whole.
+    const std::string high = dir.File("high.hex");
+    test::WriteText(high, ":0200000400FCFE\n:0400000001020304F2\n:00000001FF\n");
+    const LoadReport highReport = Load(high, options);
+    EXPECT_EQ(highReport.outcome, LoadOutcome::PastEnd);
+    EXPECT_TRUE(highReport.warnings.empty());
+    EXPECT_EQ(highReport.lines.back(),
+              "Data at 0xFC0000-0xFC0003 reaches past 0xFFFF (Base address 0xFC0000 maps it to "
+              "the EPROM)");
+    EXPECT_EQ(LoadProblemText(highReport, high),
+              "high.hex: a record reaches past 0xFFFF (Base address 0xFC0000 maps it to the "
+              "EPROM); reading stopped there");
+}
+
 TEST_F(ImageLoad, HexFileThatDoesNotOpen) {
     record.ByteCount = 77;
     const std::string path = dir.File("gone.HEX");

@@ -17,6 +17,12 @@ class CliFixture : public testing::Test {
                           ShellQuote(MARBEK_CLI) + " " + args);
     }
 
+    // Runs marbek-cli with environment assignments ("NAME=VALUE ...") in front.
+    [[nodiscard]] ProcessResult CliWithEnv(const std::string& env, const std::string& args) const {
+        return RunCommand("cd " + ShellQuote(dir.Path().string()) + " && env " + env + " " +
+                          ShellQuote(MARBEK_CLI) + " " + args);
+    }
+
     // Writes text to a file of the directory; returns its full path.
     std::string Write(const std::string& name, const std::string& text) const {
         const std::string path = dir.File(name);

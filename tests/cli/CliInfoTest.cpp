@@ -109,13 +109,14 @@ TEST_F(CliInfoHexWithGaps, OverCapacityStillPrintsTheInfo) {
     const auto run = Cli("info --type 2764 " + ShellQuote(hex));
     EXPECT_EQ(run.exitCode, 1);
     const Strings lines = test::Lines(run.out);
-    ASSERT_EQ(lines.size(), 11U) << run.out;
+    ASSERT_EQ(lines.size(), 12U) << run.out;
     EXPECT_EQ(lines[1], "result 1");
-    EXPECT_EQ(lines[4], "Warning: data at 0x8000-0x800F lies above the 2764's last address 0x1FFF");
-    EXPECT_EQ(lines[8], "Range: 0x8000-0x800F (16 bytes)");
+    EXPECT_EQ(lines[4], "Warning: 32720 bytes do not fit the 2764's 8192");
+    EXPECT_EQ(lines[5], "Warning: data at 0x8000-0x800F lies above the 2764's last address 0x1FFF");
+    EXPECT_EQ(lines[9], "Range: 0x8000-0x800F (16 bytes)");
     const Strings sums = PythonSums(image, {{0x0040, 0x800F}, {0, 0x1FFF}});
-    EXPECT_EQ(lines[9], "Send span 0x0040-0x800F (32720 bytes): " + sums[0]);
-    EXPECT_EQ(lines[10], "Capacity 2764 0x0000-0x1FFF (8192 bytes): " + sums[1]);
+    EXPECT_EQ(lines[10], "Send span 0x0040-0x800F (32720 bytes): " + sums[0]);
+    EXPECT_EQ(lines[11], "Capacity 2764 0x0000-0x1FFF (8192 bytes): " + sums[1]);
 }
 
 TEST_F(CliInfoHexWithGaps, SrecordOfTheSameDataGivesTheSameInfo) {

@@ -17,13 +17,6 @@ using Strings = std::vector<std::string>;
 
 class CliOutput : public test::CliFixture {
   protected:
-    // Runs marbek-cli with environment assignments ("NAME=VALUE ...") in front.
-    [[nodiscard]] test::ProcessResult CliWithEnv(const std::string& env,
-                                                 const std::string& args) const {
-        return test::RunCommand("cd " + ShellQuote(dir.Path().string()) + " && env " + env + " " +
-                                ShellQuote(MARBEK_CLI) + " " + args);
-    }
-
     [[nodiscard]] std::string Demo() const {
         return ShellQuote(std::string(MARBEK_EXAMPLES) + "/demo.hex");
     }
@@ -144,7 +137,8 @@ TEST_F(CliOutput, PortAndTypeFromTheEnvironmentAndOptionsWin) {
     const auto badType = CliWithEnv("MARBEK_TYPE=1234", "load " + Demo());
     EXPECT_EQ(badType.exitCode, 2);
     EXPECT_EQ(LastLine(badType.err), "marbek-cli: MARBEK_TYPE: '1234' is not an EPROM type "
-                                     "(2716, 2732, 2764, 27128, 27256, 27512)");
+                                     "(2716, 2732, 2764, 27128, 27256, 27512, or as CMOS parts "
+                                     "are marked: 27C16 to 27C512)");
     const auto badPort = CliWithEnv("MARBEK_PORT=socket://nowhere", "test");
     EXPECT_EQ(badPort.exitCode, 2);
     EXPECT_EQ(LastLine(badPort.err).rfind("marbek-cli: MARBEK_PORT: 'socket://nowhere' is ", 0), 0U)

@@ -103,6 +103,29 @@ TEST_P(BasedPeerFile, DataBelowTheBaseFailsTheLoad) {
     EXPECT_EQ(record.ByteCount, 0x2000U);
 }
 
+// A 68000 ROM at 0xFC0000 loaded without a base: reading stops at its first
+// record (result 2), yet the whole file is read for where its data lies, so
+// that the line can name the base that maps it to the EPROM; with that base
+// it loads.
+TEST_P(BasedPeerFile, PastTheImageTheSpanNamesTheBase) {
+    constexpr int k27256 = 4;
+    const Bytes source = test::RandomBytes(10, 8192);
+    const std::string rom = Make(source, 0xFC0000);
+    sMemory record;
+    Bytes buffer(kImageSize, kErasedByte);
+    const auto past = Load(rom, std::nullopt, record, buffer, k27256);
+    EXPECT_EQ(past.code, RECORD_PAST_END);
+    ASSERT_TRUE(past.pastEnd.any);
+    EXPECT_EQ(past.pastEnd.first, 0xFC0000U);
+    EXPECT_EQ(past.pastEnd.last, 0xFC1FFFU);
+    EXPECT_EQ(past.pastEnd.fittingBase, 0xFC0000U);
+    EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte)) << "nothing past the first record is stored";
+
+    const auto based = Load(rom, *past.pastEnd.fittingBase, record, buffer, k27256);
+    EXPECT_EQ(based.code, RECORD_OK);
+    EXPECT_EQ(record.Crc16, Crc16Of(source));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, BasedPeerFile,
     testing::Values(PeerFormat{"IntelHex", "-intel", LoadHexFile},

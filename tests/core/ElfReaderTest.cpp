@@ -72,6 +72,31 @@ INSTANTIATE_TEST_SUITE_P(Formats, LinkedElf,
                              return name;
                          });
 
+// A 68000-style ROM linked at 0xFC0000: past the image without a base, and
+// the segments after the first are read for where the data lies only.
+TEST_F(ElfReader, PastTheImageTheSpanNamesTheBase) {
+    const std::string elf = dir.File("high.elf");
+    ASSERT_EQ(
+        test::LinkElf(dir, test::RandomBytes(21, 4096), 0xFC0000, 0xFC0000, 0, "elf32-big", elf),
+        "");
+    Name(elf);
+    const RecordLoadResult result = LoadElfFile(Image(), record, 4); // a 27256
+    EXPECT_EQ(result.code, RECORD_PAST_END);
+    ASSERT_TRUE(result.pastEnd.any);
+    EXPECT_EQ(result.pastEnd.first, 0xFC0000U);
+    EXPECT_EQ(result.pastEnd.last, 0xFC0FFFU);
+    EXPECT_EQ(result.pastEnd.fittingBase, 0xFC0000U);
+
+    ElfLayout two;
+    two.segments = {{1, kElfPayloadAt, 0x20000, 16, 16, 0}, {1, kElfPayloadAt, 0x23000, 16, 16, 0}};
+    two.payload = Counting(16);
+    const RecordLoadResult both = LoadBytes(MakeElf(two), 4);
+    EXPECT_EQ(both.code, RECORD_PAST_END);
+    EXPECT_EQ(both.pastEnd.first, 0x20000U);
+    EXPECT_EQ(both.pastEnd.last, 0x2300FU);
+    EXPECT_EQ(both.pastEnd.fittingBase, 0x20000U);
+}
+
 TEST_F(ElfReader, ObjectFileHasNoLoadableSegment) {
     const std::string blob = dir.File("blob.bin");
     const std::string object = dir.File("blob.o");

@@ -3,6 +3,8 @@
 #include "core/Memory.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
 
 namespace marbek {
 namespace {
@@ -43,6 +45,19 @@ TEST(EpromTypes, NamesMapToBoxItemsInOrder) {
     }
     EXPECT_FALSE(EpromIndexForName("2708").has_value());
     EXPECT_FALSE(EpromIndexForName("").has_value());
+}
+
+// CMOS parts are marked with a C after the 27: 27C256 is a 27256.
+TEST(EpromTypes, NamesAsChipsAreMarked) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"27C16", 0},   {"27C32", 1},   {"27C64", 2},    {"27C128", 3},
+        {"27C256", 4},  {"27C512", 5},  {"27c256", 4},   {"27C2708", std::nullopt},
+        {"27C", {}},    {"2C7256", {}}, {"27CC256", {}}, {"27X256", {}},
+        {"28C256", {}}, {"27C257", {}}, {"27C2560", {}}, {"C27256", {}},
+    };
+    for (const auto& [name, index] : cases) {
+        EXPECT_EQ(EpromIndexForName(name), index) << name;
+    }
 }
 
 } // namespace

@@ -354,6 +354,48 @@ TEST_F(HexReader, BaseAboveTheImageGivesResult2) {
     EXPECT_EQ(buffer, Bytes(kImageSize, 0xFF));
 }
 
+// In a segment (type 02) a record's address wraps within the segment's
+// 64 KB, as the format has it and srec_cat reads it: F000:FFF8 with 16 bytes
+// puts bytes 8 to 15 at 0xF0000, never at 0x100000. A linear base (type 04)
+// does not wrap.
+TEST_F(HexReader, SegmentRecordsWrapWithinTheirSegment) {
+    const std::string wrapping =
+        Join({Rec(HEX_SEGMENT_BASE, 0, {0xF0, 0x00}), Data(0xFFF8, Counting(16)), kEnd});
+    record.BaseAddress = 0xF0000;
+    EXPECT_EQ(LoadText(wrapping).code, RECORD_OK);
+    EXPECT_EQ(At(0xFFF8, 8), Counting(8));
+    EXPECT_EQ(At(0x0000, 8), Counting(8, 8));
+    EXPECT_EQ(record.ByteCount, kImageSize);
+
+    // srec_cat reads the file the same way: its linear rewrite loads alike.
+    const std::string linear = dir.File("linear.hex");
+    const auto made = test::RunCommand("srec_cat " + test::ShellQuote(dir.File("image.hex")) +
+                                       " -intel -o " + test::ShellQuote(linear) + " -intel");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const Bytes wrapped = buffer;
+    std::fill(buffer.begin(), buffer.end(), kErasedByte);
+    EXPECT_EQ(LoadPath(linear).code, RECORD_OK);
+    EXPECT_EQ(buffer, wrapped);
+
+    // A 2716 at 0xFFFF8 holds the first 8 bytes only: the rest lies at 0xF0000.
+    record.BaseAddress = 0xFFFF8;
+    const RecordLoadResult onA2716 = LoadText(wrapping, 0);
+    EXPECT_EQ(onA2716.code, RECORD_OUTSIDE_BASE);
+    EXPECT_EQ(onA2716.outside.first, 0xF0000U);
+    EXPECT_EQ(onA2716.outside.last, 0xF0007U);
+
+    // Segment 0 without a base wraps to address 0; a linear base runs on past 0xFFFF.
+    record.BaseAddress.reset();
+    std::fill(buffer.begin(), buffer.end(), kErasedByte);
+    EXPECT_EQ(
+        LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0, 0}), Data(0xFFF8, Counting(16)), kEnd})).code,
+        RECORD_OK);
+    EXPECT_EQ(At(0x0000, 8), Counting(8, 8));
+    EXPECT_EQ(
+        LoadText(Join({Rec(HEX_LINEAR_BASE, 0, {0, 0}), Data(0xFFF8, Counting(16)), kEnd})).code,
+        RECORD_PAST_END);
+}
+
 TEST_F(HexReader, CapacityComparesTheSpan) {
     struct Case {
         int index;

@@ -316,6 +316,8 @@ TEST_P(WatchRecordFile, SendsNothingBeforeTheEndRecord) {
     const auto lines = ReadUnsentLoad(" has no end record yet: not sent");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "result 3"), lines.end())
         << "the first part alone must load well";
+    EXPECT_EQ(watcher->ReadLine(20000),
+              "Warning: " + FileName() + " has no end record: it may be cut short");
     {
         std::ofstream out(file, std::ios::app | std::ios::binary);
         out << text.substr(cut);

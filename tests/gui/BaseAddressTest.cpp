@@ -95,6 +95,27 @@ TEST_F(BaseAddressField, WarningAndRefusalNameTheField) {
                                                  "base 0xF000 (0xF000-0x10FFF)"));
 }
 
+// The memo warns of a file cut short as the command line does, and data past
+// 0xFFFF names the field's base that maps it to the EPROM.
+TEST_F(BaseAddressField, CutFileAndDataPastTheImageInTheMemo) {
+    WriteSettings(kSettings);
+    Start();
+    Click(form->MemoryRadioGroup->Button(1)); // no base
+    const std::string cut = dir.File("cut.hex");
+    WriteText(cut, HexRecord(0x0000, Counting(16)));
+    Open(cut);
+    EXPECT_EQ(MemoLines().at(1), QStringLiteral("result 3"));
+    EXPECT_EQ(MemoLines().last(),
+              QStringLiteral("Warning: cut.hex has no end record: it may be cut short"));
+
+    const std::string high = dir.File("high.hex");
+    WriteText(high, ":0200000400FCFE\n" + HexRecord(0x0000, Counting(16)) + kHexEnd);
+    Open(high);
+    EXPECT_EQ(MemoLines().at(1), QStringLiteral("result 2"));
+    EXPECT_EQ(MemoLines().last(), QStringLiteral("Data at 0xFC0000-0xFC000F reaches past 0xFFFF "
+                                                 "(Base address 0xFC0000 maps it to the EPROM)"));
+}
+
 TEST_F(BaseAddressField, TextThatIsNoAddressIsRefusedForRecordFiles) {
     WriteSettings(kSettings);
     Start();

@@ -34,8 +34,9 @@ void PrintTo(const PtyCase& c, std::ostream* out) {
 }
 
 // The programs that hold path open, by their executable.
-std::set<fs::path> HoldersOf(const std::string& path) {
-    std::set<fs::path> holders;
+// The processes that hold path open, by process id.
+std::set<pid_t> HoldersOf(const std::string& path) {
+    std::set<pid_t> holders;
     std::error_code error;
     for (const auto& process : fs::directory_iterator("/proc", error)) {
         const std::string pid = process.path().filename().string();
@@ -44,7 +45,7 @@ std::set<fs::path> HoldersOf(const std::string& path) {
         }
         for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
             if (fs::read_symlink(fd.path(), error) == path) {
-                holders.insert(fs::read_symlink(process.path() / "exe", error));
+                holders.insert(static_cast<pid_t>(std::stol(pid)));
             }
         }
     }
@@ -116,11 +117,13 @@ TEST_P(PtyFaults, ShowTheStatusLineCloseTheDeviceAndFail) {
     ASSERT_LE(log.size(), lines.size());
     EXPECT_EQ(log, Strings(lines.end() - static_cast<std::ptrdiff_t>(log.size()), lines.end()));
 
-    // No command is left holding the device. Who else holds it is not the
-    // question: after a hang-up the box has given the pseudo-terminal back,
-    // and whoever asks for one next (another test) gets the same path.
-    for (const fs::path& holder : HoldersOf(device)) {
-        EXPECT_NE(holder, fs::canonical(MARBEK_CLI)) << device << " still held";
+    // Nobody but the box itself holds the device now. Only while the box
+    // still holds it is the path this test's pseudo-terminal: after a
+    // hang-up the box has given it back, and whoever asks for one next
+    // (another test running beside this one) gets the same path.
+    const std::set<pid_t> holders = HoldersOf(device);
+    if (holders.contains(box.Pid())) {
+        EXPECT_EQ(holders, std::set<pid_t>{box.Pid()}) << device << " still held";
     }
     EXPECT_EQ(box.Stop(SIGTERM), 0);
 }

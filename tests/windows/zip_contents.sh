@@ -3,7 +3,8 @@
 # and the licence texts of everything linked into them (the MinGW-w64
 # runtime and winpthreads, the GCC runtime, SimpleIni, CLI11; Qt where the
 # window is in it, with marbek.exe's source for relinking), each the text of
-# the Debian package that built it, and the Windows README. Skips (77) where
+# the Debian package that built it, a Windows README that describes that zip
+# and the manual pages of its programs as text. Skips (77) where
 # the zip was not built.
 # Usage: zip_contents.sh ZIP_FOLDER (the zip with the window is checked
 # where it was built, else the command line's)
@@ -25,11 +26,30 @@ fail() {
   exit 1
 }
 
-for file in marbek-cli.exe README-windows.txt CHANGELOG.md LICENSE THIRD-PARTY.txt; do
+for file in marbek-cli.exe README-windows.txt marbek-cli.txt CHANGELOG.md LICENSE THIRD-PARTY.txt; do
   [ -f "$top/$file" ] || fail "$file is not in the zip"
 done
 [ -e "$top/README.md" ] && fail "the zip carries the Linux README"
 grep -q $'^# .*Windows\r$' "$top/README-windows.txt" || fail "README-windows.txt is not the Windows README with CR LF line ends"
+# The command line's reference: its manual page as plain text, CR LF, no
+# overstriking, every option there.
+grep -q $'^MARBEK-CLI(1) .*\r$' "$top/marbek-cli.txt" || fail "marbek-cli.txt is not the manual page as text with CR LF line ends"
+grep -q $'\b' "$top/marbek-cli.txt" && fail "marbek-cli.txt holds backspaces (overstriking)"
+for option in --type --base --watch --quiet 'EXIT STATUS'; do
+  grep -q -- "$option" "$top/marbek-cli.txt" || fail "marbek-cli.txt does not say $option"
+done
+# Each README describes its own zip: the command line's names no window to
+# start, and names its reference.
+readme_cli=README-windows.txt
+[ "$name" = marbek-windows-x86_64 ] && readme_cli=README-cli.txt
+[ -f "$top/$readme_cli" ] || fail "$readme_cli is not in the zip"
+grep -q 'marbek-cli.txt' "$top/$readme_cli" || fail "$readme_cli does not name marbek-cli.txt"
+if [ "$name" = marbek-cli-windows-x86_64 ]; then
+  grep -qi 'double-click\|Start `marbek.exe`' "$top/README-windows.txt" &&
+    fail "README-windows.txt of the command line's zip tells the user to start marbek.exe, which it does not hold"
+  grep -q 'marbek-cli-windows-x86_64.zip' "$top/README-windows.txt" ||
+    fail "README-windows.txt does not name the zip it describes"
+fi
 licences=$(cat <<'LIST'
 mingw-w64.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright
 gcc-runtime.txt /usr/share/doc/gcc-mingw-w64-base/copyright
@@ -40,6 +60,7 @@ LIST
 )
 if [ "$name" = marbek-windows-x86_64 ]; then
   [ -f "$top/marbek.exe" ] || fail "marbek.exe is not in the zip"
+  grep -q $'^MARBEK(1) .*\r$' "$top/marbek.txt" || fail "marbek.txt, the window's manual page as text, is not in the zip"
   # The source that lets a user relink marbek.exe with another Qt.
   tar -tzf "$top/marbek-source.tar.gz" >"$scratch/source-files"
   grep -qx 'marbek-source/src/gui/Orba_boot.cpp' "$scratch/source-files" ||
