@@ -5,6 +5,7 @@
 #include "core/EpromTypes.h"
 #include "core/ImageLanes.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace marbek {
@@ -100,6 +101,12 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
     const LoadReport zeroReport = LoadImageFile(
         path, ImageSlot{zeroRecord, ImageSpan(zeroBuffer.data(), kImageSize), record.ImageNo},
         keepFill);
+    // The checksum that load wrote counts its gaps as 0x00; the image holds
+    // the one over the gaps as they are, and its bytes are written ones.
+    if (report.checksum) {
+        const ChecksumSpec& spec = report.checksum->spec;
+        std::copy_n(buffer.begin() + spec.address, spec.width, zeroBuffer.begin() + spec.address);
+    }
     const ConstImageSpan zeroFilled(zeroBuffer.data(), kImageSize);
 
     const bool sameContent =

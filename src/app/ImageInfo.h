@@ -70,6 +70,7 @@ struct ImageInfo {
 // fill). The capacity is that of options.epromItemIndex (0 bytes for none)
 // times options.lanes. With lane, everything describes that lane of the
 // image (DealLane) and the capacity is one EPROM's.
+// A checksum the load wrote (report.checksum) counts as bytes the file wrote.
 // Leaves the record and the buffer as they are.
 [[nodiscard]] ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                                      const LoadReport& report, const sMemory& record,

@@ -2,6 +2,8 @@
 
 #include "ReaderChoice.h"
 #include "core/AddressRange.h"
+#include "core/Checksum.h"
+#include "core/EpromTypes.h"
 #include "core/Memory.h"
 #include "core/RecordFile.h"
 
@@ -30,6 +32,9 @@ enum class LoadOutcome {
     NotOpened,    // the file does not open (4)
     BadRecord,    // a line before the end record does not parse (record file 6)
 };
+
+// The EPROMs an image fills, for a line: "2764", or "2 x 2764" when dealt to two.
+[[nodiscard]] std::string EpromName(const EpromType& type, std::uint32_t lanes);
 
 // The file name without its directory.
 [[nodiscard]] std::string FileNamePart(std::string_view path);
@@ -63,6 +68,8 @@ struct LoadOptions {
     std::uint32_t lanes = 1; // EPROMs the image is dealt to (sMemory::Lanes)
     // How the lines name the base option: "--base", or the window's field.
     std::string baseName = "--base";
+    // The checksum to write into the image once loaded (ImageChecksum.h); empty: none.
+    std::optional<ChecksumSpec> checksum;
 };
 
 // What one open or reload did, for a front end to show.
@@ -81,6 +88,7 @@ struct LoadReport {
     // runs in address order; the last value written is in the buffer.
     std::vector<AddressRange> overlaps;
     std::string outside; // with a base: the data it left outside, as a phrase ("data at ...")
+    std::optional<WrittenChecksum> checksum; // the checksum the load wrote into the image
 
     // A good load: the span fits the EPROM.
     [[nodiscard]] bool Loaded() const noexcept { return outcome == LoadOutcome::Good; }
@@ -108,9 +116,11 @@ struct LoadReport {
 // "File not Open", "Bad record in line N" (an ELF file: "Bad ELF file: " and
 // what is wrong), "CRC16: 0x" and "Bytes loaded: " lines, then a warning line each for bytes a
 // record file writes twice with different values, for data above the EPROM's last address (naming
-// the base that would map it to the EPROM) and for the data a base address left outside. The
-// record takes the options' base and lanes. The image number is set unless the offset text was not
-// a number, in which case the load stops with `error` set.
+// the base that would map it to the EPROM) and for the data a base address left outside. A load
+// worth sending then gets the options' checksum (WriteImageChecksum), its line after the summary
+// lines. The record takes the options' base and lanes. The image number is set unless the offset
+// text was not a number or the checksum does not fit the EPROM (ChecksumProblem), in which case
+// the load stops with `error` set; the checksum's stops it before anything is read.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);
 

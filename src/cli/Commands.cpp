@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "ChecksumOption.h"
+
 #include <utility>
 
 namespace marbek::cli {
@@ -16,6 +18,7 @@ void Commands::ApplyEnvironment() {
     for (const auto& [command, args] : loads) {
         if (command->parsed()) {
             ApplyTypeVariable(*command, *args);
+            CheckChecksumOption(*args); // against the type just made final
         }
     }
     const std::pair<CLI::App*, PortArgs*> ports[] = {{testCmd_, &test_},

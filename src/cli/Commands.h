@@ -16,7 +16,8 @@ class Commands {
 
     // After parsing: the defaults from the environment (MARBEK_PORT,
     // MARBEK_TYPE) for what the chosen command was not given. Throws
-    // CLI::ValidationError for a value that the option would refuse.
+    // CLI::ValidationError for a value that the option would refuse, and for
+    // a --checksum that does not fit the EPROM type so made final.
     void ApplyEnvironment();
 
     // After parsing: runs the chosen command; returns its exit status.

@@ -1,5 +1,6 @@
 #include "LoadCommand.h"
 
+#include "ChecksumOption.h"
 #include "DumpLine.h"
 #include "LaneLines.h"
 #include "core/EpromTypes.h"
@@ -80,6 +81,7 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
                     "read FILE as this format, whatever its name and content")
         ->check(CLI::IsMember(ReaderNames()));
     AddBaseAndSplitOptions(command, args.address);
+    AddChecksumOption(command, args);
     // Record files carry their own addresses: an offset given with one would
     // be silently ignored, and the user believe the image moved.
     command.callback([&args, offset] {
@@ -130,6 +132,7 @@ LoadOptions LoadOptionsFor(const LoadArgs& args) {
     options.format = ReaderForName(args.format);
     options.base = args.address.base;
     options.lanes = args.address.split;
+    options.checksum = args.checksum;
     return options;
 }
 
