@@ -3,6 +3,7 @@
 #include "core/Crc16.h"
 #include "core/Digits.h"
 #include "core/EpromTypes.h"
+#include "core/PrintableText.h"
 
 #include <algorithm>
 
@@ -59,6 +60,12 @@ void SpanAtLeast(sMemory& record, ConstImageSpan buffer, std::uint32_t first, st
 }
 
 } // namespace
+
+std::string NotAChecksumText(std::string_view text) {
+    return "'" + PrintableText(text) +
+           "' is not a checksum: KIND@ADDR or KIND@ADDR:FROM-TO, KIND one of " +
+           ChecksumKindNames() + " (-le after a wider one for little-endian)";
+}
 
 std::string ChecksumProblem(const ChecksumSpec& spec, std::uint32_t capacity,
                             const std::string& eprom) {

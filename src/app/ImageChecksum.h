@@ -5,8 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace marbek {
+
+// Why a text is not a checksum (ParseChecksumText refused it), naming it
+// with its control characters escaped and saying the form.
+[[nodiscard]] std::string NotAChecksumText(std::string_view text);
 
 // What is wrong with writing spec into an EPROM image of capacity bytes, as
 // one phrase that names the checksum ("neg16@0x1FFF: its 2 bytes at 0x1FFF

@@ -3,7 +3,6 @@
 #include "LoadCommand.h"
 #include "app/ImageChecksum.h"
 #include "core/Checksum.h"
-#include "core/PrintableText.h"
 
 namespace marbek::cli {
 
@@ -14,12 +13,7 @@ void AddChecksumOption(CLI::App& command, LoadArgs& args) {
             [&args](const std::string& text) {
                 args.checksum = ParseChecksumText(text);
                 if (!args.checksum) {
-                    throw CLI::ValidationError(
-                        "--checksum", "'" + PrintableText(text) +
-                                          "' is not a checksum: KIND@ADDR or KIND@ADDR:FROM-TO, "
-                                          "KIND one of " +
-                                          ChecksumKindNames() +
-                                          " (-le after a wider one for little-endian)");
+                    throw CLI::ValidationError("--checksum", NotAChecksumText(text));
                 }
             },
             "write a checksum into the image after loading (after --base, before --split): "

@@ -316,7 +316,7 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
                         record->*field = ParseBase(*stored);
                     },
                     [&](std::optional<ChecksumSpec> sMemory::*field) {
-                        record->*field = ParseChecksumText(*stored);
+                        record->*field = ParseChecksumText(UnquoteName(*stored));
                     },
                 },
                 key.field);
