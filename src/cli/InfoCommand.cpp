@@ -30,6 +30,8 @@ constexpr const char* kInfoFooter =
     "With --split N --lane K, these lines describe lane K alone (bytes K, K+N, ...\n"
     "of the image, at lane addresses), after a line \"Lane K of N\", and the\n"
     "capacity is one EPROM's.\n"
+    "With --checksum, they describe the image with the checksum written (its\n"
+    "bytes among those written, the send span widened to cover its range).\n"
     "Exit status: 0 for a good load, 1 otherwise.";
 
 std::string Extent(std::uint64_t first, std::uint64_t size) {
