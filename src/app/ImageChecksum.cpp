@@ -104,9 +104,12 @@ std::string ChecksumProblem(const ChecksumSpec& spec, const LoadOptions& options
     return ChecksumProblem(spec, type.size * options.lanes, EpromName(type, options.lanes));
 }
 
+std::string ChecksumValueText(const WrittenChecksum& written) {
+    return ChecksumKindText(written.spec) + " " + ValueText(written.value, written.spec.width);
+}
+
 std::string ChecksumLine(const WrittenChecksum& written) {
-    return "Checksum " + ChecksumKindText(written.spec) + " " +
-           ValueText(written.value, written.spec.width) + " written at " +
+    return "Checksum " + ChecksumValueText(written) + " written at " +
            HexText(written.spec.address, 4) + " (over " + CoveredText(written) + ")";
 }
 

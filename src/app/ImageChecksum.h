@@ -23,6 +23,10 @@ namespace marbek {
 // The same for the EPROM a load with options fills (its type times its lanes).
 [[nodiscard]] std::string ChecksumProblem(const ChecksumSpec& spec, const LoadOptions& options);
 
+// A written checksum's kind and value, its value as wide as it is: "neg8 0x3A",
+// "sum16-le 0x1234".
+[[nodiscard]] std::string ChecksumValueText(const WrittenChecksum& written);
+
 // The load line of a written checksum: "Checksum neg8 0x3A written at 0x1FFF
 // (over 0x0000-0x1FFE)", the range without the checksum's own bytes.
 [[nodiscard]] std::string ChecksumLine(const WrittenChecksum& written);

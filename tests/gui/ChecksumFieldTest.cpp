@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 #include "core/Checksum.h"
 #include "core/Crc16.h"
+#include "core/Digits.h"
 #include "gui/EmuProgWinallg.h"
 #include "gui/EpromComboBox.h"
 #include "gui/RadioGroup.h"
@@ -12,6 +13,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -102,6 +104,10 @@ TEST_F(ChecksumField, LoadWritesItAndTheSendCarriesItToTheBox) {
         << MemoLines().join('\n').toStdString();
     EXPECT_EQ(Byte(1, 0x1FFF), 0xFE); // 0x55 + 0xAA + 8189 x 0xFF is 0x02
     EXPECT_EQ(Mem(1).ByteCount, k2764) << "the whole ROM goes out";
+    EXPECT_EQ(form->StatusLine->text(),
+              QStringLiteral("option.hex: checksum neg8 0xFE at 0x1FFF, 8192 bytes to send, "
+                             "CRC16 %1")
+                  .arg(QString::fromStdString(HexText(Mem(1).Crc16, 4))));
 
     Click(form->SendButton);
     ASSERT_TRUE(WaitForDialogue());
