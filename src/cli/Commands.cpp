@@ -18,7 +18,9 @@ void Commands::ApplyEnvironment() {
     for (const auto& [command, args] : loads) {
         if (command->parsed()) {
             ApplyTypeVariable(*command, *args);
-            CheckChecksumOption(*args); // against the type just made final
+            // Against the type just made final.
+            CheckAddressOptions(*args);
+            CheckChecksumOption(*args);
         }
     }
     const std::pair<CLI::App*, PortArgs*> ports[] = {{testCmd_, &test_},

@@ -90,7 +90,6 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
             throw CLI::ValidationError("--offset", "applies to binary files only, not to " +
                                                        ShownName(FileNamePart(args.file)));
         }
-        CheckAddressOptions(args);
     });
 }
 

@@ -60,7 +60,19 @@ TEST_F(CliChecksum, ThatCannotBeWrittenIsAUsageErrorNamingIt) {
     }
 }
 
+// MARBEK_TYPE stands in for --type in every check of the options.
 TEST_F(CliChecksum, TheEpromTypeOfTheEnvironmentIsTheOneItMustFit) {
+    const std::string cli = "cd " + ShellQuote(dir.Path().string()) + " && MARBEK_TYPE=2764 " +
+                            ShellQuote(MARBEK_CLI) + " load ";
+    const test::ProcessResult split = test::RunCommand(cli + "--split 4 " + ShellQuote(rom));
+    EXPECT_EQ(split.exitCode, 0) << split.err << "4 x 2764 are 32 KB";
+    const test::ProcessResult tooLarge =
+        test::RunCommand(cli + "--split 4 --type 27256 " + ShellQuote(rom));
+    EXPECT_EQ(tooLarge.exitCode, 2);
+    const test::ProcessResult fits =
+        test::RunCommand(cli + "--checksum sum16@0x7FFE --split 4 " + ShellQuote(rom));
+    EXPECT_EQ(fits.exitCode, 0) << fits.err;
+
     const test::ProcessResult run = test::RunCommand(
         "cd " + ShellQuote(dir.Path().string()) + " && MARBEK_TYPE=2716 " + ShellQuote(MARBEK_CLI) +
         " load --checksum neg8@0x1FFF " + ShellQuote(rom));
