@@ -364,6 +364,7 @@ LoadOptions TForm1::ReloadOptions(int imageNo) {
         options.epromItemIndex = EpromItemForType(record.EpromType).value_or(-1);
         options.offsetText = std::to_string(record.Offset);
     }
+    options.base = record.BaseAddress;
     options.checksum = record.Checksum;
     return options;
 }

@@ -82,6 +82,26 @@ TEST_F(ChecksumField, TextThatIsNoChecksumOrDoesNotFitLoadsNothing) {
     EXPECT_EQ(Byte(1, 0), 0xFF);
 }
 
+// A file followed on disk is reloaded with its image's options: the base
+// address and the checksum.
+TEST_F(ChecksumField, AChangedFileIsReloadedWithItsBaseAndChecksum) {
+    WriteSettings("[System]\nBox=0\n[Memory1]\nMem1EpromType=3\nMem1BaseAddress=0xE000\n"
+                  "Mem1Checksum=neg8@0x1FFF\n");
+    Start();
+    const std::string rom = dir.File("rom.hex");
+    WriteText(rom, HexRecord(0xE000, {0x55, 0xAA}) + kHexEnd);
+    Open(rom);
+    ASSERT_EQ(Byte(1, 0x1FFF), 0xFE);
+    WriteText(rom, HexRecord(0xE000, {0x55, 0xAA, 0x01}) + kHexEnd);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return MemoHas(QStringLiteral("rom.hex changed on disk: reloaded")); }, 5000))
+        << MemoLines().join('\n').toStdString();
+    EXPECT_EQ(Byte(1, 2), 0x01) << "at the EPROM's address from the base";
+    EXPECT_EQ(Byte(1, 0x1FFF), 0xFC); // 0x100 + 8188 x 0xFF is 0x04 modulo 256
+    EXPECT_EQ(Mem(1).BaseAddress, 0xE000U);
+    EXPECT_EQ(Mem(1).ByteCount, k2764);
+}
+
 TEST_F(ChecksumField, LoadWritesItAndTheSendCarriesItToTheBox) {
     ChildProcess box({MARBEK_ORBA_SIM, "--sram-out", dir.File("sram.bin")});
     const std::string device = box.ReadLine();
