@@ -4,8 +4,11 @@
 #include "core/Crc32.h"
 #include "core/EpromTypes.h"
 #include "core/ImageLanes.h"
+#include "core/RecordFile.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace marbek {
 namespace {
@@ -88,6 +91,20 @@ struct LaneCopy {
 
 } // namespace
 
+std::vector<ElfSection> SectionsInEprom(const std::string& path, const sMemory& record) {
+    const LoadWindow window = LoadWindowFor(record);
+    const std::uint64_t base = window.base.value_or(0);
+    std::vector<ElfSection> inside;
+    for (ElfSection& section : ReadElfSections(path)) {
+        if (section.address >= base && section.address - base <= window.size &&
+            section.size <= window.size - (section.address - base)) {
+            section.address -= base;
+            inside.push_back(std::move(section));
+        }
+    }
+    return inside;
+}
+
 ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                        const LoadReport& report, const sMemory& record, ConstImageSpan buffer,
                        std::optional<std::uint32_t> lane) {
@@ -100,17 +117,27 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
     const LoadReport zeroReport = LoadImageFile(
         path, ImageSlot{zeroRecord, ImageSpan(zeroBuffer.data(), kImageSize), record.ImageNo},
         keepFill);
+    // The checksum that load wrote counts its gaps as 0x00; the image holds
+    // the one over the gaps as they are, and its bytes are written ones.
+    if (report.checksum) {
+        const ChecksumSpec& spec = report.checksum->spec;
+        std::copy_n(buffer.begin() + spec.address, spec.width, zeroBuffer.begin() + spec.address);
+    }
     const ConstImageSpan zeroFilled(zeroBuffer.data(), kImageSize);
 
     const bool sameContent =
         zeroReport.outcome == report.outcome && zeroRecord.StartAddress == record.StartAddress &&
         zeroRecord.ByteCount == record.ByteCount && DifferOnlyInFill(zeroFilled, buffer);
     if (!sameContent) {
-        return ImageInfo{false, {}, {}, {}};
+        return ImageInfo{false, {}, {}, {}, {}};
     }
     const std::uint64_t eprom = EpromTypeForIndex(options.epromItemIndex).size;
     if (!lane) {
-        return DescribeImage(record, zeroFilled, buffer, eprom * options.lanes);
+        ImageInfo info = DescribeImage(record, zeroFilled, buffer, eprom * options.lanes);
+        if (report.reader == ReaderKind::Elf) {
+            info.sections = SectionsInEprom(path, record);
+        }
+        return info;
     }
     LaneCopy zeroLane(zeroRecord, zeroFilled, options.lanes, *lane);
     LaneCopy laneCopy(record, buffer, options.lanes, *lane);

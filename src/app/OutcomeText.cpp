@@ -1,5 +1,6 @@
 #include "OutcomeText.h"
 
+#include "ImageChecksum.h"
 #include "core/Digits.h"
 
 namespace marbek {
@@ -25,8 +26,15 @@ std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
     if (std::string problem = LoadProblemText(report, path); !problem.empty()) {
         return problem;
     }
-    return ShownName(FileNamePart(path)) + ": " + std::to_string(record.ByteCount) +
-           " bytes loaded, CRC16 " + HexText(record.Crc16, 4);
+    const std::string name = ShownName(FileNamePart(path)) + ": ";
+    const std::string crc = ", CRC16 " + HexText(record.Crc16, 4);
+    if (const auto& checksum = report.checksum) {
+        // The span and CRC are no longer the file's alone.
+        return name + "checksum " + ChecksumValueText(*checksum) + " at " +
+               HexText(checksum->spec.address, 4) + ", " + std::to_string(record.ByteCount) +
+               " bytes to send" + crc;
+    }
+    return name + std::to_string(record.ByteCount) + " bytes loaded" + crc;
 }
 
 } // namespace marbek

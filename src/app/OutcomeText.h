@@ -24,7 +24,9 @@ namespace marbek {
 [[nodiscard]] std::string SendSummaryText(const sMemory& record, std::uint32_t ms);
 
 // An open or reload of path: its problem (LoadProblemText), or
-// "rom.hex: 4096 bytes loaded, CRC16 0x1234".
+// "rom.hex: 4096 bytes loaded, CRC16 0x1234"; with a checksum written, what
+// a send will carry: "rom.hex: checksum neg8 0x3A at 0x1FFF, 8192 bytes to
+// send, CRC16 0x1234".
 [[nodiscard]] std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
                                           const sMemory& record);
 

@@ -1,5 +1,6 @@
 #include "LoadCommand.h"
 
+#include "ChecksumOption.h"
 #include "ConsoleOutput.h"
 #include "DumpLine.h"
 #include "LaneLines.h"
@@ -108,6 +109,7 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
                     "read FILE as this format, whatever its name and content")
         ->check(CLI::IsMember(ReaderNames()));
     AddBaseAndSplitOptions(command, args.address);
+    AddChecksumOption(command, args);
     // Record files carry their own addresses: an offset given with one would
     // be silently ignored, and the user believe the image moved.
     command.callback([&args, offset] {
@@ -116,7 +118,6 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
             throw CLI::ValidationError("--offset", "applies to binary files only, not to " +
                                                        ShownName(FileNamePart(args.file)));
         }
-        CheckAddressOptions(args);
     });
 }
 
@@ -155,6 +156,7 @@ LoadOptions LoadOptionsFor(const LoadArgs& args) {
     options.format = ReaderForName(args.format);
     options.base = args.address.base;
     options.lanes = args.address.split;
+    options.checksum = args.checksum;
     return options;
 }
 

@@ -1,12 +1,14 @@
 #include "gui/EmuProgWinallg.h"
 
 #include "app/ChangedFile.h"
+#include "app/ImageChecksum.h"
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
 #include "app/OutcomeText.h"
 #include "app/Send.h"
 #include "app/SettingsFile.h"
 #include "core/AddressText.h"
+#include "core/Checksum.h"
 #include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
@@ -277,6 +279,13 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
     }
     // The field's handler keeps the record's base in step with a valid text.
     options.base = slot ? slot->record.BaseAddress : std::nullopt;
+    if (const QString checksum = EditChecksum->text();
+        !checksum.isEmpty() && !ParseChecksumText(ToSystemText(checksum))) {
+        ShowError(QStringLiteral("Checksum ") +
+                  FromSystemText(NotAChecksumText(ToSystemText(checksum))));
+        return;
+    }
+    options.checksum = slot ? slot->record.Checksum : std::nullopt;
     const LoadReport report = LoadImageFile(path, slot, options);
     for (const std::string& line : report.lines) {
         Memo1->appendPlainText(FromSystemText(line));
@@ -355,6 +364,8 @@ LoadOptions TForm1::ReloadOptions(int imageNo) {
         options.epromItemIndex = EpromItemForType(record.EpromType).value_or(-1);
         options.offsetText = std::to_string(record.Offset);
     }
+    options.base = record.BaseAddress;
+    options.checksum = record.Checksum;
     return options;
 }
 
@@ -701,6 +712,9 @@ void TForm1::ApplyImageOptions() {
         if (fields.kind == EntryKind::Image) {
             const auto base = fields.record->BaseAddress;
             EditBaseAddress->setText(base ? QString::fromStdString(HexText(*base, 4)) : QString());
+            const auto& checksum = fields.record->Checksum;
+            EditChecksum->setText(checksum ? QString::fromStdString(ChecksumText(*checksum))
+                                           : QString());
             if (!fields.record->FileName.empty()) {
                 EditFileName->setText(PathFromSystem(fields.record->FileName));
                 ButtonReloadFile->setEnabled(true);
@@ -778,6 +792,20 @@ void TForm1::EditBaseAddressChange() {
     }
 }
 
+void TForm1::EditChecksumChange() {
+    const EntryFields fields =
+        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
+    if (fields.kind != EntryKind::Image) {
+        return;
+    }
+    const std::string text = ToSystemText(EditChecksum->text());
+    if (text.empty()) {
+        fields.record->Checksum.reset();
+    } else if (const auto checksum = ParseChecksumText(text)) {
+        fields.record->Checksum = checksum;
+    }
+}
+
 void TForm1::ComboBoxEpromCloseUp() {
     const EntryFields fields =
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
@@ -811,6 +839,7 @@ void TForm1::ConnectHandlers() {
             guard(&TForm1::CheckBoxSendOnChangeClick));
     connect(EditResetTime, &QLineEdit::textChanged, this, guard(&TForm1::EditResetTimeChange));
     connect(EditBaseAddress, &QLineEdit::textChanged, this, guard(&TForm1::EditBaseAddressChange));
+    connect(EditChecksum, &QLineEdit::textChanged, this, guard(&TForm1::EditChecksumChange));
     connect(ComboBoxEprom, &EpromComboBox::ClosedUp, this, guard(&TForm1::ComboBoxEpromCloseUp));
 
     connect(worker_, &DialogueWorker::Line, this,

@@ -108,6 +108,7 @@ class TForm1 final : public QWidget {
     EpromComboBox* ComboBoxEprom = nullptr;
     QLineEdit* EditOffset = nullptr;
     QLineEdit* EditBaseAddress = nullptr;
+    QLineEdit* EditChecksum = nullptr;
     HexGrid* StringGridUpdate = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* Label3 = nullptr;
@@ -186,6 +187,10 @@ class TForm1 final : public QWidget {
     // is stored in the record at once, empty or 0 as no base; other text
     // leaves the record as it was, and a load of a record file refuses it.
     void EditBaseAddressChange();
+    // "Checksum" of an image entry: a checksum's text (ParseChecksumText) is
+    // stored in the record at once, empty as none; other text leaves the
+    // record as it was, and a load refuses it.
+    void EditChecksumChange();
     void ComboBoxEpromCloseUp();
 
     // State, for the handlers' callers and for tests.

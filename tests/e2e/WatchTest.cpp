@@ -220,6 +220,37 @@ TEST_F(Watch, ReportsACorruptFileAndTheBoxKeepsTheLastGoodImage) {
     ExpectInSram(StopAll(), good);
 }
 
+// Each rewrite gets the checksum anew, and each send covers the whole ROM:
+// nothing of the image before is left in the box to spoil the sum.
+TEST_F(Watch, WritesTheChecksumIntoEachRewrite) {
+    const Image first = MakeImage(20, 0x0000);
+    const Image moved = MakeImage(21, 0x0100);
+    WriteInPlace(HexText(first));
+    StartWatching({"--type", "2764", "--checksum", "neg8@0x1FFF"});
+    const auto isChecksumLine = [](const std::string& line) {
+        return line.starts_with("Checksum neg8 0x") &&
+               line.ends_with(" written at 0x1FFF (over 0x0000-0x1FFE)");
+    };
+    const auto firstSend = ReadThrough("End Data transfer");
+    EXPECT_EQ(std::count_if(firstSend.begin(), firstSend.end(), isChecksumLine), 1);
+    WriteInPlace(HexText(moved));
+    const auto secondSend = ReadThrough("End Data transfer");
+    EXPECT_NE(secondSend.front().find("changed: sending"), std::string::npos);
+    EXPECT_EQ(std::count_if(secondSend.begin(), secondSend.end(), isChecksumLine), 1);
+
+    const Bytes sram = StopAll();
+    ASSERT_GE(sram.size(), 8192U);
+    ExpectInSram(sram, moved);
+    EXPECT_TRUE(std::all_of(sram.begin(), sram.begin() + 0x100, [](std::uint8_t b) {
+        return b == 0xFF;
+    })) << "the first image's bytes were sent over as gaps";
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 8192; ++i) {
+        sum += sram[i];
+    }
+    EXPECT_EQ(sum & 0xFFU, 0U);
+}
+
 // A file beside the watched one that changes all the time (a console log
 // captured into the project folder) must not keep the change from settling.
 TEST_F(Watch, ABusyNeighbourDoesNotHoldTheChangeBack) {
