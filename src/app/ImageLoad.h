@@ -60,6 +60,11 @@ struct LoadOptions {
     // The file address that becomes the EPROM's address 0 for a record file
     // (sMemory::BaseAddress); empty: none. A binary file ignores it.
     std::optional<std::uint32_t> base;
+    // Set when the base was typed as text that is no address: a record file
+    // is then refused with this text as the error, whichever way its reader
+    // was chosen, and nothing of the image changes; a binary file, which
+    // has no addresses, loads as usual.
+    std::string baseRefusal;
     std::uint32_t lanes = 1; // EPROMs the image is dealt to (sMemory::Lanes)
     // How the lines name the base option: "--base", or the window's field.
     std::string baseName = "--base";
@@ -110,7 +115,8 @@ struct LoadReport {
 // record file writes twice with different values, for data above the EPROM's last address (naming
 // the base that would map it to the EPROM) and for the data a base address left outside. The
 // record takes the options' base and lanes. The image number is set unless the offset text was not
-// a number, in which case the load stops with `error` set.
+// a number or the options' baseRefusal refused a record file, in which case the load stops with
+// `error` set.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);
 
