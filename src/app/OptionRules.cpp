@@ -96,8 +96,8 @@ BaseFieldReading ReadBaseField(std::string_view text) {
         reading.base = *base != 0 ? base : std::nullopt;
         return reading;
     }
-    reading.problem = "Base address '" + PrintableText(text) +
-                      "' is not an address (57344, 0xE000 or $E000)";
+    reading.problem =
+        "Base address '" + PrintableText(text) + "' is not an address (57344, 0xE000 or $E000)";
     reading.why = AddressTextFault(text);
     return reading;
 }

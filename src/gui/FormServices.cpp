@@ -17,7 +17,8 @@ void ShowErrorBox(QWidget* window, const QString& message) {
 
 FormServices DefaultFormServices(bool simulator) {
     FormServices services;
-    SettingsPlace settings = SettingsPlaceFor(PathToSystem(QCoreApplication::applicationFilePath()));
+    SettingsPlace settings =
+        SettingsPlaceFor(PathToSystem(QCoreApplication::applicationFilePath()));
     services.settingsPath = std::move(settings.path);
     services.settingsNotKept = std::move(settings.notKept);
     services.chooseFile = [](QFileDialog& dialog) {

@@ -95,10 +95,10 @@ void TForm1::EditBaseAddressDone() {
 void TForm1::ShowBaseFieldCheck() {
     const BaseFieldReading base = ReadBaseField(EditBaseAddress->text().toStdString());
     EditBaseAddress->setStyleSheet(base.Readable() ? QString() : QStringLiteral("color: red"));
-    EditBaseAddress->setToolTip(
-        base.Readable() ? QString::fromLatin1(kBaseAddressHint)
-                        : FromSystemText(base.problem) + QStringLiteral(": ") +
-                              FromSystemText(base.why));
+    EditBaseAddress->setToolTip(base.Readable()
+                                    ? QString::fromLatin1(kBaseAddressHint)
+                                    : FromSystemText(base.problem) + QStringLiteral(": ") +
+                                          FromSystemText(base.why));
 }
 
 void TForm1::EditOffsetChange() {

@@ -779,7 +779,8 @@ class SettingsPathBeside : public testing::TestWithParam<BesideCase> {};
 TEST_P(SettingsPathBeside, ReplacesTheExtension) {
     const test::TempDir dir;
     fs::create_directories(dir.Path() / "v1.2");
-    EXPECT_EQ(SettingsPlaceFor(dir.File(GetParam().executable)).path, dir.File(GetParam().settings));
+    EXPECT_EQ(SettingsPlaceFor(dir.File(GetParam().executable)).path,
+              dir.File(GetParam().settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SettingsPathBeside,
@@ -888,8 +889,9 @@ TEST_F(SettingsPathFallback, NoPlaceWithoutAHomeUnlessBesideTheUsersOwnProgram) 
                   "Settings not kept: they would be kept as marbek/marbek.INI in the user's "
                   "settings folder, but neither XDG_CONFIG_HOME (as an absolute path) nor HOME is "
                   "set, and " +
-                      folder + ", the program's folder, is not the user's own; this run starts "
-                               "with the defaults")
+                      folder +
+                      ", the program's folder, is not the user's own; this run starts "
+                      "with the defaults")
             << program;
     }
     EXPECT_FALSE(fs::exists("/usr/bin/marbek.INI"));

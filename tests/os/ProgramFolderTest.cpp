@@ -15,10 +15,9 @@ TEST(SystemProgramFolder, IsTheFolderOrOneInsideItNotANameThatStartsAlike) {
         const char* folder;
         bool system;
     } cases[] = {
-        {"/usr", true},       {"/usr/bin", true},      {"/usr/local/bin", true},
-        {"/opt", true},       {"/opt/x", true},        {"/bin", true},
-        {"/sbin", true},      {"/usrdata", false},     {"/optical", false},
-        {"/binaries", false}, {"/home/user/usr", false}, {"/tmp/opt", false},
+        {"/usr", true},      {"/usr/bin", true},   {"/usr/local/bin", true},  {"/opt", true},
+        {"/opt/x", true},    {"/bin", true},       {"/sbin", true},           {"/usrdata", false},
+        {"/optical", false}, {"/binaries", false}, {"/home/user/usr", false}, {"/tmp/opt", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsSystemProgramFolder(c.folder), c.system) << c.folder;
