@@ -197,6 +197,23 @@ TEST_F(BoxOnPty, UnderX_ARebuildSentOnChangeKeepsTheBase) {
         << MemoLines().join('\n').toStdString();
 }
 
+// A base typed after Open, then Send clicked: the click takes the focus
+// from the field, which reloads the file before the send reads the image.
+// So does a new EPROM type.
+TEST_F(BoxOnPty, UnderX_ABaseTypedAfterOpenIsTheBaseSent) {
+    WriteSettings("[Memory1]\nMem1EpromType=1\n"); // a 2716, no base
+    Start();
+    Open(rom);
+    PickEprom(2); // 2764
+    EXPECT_EQ(Mem(1).EpromType, 3U);
+    form->EditBaseAddress->setFocus();
+    QTest::keyClicks(form->EditBaseAddress, QStringLiteral("0xE000"));
+    EXPECT_EQ(Mem(1).StartAddress, kRomAddress) << "reloaded while still typing";
+    Send();
+    EXPECT_EQ(Mem(1).BaseAddress, kRomAddress);
+    ExpectRomAtZero();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, LoadPath,
     testing::Values(LoadPathCase{"OpenFile", &LoadPath::OpenFile},
