@@ -99,10 +99,10 @@ void TForm1::ReadSettingsIntoWindow() {
     SettingsValues values;
     values.box = MemoryRadioGroup->ItemIndex();
     if (services_.settingsPath.empty()) {
-        // Nowhere to keep them: the defaults, and nothing written at close.
+        // Nowhere to keep them: the defaults of a missing file, and nothing
+        // written at close.
         settingsLeftUnchanged_ = true;
-        ApplyDefaultOptions(images_.Mem(1));
-        ApplyDefaultOptions(images_.Mem(2));
+        (void)ParseSettingsText({}, values, images_.Mem(1), images_.Mem(2));
         Memo1->appendPlainText(FromSystemText(services_.settingsNotKept));
     } else {
         try {

@@ -121,6 +121,7 @@ WindowTest::~WindowTest() {
 gui::FormServices WindowTest::Services() {
     gui::FormServices services;
     services.settingsPath = settingsPath;
+    services.settingsNotKept = settingsNotKept;
     services.chooseFile = [this](QFileDialog&) { return chosen; };
     services.showError = [this](QWidget*, const QString& message) { errors.push_back(message); };
     services.ports = portFactory ? portFactory : std::shared_ptr<gui::PortFactory>(ports);

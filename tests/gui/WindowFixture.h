@@ -92,6 +92,7 @@ class WindowTest : public testing::Test {
     std::filesystem::path previousDir;
     TempDir dir;
     std::string settingsPath;
+    std::string settingsNotKept; // with an empty settingsPath: the memo's line
     QString chosen;
     std::vector<QString> errors;
     std::shared_ptr<TestPorts> ports;
