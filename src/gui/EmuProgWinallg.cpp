@@ -275,7 +275,7 @@ LoadReport TForm1::LoadIntoSelectedImage(const std::string& path) {
     const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex());
     const LoadOptions options =
         slot ? ShownLoadOptions(static_cast<int>(slot->imageNo)) : LoadOptions{};
-    const LoadReport report = LoadImageFile(path, slot, options);
+    LoadReport report = LoadImageFile(path, slot, options);
     for (const std::string& line : report.lines) {
         Memo1->appendPlainText(FromSystemText(line));
     }
