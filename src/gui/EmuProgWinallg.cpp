@@ -103,7 +103,9 @@ void TForm1::ReadSettingsIntoWindow() {
         // written at close.
         settingsLeftUnchanged_ = true;
         (void)ParseSettingsText({}, values, images_.Mem(1), images_.Mem(2));
-        Memo1->appendPlainText(FromSystemText(services_.settingsNotKept));
+        if (!services_.settingsNotKept.empty()) {
+            Memo1->appendPlainText(FromSystemText(services_.settingsNotKept));
+        }
     } else {
         try {
             // A file that is not the window's to read leaves defaults in both
@@ -773,7 +775,7 @@ void TForm1::ComboBoxEpromCloseUp() {
     if (fields.kind == EntryKind::Image) {
         ApplyEpromIndex(*fields.record, ComboBoxEprom->currentIndex());
         RefreshMap(); // what lies outside the EPROM changes with its type
-        ReloadForShownOptions();
+        (void)ReloadForShownOptions();
     }
 }
 

@@ -295,7 +295,7 @@ class TForm1 final : public QWidget {
     // When the selected image holds a record file loaded with another EPROM
     // type or base than the controls show, reloads it as the reload button
     // does. False when that reload was not worth sending.
-    bool ReloadForShownOptions();
+    [[nodiscard]] bool ReloadForShownOptions();
     // Before a send of the selected image: false, with the reason in the
     // status line and the error box, while the base field is red; else the
     // image brought in step with the shown options (ReloadForShownOptions).
