@@ -370,6 +370,11 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
         report.lines.emplace_back("File not Open");
     } else if (report.reader == ReaderKind::None) {
         report.lines.emplace_back("Unknown file type: not Intel HEX, S-records or ELF");
+    } else if (ReadsRecords(report.reader) && !options.baseRefusal.empty()) {
+        // Known only now for a file read by its content: no part of the
+        // typed text may stand in for the base.
+        report.error = options.baseRefusal;
+        return report;
     } else if (!RunReader(path, report, *slot, options)) {
         return report;
     }

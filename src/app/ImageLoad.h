@@ -65,6 +65,11 @@ struct LoadOptions {
     // The file address that becomes the EPROM's address 0 for a record file
     // (sMemory::BaseAddress); empty: none. A binary file ignores it.
     std::optional<std::uint32_t> base;
+    // Set when the base was typed as text that is no address: a record file
+    // is then refused with this text as the error, whichever way its reader
+    // was chosen, and nothing of the image changes; a binary file, which
+    // has no addresses, loads as usual.
+    std::string baseRefusal;
     std::uint32_t lanes = 1; // EPROMs the image is dealt to (sMemory::Lanes)
     // How the lines name the base option: "--base", or the window's field.
     std::string baseName = "--base";
@@ -127,9 +132,9 @@ struct LoadReport {
 // past 0xFFFF that names the base that would map it to the EPROM, where one does, and one for the
 // data a base address left outside. A load worth sending gets the options' checksum
 // (WriteImageChecksum), its line right after the summary lines. The record takes the options' base
-// and lanes. The image number is set unless the offset text was not a number or the checksum does
-// not fit the EPROM (ChecksumProblem), in which case the load stops with `error` set; the
-// checksum's stops it before anything is read.
+// and lanes. The image number is set unless the offset text was not a number, the options'
+// baseRefusal refused a record file, or the checksum does not fit the EPROM (ChecksumProblem), in
+// which case the load stops with `error` set; the checksum's stops it before anything is read.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);
 

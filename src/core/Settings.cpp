@@ -290,6 +290,7 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
     values.port = std::string(ini.Value("System", "Port").value_or(""));
     values.window = ReadWindowPlace(ini);
     values.recentFiles = ReadRecentFiles(ini);
+    values.unreadBases.clear();
     int recordNo = 1;
     for (sMemory* record : {&mem1, &mem2}) {
         ApplyDefaultOptions(*record);
@@ -314,6 +315,9 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
                     [&](std::string sMemory::*field) { record->*field = UnquoteName(*stored); },
                     [&](std::optional<std::uint32_t> sMemory::*field) {
                         record->*field = ParseBase(*stored);
+                        if (!stored->empty() && !ParseUnsigned(*stored)) {
+                            values.unreadBases.push_back(name.key + "=" + std::string(*stored));
+                        }
                     },
                     [&](std::optional<ChecksumSpec> sMemory::*field) {
                         record->*field = ParseChecksumText(UnquoteName(*stored));

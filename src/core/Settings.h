@@ -88,6 +88,11 @@ struct SettingsValues {
     // ([System] RecentFile1 ...). A write stores them and empties the keys
     // of any older entries the file held.
     std::vector<std::string> recentFiles{};
+    // The base address keys whose values are no number (see BaseAddress
+    // above), as they stand in the file ("Mem1BaseAddress=E000"): read as no
+    // base, for the front end to name. An empty value is no base, not one
+    // of these.
+    std::vector<std::string> unreadBases{};
 };
 
 // Defaults of every stored option of a record: EpromType 1, ResetTime 50,

@@ -7,7 +7,6 @@
 #include "app/OutcomeText.h"
 #include "app/Send.h"
 #include "app/SettingsFile.h"
-#include "core/AddressText.h"
 #include "core/Checksum.h"
 #include "core/Digits.h"
 #include "core/EpromTypes.h"
@@ -101,22 +100,35 @@ void TForm1::FormCreate() {
 void TForm1::ReadSettingsIntoWindow() {
     SettingsValues values;
     values.box = MemoryRadioGroup->ItemIndex();
-    try {
-        // A file that is not the window's to read leaves defaults in both
-        // records and the selector where it was; start-up goes on.
-        const SettingsReadResult result =
-            ReadSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
-        // Said here, once: when the close leaves the file alone, the memo
-        // can no longer be seen.
-        settingsLeftUnchanged_ = !result.leftUnchanged.empty();
-        if (settingsLeftUnchanged_) {
-            Memo1->appendPlainText(QStringLiteral("Settings file %1 left unchanged: %2")
-                                       .arg(FromSystemText(services_.settingsPath),
-                                            FromSystemText(result.leftUnchanged)));
+    if (services_.settingsPath.empty()) {
+        // Nowhere to keep them: the defaults of a missing file, and nothing
+        // written at close.
+        settingsLeftUnchanged_ = true;
+        (void)ParseSettingsText({}, values, images_.Mem(1), images_.Mem(2));
+        if (!services_.settingsNotKept.empty()) {
+            Memo1->appendPlainText(FromSystemText(services_.settingsNotKept));
         }
-    } catch (const std::exception&) {
-        ApplyDefaultOptions(images_.Mem(1));
-        ApplyDefaultOptions(images_.Mem(2));
+    } else {
+        try {
+            // A file that is not the window's to read leaves defaults in both
+            // records and the selector where it was; start-up goes on.
+            const SettingsReadResult result =
+                ReadSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
+            // Said here, once: when the close leaves the file alone, the memo
+            // can no longer be seen.
+            settingsLeftUnchanged_ = !result.leftUnchanged.empty();
+            if (settingsLeftUnchanged_) {
+                Memo1->appendPlainText(QStringLiteral("Settings file %1 left unchanged: %2")
+                                           .arg(FromSystemText(services_.settingsPath),
+                                                FromSystemText(result.leftUnchanged)));
+            }
+            for (const std::string& line : result.unreadValues) {
+                Memo1->appendPlainText(FromSystemText(line));
+            }
+        } catch (const std::exception&) {
+            ApplyDefaultOptions(images_.Mem(1));
+            ApplyDefaultOptions(images_.Mem(2));
+        }
     }
     MemoryRadioGroup->SetItemIndex(values.box);
     SelectStoredPort(values.port);
@@ -139,6 +151,7 @@ void TForm1::FormClose() {
     // A file found at start not to be the window's stays as it was, even if
     // it has changed since: the run began from defaults, not from the file.
     if (!settingsLeftUnchanged_) {
+        TakeTypedBase(); // a base typed and not yet taken is the user's too
         SettingsValues values;
         values.box = MemoryRadioGroup->ItemIndex();
         // No interface is no choice, and a port that only this run offers
@@ -262,36 +275,24 @@ void TForm1::ButtonReloadFileClick() {
     LoadIntoSelectedImage(slot->record.FileName);
 }
 
-void TForm1::LoadIntoSelectedImage(const std::string& path) {
+LoadReport TForm1::LoadIntoSelectedImage(const std::string& path) {
     const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex());
-    LoadOptions options{ComboBoxEprom->currentIndex(), EditOffset->text().toStdString(),
-                        CheckBoxClearMemory->isChecked()};
-    options.baseName = "Base address";
-    const std::string baseText = EditBaseAddress->text().toStdString();
-    if (!baseText.empty()) {
-        const auto base = ParseAddressText(baseText);
-        // A record file would land somewhere the user did not ask for.
-        if (!base && ReadsRecords(ReaderForPath(path))) {
-            ShowError(QStringLiteral("Base address '%1' is not an address (57344, 0xE000 or $E000)")
-                          .arg(EditBaseAddress->text()));
-            return;
-        }
-    }
-    // The field's handler keeps the record's base in step with a valid text.
-    options.base = slot ? slot->record.BaseAddress : std::nullopt;
+    // A checksum's text that is no checksum would send an image without it.
     if (const QString checksum = EditChecksum->text();
-        !checksum.isEmpty() && !ParseChecksumText(ToSystemText(checksum))) {
+        slot && !checksum.isEmpty() && !ParseChecksumText(ToSystemText(checksum))) {
         ShowError(QStringLiteral("Checksum ") +
                   FromSystemText(NotAChecksumText(ToSystemText(checksum))));
-        return;
+        return {};
     }
-    options.checksum = slot ? slot->record.Checksum : std::nullopt;
-    const LoadReport report = LoadImageFile(path, slot, options);
+    const LoadOptions options =
+        slot ? ShownLoadOptions(static_cast<int>(slot->imageNo)) : LoadOptions{};
+    LoadReport report = LoadImageFile(path, slot, options);
     for (const std::string& line : report.lines) {
         Memo1->appendPlainText(FromSystemText(line));
     }
     if (slot && report.outcome != LoadOutcome::NotRun) {
         overlaps_.at(slot->imageNo) = report.overlaps;
+        NoteLoad(static_cast<int>(slot->imageNo), report, options);
     }
     if (report.redrawDump && slot) {
         ShowImage(static_cast<int>(slot->imageNo));
@@ -306,6 +307,7 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
     if (report.error) {
         ShowError(FromSystemText(*report.error));
     }
+    return report;
 }
 
 void TForm1::FollowFile(int imageNo) {
@@ -353,30 +355,15 @@ void TForm1::FileChangedOnDisk(int imageNo) {
     }
 }
 
-LoadOptions TForm1::ReloadOptions(int imageNo) {
-    const sMemory& record = images_.Mem(imageNo);
-    LoadOptions options;
-    options.clearMemory = CheckBoxClearMemory->isChecked();
-    if (MemoryRadioGroup->ItemIndex() == ImageEntryFor(imageNo)) {
-        options.epromItemIndex = ComboBoxEprom->currentIndex();
-        options.offsetText = EditOffset->text().toStdString();
-    } else {
-        options.epromItemIndex = EpromItemForType(record.EpromType).value_or(-1);
-        options.offsetText = std::to_string(record.Offset);
-    }
-    options.base = record.BaseAddress;
-    options.checksum = record.Checksum;
-    return options;
-}
-
 bool TForm1::ReloadChangedFile(int imageNo) {
     const std::string path = images_.Mem(imageNo).FileName;
     const QString name = FromSystemText(ShownName(FileNamePart(path)));
     // Loaded beside the image first: one that is not taken leaves the image
     // as it was, and what a send would send with it.
     ImageSet loaded = images_;
+    const LoadOptions options = ShownLoadOptions(imageNo);
     const LoadReport report =
-        LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), ReloadOptions(imageNo));
+        LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), options);
     if (!TakesChangedFile(report)) {
         const std::string unfinished = UnfinishedFileText(report, path);
         Memo1->appendPlainText(
@@ -392,6 +379,7 @@ bool TForm1::ReloadChangedFile(int imageNo) {
     }
     Memo1->appendPlainText(name + QStringLiteral(" changed on disk: reloaded"));
     overlaps_.at(static_cast<std::size_t>(imageNo)) = report.overlaps;
+    NoteLoad(imageNo, report, options);
     const EntryFields shown =
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (shown.kind != EntryKind::None && shown.imageNo == imageNo) {
@@ -569,6 +557,9 @@ void TForm1::StartSend() {
             return;
         }
     }
+    if (IsImageEntry(entry) && !ImageFollowsShownOptions()) {
+        return; // refused, or reloaded into something not worth sending
+    }
     controls.download.verify = CheckBoxVerify->isChecked();
     controls.logging = CheckBox3->isChecked();
     // The worker sends a copy: the window's records and buffers stay its own
@@ -730,6 +721,7 @@ void TForm1::ApplyImageOptions() {
         }
     }
     lastImageIndex_ = entry;
+    ShowOptionNotice();
 }
 
 void TForm1::CheckBoxVerifyClick() {
@@ -764,6 +756,7 @@ void TForm1::CheckBoxSendOnChangeClick() {
     if (const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex())) {
         slot->record.SendOnChange = CheckBoxSendOnChange->isChecked() ? 1 : 0;
     }
+    ShowOptionNotice();
 }
 
 void TForm1::EditResetTimeChange() {
@@ -779,16 +772,12 @@ void TForm1::EditResetTimeChange() {
 }
 
 void TForm1::EditBaseAddressChange() {
-    const EntryFields fields =
-        FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
-    if (fields.kind != EntryKind::Image) {
-        return;
-    }
-    const std::string text = EditBaseAddress->text().toStdString();
-    if (text.empty()) {
-        fields.record->BaseAddress.reset();
-    } else if (const auto base = ParseAddressText(text)) {
-        fields.record->BaseAddress = *base != 0 ? base : std::nullopt;
+    ShowBaseFieldCheck();
+    // Text set from code is taken at once; typed text once the typing is
+    // done (EditBaseAddressDone), so that 0xE on the way to 0xE000 never
+    // reloads the image.
+    if (!EditBaseAddress->isModified()) {
+        EditBaseAddressDone();
     }
 }
 
@@ -812,6 +801,7 @@ void TForm1::ComboBoxEpromCloseUp() {
     if (fields.kind == EntryKind::Image) {
         ApplyEpromIndex(*fields.record, ComboBoxEprom->currentIndex());
         RefreshMap(); // what lies outside the EPROM changes with its type
+        (void)ReloadForShownOptions();
     }
 }
 
@@ -840,6 +830,9 @@ void TForm1::ConnectHandlers() {
     connect(EditResetTime, &QLineEdit::textChanged, this, guard(&TForm1::EditResetTimeChange));
     connect(EditBaseAddress, &QLineEdit::textChanged, this, guard(&TForm1::EditBaseAddressChange));
     connect(EditChecksum, &QLineEdit::textChanged, this, guard(&TForm1::EditChecksumChange));
+    connect(EditBaseAddress, &QLineEdit::editingFinished, this,
+            guard(&TForm1::EditBaseAddressDone));
+    connect(EditOffset, &QLineEdit::textChanged, this, guard(&TForm1::EditOffsetChange));
     connect(ComboBoxEprom, &EpromComboBox::ClosedUp, this, guard(&TForm1::ComboBoxEpromCloseUp));
 
     connect(worker_, &DialogueWorker::Line, this,

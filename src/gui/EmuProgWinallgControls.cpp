@@ -204,8 +204,7 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
     Caption(QStringLiteral("Offset Address"), EditOffset, "LabelOffset", 8, 136, 100);
 
     EditBaseAddress = Place(new QLineEdit(group), "EditBaseAddress", 112, 162, 80, 22);
-    EditBaseAddress->setToolTip(
-        QStringLiteral("Address in a HEX or S-record file that becomes the EPROM's address 0"));
+    EditBaseAddress->setToolTip(QString::fromLatin1(kBaseAddressHint));
     EditBaseAddress->setMaxLength(10);
     EditBaseAddress->setPlaceholderText(QStringLiteral("0"));
     Caption(QStringLiteral("Base address"), EditBaseAddress, "LabelBaseAddress", 8, 162, 100);

@@ -180,7 +180,8 @@ void TForm1::OpenRecent(const QString& path) {
 QString TForm1::AboutText() const {
     return QStringLiteral("MARBEK %1\n%2\nSettings file: %3")
         .arg(QString::fromUtf8(marbek::ProgramVersion()), QString::fromUtf8(marbek::LicenceLine()),
-             PathFromSystem(services_.settingsPath));
+             services_.settingsPath.empty() ? QStringLiteral("none in this run")
+                                            : PathFromSystem(services_.settingsPath));
 }
 
 void TForm1::ShowAbout() {

@@ -268,6 +268,27 @@ TEST(SettingsText, SendOnChangeIsWrittenOnlyWhenSetOrStored) {
     }
 }
 
+// A base the file holds but that is no number is read as none, and named
+// for the front end to say so: never dropped unseen.
+TEST(SettingsText, BaseAddressesThatAreNoNumberAreNamed) {
+    sMemory mem1;
+    sMemory mem2;
+    SettingsValues values;
+    values.unreadBases = {"from before"};
+    ASSERT_TRUE(ParseSettingsText("[Memory1]\nMem1BaseAddress=E000\n[Memory2]\n"
+                                  "Mem2BaseAddress=0xC0OO\n",
+                                  values, mem1, mem2));
+    EXPECT_EQ(values.unreadBases,
+              (std::vector<std::string>{"Mem1BaseAddress=E000", "Mem2BaseAddress=0xC0OO"}));
+    EXPECT_EQ(mem1.BaseAddress, std::nullopt);
+    EXPECT_EQ(mem2.BaseAddress, std::nullopt);
+    for (const char* fine : {"0xE000", "0", "", "57344"}) {
+        ASSERT_TRUE(ParseSettingsText(std::string("[Memory1]\nMem1BaseAddress=") + fine + "\n",
+                                      values, mem1, mem2));
+        EXPECT_EQ(values.unreadBases, std::vector<std::string>{}) << fine;
+    }
+}
+
 TEST(SettingsText, BaseAddressIsKeptPerImage) {
     const struct {
         const char* stored; // Mem2BaseAddress's value; nullptr: no key

@@ -10,9 +10,7 @@
 #include "gui/RadioGroup.h"
 #include "gui/WindowPlacement.h"
 
-#include <QtCore/QMimeData>
 #include <QtCore/QUrl>
-#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -167,22 +165,6 @@ TEST_F(WindowTest, MaximisedWindowComesBackMaximised) {
     // Stored on a screen that is not there: centred on the one that is.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(form->geometry().center())) << form->geometry().x();
-}
-
-// Drops urls on the window through the events the platform delivers.
-// Returns whether the window took the drop.
-bool Drop(QWidget& window, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = window.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    if (!enter.isAccepted()) {
-        return false;
-    }
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
-    return drop.isAccepted();
 }
 
 TEST_F(WindowTest, DropUnderX_OpensTheFileIntoTheSelectedImage) {
