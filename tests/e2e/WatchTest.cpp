@@ -435,28 +435,36 @@ INSTANTIATE_TEST_SUITE_P(
                              "../build1/image.hex", LinkChange::RemakeFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The first Ctrl-C lets the running send finish; a second one cancels it
-// at its next step, as it would a plain send.
-TEST(WatchSignals, SecondCtrlCCancelsTheRunningSend) {
+// Ctrl-C during a send of the watch stops that send at its next step and
+// says so at once, even while the box verifies (a wait of seconds that no
+// step ends early); the watch then ends with status 0, and the box was not
+// started on the stopped image.
+TEST(WatchSignals, CtrlCStopsTheRunningSendAndSaysSoAtOnce) {
     test::TempDir dir;
-    test::ChildProcess box({MARBEK_ORBA_SIM, "--pace", "--transcript-out", dir.File("wire.txt")});
+    test::ChildProcess box({MARBEK_ORBA_SIM, "--verify-delay", "4000", "--transcript-out",
+                            dir.File("wire.txt")});
     const std::string device = box.ReadLine();
     const std::string file = dir.File("image.bin");
-    test::WriteBytes(file, test::RandomBytes(21, 65536));
-    test::ChildProcess watcher({MARBEK_CLI, "send", "--port", device, "--watch", file});
-    for (std::string line; line != "EPROM Type 27512 aktiv";) {
-        line = watcher.ReadLine(10000); // the frames follow, for about 13 s
+    test::WriteBytes(file, test::RandomBytes(21, 4096));
+    test::ChildProcess watcher({MARBEK_CLI, "send", "--verify", "--port", device, "--watch", file},
+                               test::ErrorOutput::Capture);
+    for (std::string line; line != "Verfiy Data start";) {
+        line = watcher.ReadLine(10000);
     }
+    const auto asked = std::chrono::steady_clock::now();
     ::kill(watcher.Pid(), SIGINT);
-    ::usleep(100000);
-    ::kill(watcher.Pid(), SIGINT);
-    EXPECT_EQ(watcher.Stop(0, 10000), 128 + SIGINT);
+    EXPECT_EQ(watcher.ReadErrorLine(10000),
+              "marbek-cli: stopping the send; the watch ends after it (again: at once)");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2))
+        << "said only when the verify was over";
     std::vector<std::string> rest;
     for (std::string line; line != "End Data transfer";) {
-        line = watcher.ReadLine(5000);
+        line = watcher.ReadLine(10000);
         rest.push_back(line);
     }
     EXPECT_NE(std::find(rest.begin(), rest.end(), "Transfer cancelled"), rest.end());
+    EXPECT_EQ(watcher.ReadErrorLine(5000), "marbek-cli: send cancelled");
+    EXPECT_EQ(watcher.Stop(0, 10000), 0) << "a watch ended by Ctrl-C ends with status 0";
     EXPECT_EQ(box.Stop(SIGTERM), 0);
     EXPECT_EQ(test::ReadText(dir.File("wire.txt")).find('J'), std::string::npos);
 }
