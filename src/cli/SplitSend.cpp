@@ -133,21 +133,22 @@ void SendAll(std::vector<Box>& boxes, const SendArgs& args) {
         SendControls controls = SendControlsFor(args);
         controls.logFileName = LaneLogFileName(entry, box.lane);
         controls.download.startGate = [&start, stopped, i] { return start.Ready(i, stopped); };
-        jobs.emplace_back([&box, link, &peerFailed, &console, &start, controls, entry, i]() mutable {
-            try {
-                box.result = RunSend(entry, box.images, controls, link, console.Memo(box.port),
-                                     console.Progress(i));
-            } catch (const std::exception& e) {
-                console.Memo(box.port)(e.what());
-            }
-            const bool failed = !box.result || !box.result->Succeeded();
-            if (failed && box.result && box.result->cancelled) {
-                box.cancelledForPeer = peerFailed.load() && os::StopSignalCount() == 0;
-            } else if (failed) {
-                peerFailed.store(true);
-            }
-            start.Ended(i);
-        });
+        jobs.emplace_back(
+            [&box, link, &peerFailed, &console, &start, controls, entry, i]() mutable {
+                try {
+                    box.result = RunSend(entry, box.images, controls, link, console.Memo(box.port),
+                                         console.Progress(i));
+                } catch (const std::exception& e) {
+                    console.Memo(box.port)(e.what());
+                }
+                const bool failed = !box.result || !box.result->Succeeded();
+                if (failed && box.result && box.result->cancelled) {
+                    box.cancelledForPeer = peerFailed.load() && os::StopSignalCount() == 0;
+                } else if (failed) {
+                    peerFailed.store(true);
+                }
+                start.Ended(i);
+            });
     }
     RunTogether(jobs);
 }
@@ -186,9 +187,10 @@ int Summary(const std::vector<Box>& boxes, const std::function<std::string()>& s
         (exit == 1 && !box.cancelledForPeer ? failed : cancelled).push_back(std::move(line));
         status = std::max(status, exit);
     }
-    const std::size_t started = static_cast<std::size_t>(
-        std::count_if(boxes.begin(), boxes.end(),
-                      [](const Box& box) { return box.result && box.result->Succeeded(); }));
+    const std::size_t started =
+        static_cast<std::size_t>(std::count_if(boxes.begin(), boxes.end(), [](const Box& box) {
+            return box.result && box.result->Succeeded();
+        }));
     std::vector<std::string> lines = std::move(cancelled);
     lines.insert(lines.end(), failed.begin(), failed.end());
     if (lines.empty()) {

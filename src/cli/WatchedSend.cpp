@@ -59,8 +59,8 @@ class StopNotice {
   private:
     void Watch() {
         std::unique_lock lock(mutex_);
-        while (!ended_.wait_for(lock, std::chrono::milliseconds(20),
-                                [this] { return sendEnded_; })) {
+        while (
+            !ended_.wait_for(lock, std::chrono::milliseconds(20), [this] { return sendEnded_; })) {
             if (os::StopSignalCount() > 0) {
                 PrintStatusLine("stopping the send; the watch ends after it (again: at once)");
                 return;

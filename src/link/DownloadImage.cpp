@@ -113,13 +113,12 @@ class Download {
     // After a frame the box refused, did not answer in time or answered with
     // a stray byte, where the box stands is not known: a box that refused
     // the frame has left the write, but an ACK lost, late or garbled on the
-    // line leaves it waiting for the next frame's count. The same frame of count 00 closes it, sent a
-    // digit at a time, each answer read: a box that takes commands answers
-    // the first 0 with NAK (no command) and gets nothing more; a box inside
-    // the write takes it as a count digit (no answer, or the late answer of
-    // the frame) and refuses the second. A box that lost digits of the frame
-    // itself still waits inside it; only a reset brings that one back.
-    // The dialogue has failed already: what the port does here adds nothing.
+    // line leaves it waiting for the next frame's count. The same frame of count 00 closes it, sent
+    // a digit at a time, each answer read: a box that takes commands answers the first 0 with NAK
+    // (no command) and gets nothing more; a box inside the write takes it as a count digit (no
+    // answer, or the late answer of the frame) and refuses the second. A box that lost digits of
+    // the frame itself still waits inside it; only a reset brings that one back. The dialogue has
+    // failed already: what the port does here adds nothing.
     void CloseAfterFailedFrame() {
         frameFailed_ = false;
         try {
@@ -228,7 +227,7 @@ class Download {
     };
     StepCheck<std::function<void(const std::string&)>> check_;
     std::uint16_t crc_ = 0;
-    bool writeOpen_ = false; // the box takes frames, the count of 'S' is not used up
+    bool writeOpen_ = false;   // the box takes frames, the count of 'S' is not used up
     bool frameFailed_ = false; // a frame was not acknowledged
 };
 

@@ -153,7 +153,8 @@ TEST_F(CliAddress, LanesShowEachEpromsBytesAndCrc) {
 TEST_F(CliAddress, InfoOfALaneListsItsOwnRanges) {
     const std::string hex = Peer("m68k.hex", test::RandomBytes(25, 2 * 547), 0xFC0000);
     for (const std::string lane : {"0", "1"}) {
-        const auto info = Cli("info --type 27256 --base 0xFC0000 --split 2 --lane " + lane + " " + hex);
+        const auto info =
+            Cli("info --type 27256 --base 0xFC0000 --split 2 --lane " + lane + " " + hex);
         ASSERT_EQ(info.exitCode, 0) << info.out << info.err;
         EXPECT_NE(info.out.find("Ranges: 1 (547 bytes written)\nRange: 0x0000-0x0222 (547 bytes)\n"
                                 "Send span"),

@@ -150,11 +150,15 @@ struct FrameFault {
     std::string why;
 };
 
-void PrintTo(const FrameFault& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FrameFault& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // A byte inside frame n of a send of 1024 bytes (27 characters before the
 // frames, then frames of 258).
-std::string ByteInFrame(int n) { return std::to_string(27 + (n - 1) * 258 + 100); }
+std::string ByteInFrame(int n) {
+    return std::to_string(27 + (n - 1) * 258 + 100);
+}
 
 class PtyFrameFaults : public PtyTransfer, public testing::WithParamInterface<FrameFault> {};
 

@@ -120,10 +120,14 @@ INSTANTIATE_TEST_SUITE_P(Lanes, SplitLanes, testing::Values(2U, 4U),
 // Characters before the frames of a send (D, 1, Q, U, #+8, M+1, E+1, S+8,
 // W), then frames of 258; ByteInFrame(n) is a byte inside frame n.
 constexpr std::size_t kHead = 27;
-std::string ByteInFrame(std::size_t n) { return std::to_string(kHead + (n - 1) * 258 + 100); }
+std::string ByteInFrame(std::size_t n) {
+    return std::to_string(kHead + (n - 1) * 258 + 100);
+}
 
 // The lines a command printed on stderr.
-Strings ErrorLines(const test::ProcessResult& run) { return test::Lines(run.err); }
+Strings ErrorLines(const test::ProcessResult& run) {
+    return test::Lines(run.err);
+}
 
 // A box that refuses a frame cancels the other, which is still sending (paced,
 // about 6 s of frames): it ends "cancelled", never starts, and is left
@@ -246,8 +250,8 @@ TEST_F(SplitSend, AStopSignalWhileABoxFailsEndsAsStopped) {
     const std::string ports =
         StartBoxes(2, {{"--verify-delay", "4000", "--transcript-out", dir.File("wire0.txt")},
                        {"--verify-delay", "0", "--nak-on", "V"}});
-    test::ChildProcess sender({MARBEK_CLI, "send", "--split", "2", "--type", "2764", "--verify",
-                               "--port", ports, file});
+    test::ChildProcess sender(
+        {MARBEK_CLI, "send", "--split", "2", "--type", "2764", "--verify", "--port", ports, file});
     for (std::string line; line != devices[1] + ": Verfiy Data Error, abort Simulation !";) {
         line = sender.ReadLine(10000);
     }

@@ -175,6 +175,26 @@ TEST_F(Watch, SendsEachRewriteInPlaceOrByRename) {
     }
 }
 
+// A build tool that makes its output in a new folder and renames it into
+// place (`mv out out.old; mv out.new out`): the watch follows the path, and
+// the new folder's file is sent.
+TEST_F(Watch, FollowsAFolderReplacedByRename) {
+    std::filesystem::create_directory(dir.File("out"));
+    file = dir.File("out/image.hex");
+    const Image first = MakeImage(5, 0x0000);
+    const Image second = MakeImage(6, 0x0200);
+    StartWithSent(first);
+    std::filesystem::create_directory(dir.File("out.new"));
+    test::WriteText(dir.File("out.new/image.hex"), HexText(second));
+    const auto moved = test::RunCommand("cd " + ShellQuote(dir.Path().string()) +
+                                        " && mv out out.old && mv out.new out");
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    ExpectChangeAndSent(second);
+    const Bytes sram = StopAll();
+    ExpectInSram(sram, first);
+    ExpectInSram(sram, second);
+}
+
 TEST_F(Watch, WaitsUntilAHalfWrittenFileIsComplete) {
     const Image first = MakeImage(5, 0x0000);
     const Image slow = MakeImage(6, 0x4000);
@@ -441,8 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
 // started on the stopped image.
 TEST(WatchSignals, CtrlCStopsTheRunningSendAndSaysSoAtOnce) {
     test::TempDir dir;
-    test::ChildProcess box({MARBEK_ORBA_SIM, "--verify-delay", "4000", "--transcript-out",
-                            dir.File("wire.txt")});
+    test::ChildProcess box(
+        {MARBEK_ORBA_SIM, "--verify-delay", "4000", "--transcript-out", dir.File("wire.txt")});
     const std::string device = box.ReadLine();
     const std::string file = dir.File("image.bin");
     test::WriteBytes(file, test::RandomBytes(21, 4096));

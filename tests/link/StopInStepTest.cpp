@@ -159,7 +159,9 @@ struct FrameFaultCase {
     std::string afterFrame; // what the box receives after the failed frame
 };
 
-void PrintTo(const FrameFaultCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FrameFaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::vector<FrameFaultCase> FrameFaults() {
     const std::size_t first = kHead + 100;
@@ -193,10 +195,9 @@ TEST_P(UnacknowledgedFrame, ClosesTheWriteAndLeavesTheBoxInStep) {
     EXPECT_EQ(failed.failedStep, c.frame);
     EXPECT_FALSE(s.box.EmulationRunning());
     EXPECT_TRUE(s.box.InCommandMode());
-    const std::size_t frameEnd =
-        c.atByte < kHead + kFullFrame       ? kHead + kFullFrame
-        : c.atByte < kHead + 2 * kFullFrame ? kHead + 2 * kFullFrame
-                                            : kHead + kFrames;
+    const std::size_t frameEnd = c.atByte < kHead + kFullFrame       ? kHead + kFullFrame
+                                 : c.atByte < kHead + 2 * kFullFrame ? kHead + 2 * kFullFrame
+                                                                     : kHead + kFrames;
     EXPECT_EQ(s.box.Transcript().substr(frameEnd), c.afterFrame);
     ExpectBoxInStep(s);
 }
