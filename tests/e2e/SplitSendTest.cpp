@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -258,6 +259,36 @@ TEST_F(SplitSend, AStopSignalWhileABoxFailsEndsAsStopped) {
     EXPECT_EQ(sender.Stop(SIGINT, 10000), 128 + SIGINT);
     (void)StopBoxes();
     EXPECT_EQ(test::ReadText(dir.File("wire0.txt")).find('J'), std::string::npos);
+}
+
+// send --watch with --split: each change goes to every box, its lane each,
+// and ends with the summary line; Ctrl-C then ends the watch with status 0.
+TEST_F(SplitSend, WatchSendsEachChangeToEveryBox) {
+    const std::string file = dir.File("rom.bin");
+    const test::Bytes first = test::RandomBytes(46, 4096);
+    const test::Bytes second = test::RandomBytes(47, 4096);
+    test::WriteBytes(file, first);
+    const std::string ports = StartBoxes(2);
+    test::ChildProcess watcher(
+        {MARBEK_CLI, "send", "--split", "2", "--type", "2764", "--watch", "--port", ports, file},
+        test::ErrorOutput::Capture);
+    const auto expectSummary = [&watcher] {
+        std::string line;
+        do {
+            line = watcher.ReadErrorLine(20000);
+        } while (!line.starts_with("marbek-cli: sent "));
+        EXPECT_TRUE(line.starts_with("marbek-cli: sent 2 x 2048 bytes to ")) << line;
+    };
+    expectSummary();
+    test::WriteBytes(dir.File("rom.bin.tmp"), second);
+    std::filesystem::rename(dir.File("rom.bin.tmp"), file);
+    expectSummary();
+    EXPECT_EQ(watcher.Stop(SIGINT, 10000), 0);
+    const std::vector<test::Bytes> srams = StopBoxes();
+    for (std::size_t k = 0; k < 2; ++k) {
+        const test::Bytes lane = Lane(second, 2, k);
+        EXPECT_TRUE(std::equal(lane.begin(), lane.end(), srams[k].begin())) << "lane " << k;
+    }
 }
 
 TEST_F(SplitSend, AStopSignalCancelsEveryBox) {
