@@ -209,12 +209,12 @@ INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, UnacknowledgedFrame, testing::ValuesIn
 // refused frame: no frame of count 00 of its own after it, and the download
 // ends as failed (the reason the user must see), not as stopped.
 TEST(UnacknowledgedFrameStopped, SendsNoSecondClose) {
-    const std::size_t middle = kHead + kFullFrame + 1;
-    const auto run = [middle](bool stop) {
-        Session s(BoxLink::WithFault({sim::FaultKind::Nak, middle}));
+    constexpr std::size_t kMiddle = kHead + kFullFrame + 1;
+    const auto run = [](bool stop) {
+        Session s(BoxLink::WithFault({sim::FaultKind::Nak, kMiddle}));
         s.Image(test::RandomBytes(5, 300));
         if (stop) {
-            s.StopAfter(middle);
+            s.StopAfter(kMiddle);
         }
         const DialogueResult failed = s.Download();
         EXPECT_EQ(failed.failedStep, "frame 2");
