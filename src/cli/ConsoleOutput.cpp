@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <unistd.h>
 
 namespace marbek::cli {
@@ -13,6 +14,9 @@ namespace {
 // A progress line is on the terminal without its line end: whatever is
 // printed next must start on a line of its own.
 bool gProgressLineOpen = false;
+// The console's lines come from more than one thread (a watch's stop
+// notice, a split send's boxes): one at a time.
+std::mutex gConsole;
 
 void EndProgressLine() {
     if (gProgressLineOpen) {
@@ -29,6 +33,7 @@ MemoSink StdoutMemo(bool quiet) {
         return [](const std::string&) {};
     }
     return [](const std::string& line) {
+        const std::lock_guard lock(gConsole);
         EndProgressLine();
         std::cout << line << std::endl;
     };
@@ -40,6 +45,7 @@ ProgressSink TerminalProgress(bool quiet) {
     }
     using Clock = std::chrono::steady_clock;
     return [start = Clock::now()](const FrameProgress& progress) mutable {
+        const std::lock_guard lock(gConsole);
         if (progress.sent == 0) {
             start = Clock::now(); // the frames begin
         }
@@ -56,6 +62,7 @@ ProgressSink TerminalProgress(bool quiet) {
 }
 
 void PrintStatusLine(const std::string& text) {
+    const std::lock_guard lock(gConsole);
     EndProgressLine();
     std::cerr << "marbek-cli: " << text << '\n';
 }
