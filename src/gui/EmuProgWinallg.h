@@ -259,6 +259,9 @@ class TForm1 final : public QWidget {
     void RefreshMap();
     void ShowDumpRange();
     void ShowOutcome(const Outcome& outcome);
+    // The frames of a send: the bar at percent, the status line the
+    // progress line (ProgressLineText) with its rate and time left.
+    void ShowProgress(int percent, const QString& line);
     // The dropped file, if the drop is one local file the window can open now.
     [[nodiscard]] std::optional<QString> DroppedFile(const QMimeData* data) const;
     void FillPortList();

@@ -248,7 +248,8 @@ void TForm1::CreatePanel() {
     ProgressBar1 = Place(new QProgressBar(panel), "ProgressBar1", x, 122, 190, 22);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFormat(QStringLiteral("%p%"));
+    ProgressBar1->setTextVisible(true);
     SetBarLook(*ProgressBar1, BarLook::Running);
     SendButton = Place(new QPushButton(QString::fromLatin1(kSendCaption), panel), "SendButton", 694,
                        118, 110, 30);

@@ -245,6 +245,11 @@ void TForm1::ShowOutcome(const Outcome& outcome) {
     StatusLine->setPalette(palette);
 }
 
+void TForm1::ShowProgress(int percent, const QString& line) {
+    ShowOutcome({ToSystemText(line.trimmed()), false});
+    ProgressBar1->setValue(percent);
+}
+
 // ---------------------------------------------------------------------------
 // Dropped files
 
