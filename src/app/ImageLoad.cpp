@@ -13,6 +13,7 @@
 #include "core/Utf8Path.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace marbek {
 namespace {
@@ -243,6 +244,7 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
     AddSummaryLines(report, slot.record);
     report.hasData = slot.record.ByteCount > 0;
     report.lines.insert(report.lines.end(), warnings.begin(), warnings.end());
+    report.warnings = std::move(warnings);
     return true;
 }
 

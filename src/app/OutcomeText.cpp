@@ -25,6 +25,9 @@ std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
     if (std::string problem = LoadProblemText(report, path); !problem.empty()) {
         return problem;
     }
+    if (!report.warnings.empty()) {
+        return ShownName(FileNamePart(path)) + ": " + report.warnings.front();
+    }
     return ShownName(FileNamePart(path)) + ": " + std::to_string(record.ByteCount) +
            " bytes loaded, CRC16 " + HexText(record.Crc16, 4);
 }

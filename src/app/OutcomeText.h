@@ -23,8 +23,10 @@ namespace marbek {
 // A send of an image that succeeded: "Sent 4096 bytes in 420 ms, CRC16 0x1234".
 [[nodiscard]] std::string SendSummaryText(const sMemory& record, std::uint32_t ms);
 
-// An open or reload of path: its problem (LoadProblemText), or
-// "rom.hex: 4096 bytes loaded, CRC16 0x1234".
+// An open or reload of path: its problem (LoadProblemText); for a load
+// with warnings the first of them ("rom.hex: Warning: data at ..."), so that
+// a status line too narrow for all of it still shows its first words;
+// otherwise "rom.hex: 4096 bytes loaded, CRC16 0x1234".
 [[nodiscard]] std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
                                           const sMemory& record);
 

@@ -250,6 +250,7 @@ void TForm1::OpenPath(const QString& path) {
     EditFileName->setText(whole);
     RememberRecent(whole);
     LoadIntoSelectedImage(PathToSystem(whole));
+    ShowFirstDataRow();
 }
 
 void TForm1::ButtonReloadFileClick() {
@@ -291,8 +292,8 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
         RefreshMap(); // the record's span may have changed without the bytes
     }
     if (slot) {
-        ShowOutcome(
-            {LoadOutcomeText(report, path, slot->record), !LoadProblemText(report, path).empty()});
+        ShowOutcome({LoadOutcomeText(report, path, slot->record),
+                     !LoadProblemText(report, path).empty(), !report.warnings.empty()});
         FollowFile(static_cast<int>(slot->imageNo));
     }
     if (report.error) {

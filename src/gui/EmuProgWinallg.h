@@ -232,6 +232,7 @@ class TForm1 final : public QWidget {
     struct Outcome {
         std::string text; // empty: the line stays as it was
         bool failed = false;
+        bool warns = false; // a load with warnings (failed wins)
     };
     using DialogueJob =
         std::function<Outcome(Link& link, const MemoSink& memo, const ProgressSink& progress)>;
@@ -258,6 +259,11 @@ class TForm1 final : public QWidget {
     void ShowImage(int imageNo);
     void RefreshMap();
     void ShowDumpRange();
+    // The dump's first row shows address (its row); the page stays as it is.
+    void ScrollDumpTo(std::uint32_t address);
+    // After an open: the dump shows the row of the shown image's first
+    // loaded byte.
+    void ShowFirstDataRow();
     void ShowOutcome(const Outcome& outcome);
     // The frames of a send: the bar at percent, the status line the
     // progress line (ProgressLineText) with its rate and time left.

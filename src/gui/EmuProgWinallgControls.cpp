@@ -217,8 +217,11 @@ void TForm1::CreatePanel() {
 
     Label3 = Place(Heading(QStringLiteral("ORBA Info"), panel), "Label3", 8, 4, 200, 16);
     Memo1 = Place(new QPlainTextEdit(panel), "Memo1", 8, 22, 474, 132);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A long line (a warning, a path) wraps at the memo's width, never cut
+    // off at its edge; a word too long for a line breaks anywhere.
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     constexpr int x = 494;

@@ -45,6 +45,9 @@ constexpr int kMapBarHeight = 22;
 constexpr int kStatusHeight = 20;
 // Where the page control sat in the area its controls were placed for.
 constexpr int kClassicPageTop = 8;
+// The status line's colours for a command that failed and a load that warns.
+const QColor kFailureColour(192, 0, 0);
+const QColor kWarningColour(176, 88, 0);
 
 } // namespace
 
@@ -223,11 +226,27 @@ void TForm1::ShowDumpRange() {
 
 void TForm1::GoToAddress(std::uint32_t address) {
     PageControl1->setCurrentIndex(0); // the dump's page
+    ScrollDumpTo(address);
+}
+
+void TForm1::ScrollDumpTo(std::uint32_t address) {
     const QModelIndex row = StringGrid1->Model().index(static_cast<int>(address / 16), 0);
     if (row.isValid()) {
+        // A grid not shown yet (a file named at start) lays out its rows
+        // only when shown; the scroll range must be there now.
+        StringGrid1->doItemsLayout();
         StringGrid1->scrollTo(row, QAbstractItemView::PositionAtTop);
     }
     ShowDumpRange();
+}
+
+void TForm1::ShowFirstDataRow() {
+    // A ROM for the top of the address space (a 6502's at 0xE000) would
+    // otherwise open on 0x0000 and a screenful of FF.
+    const sMemory& record = images_.Mem(shownImage_);
+    if (record.ByteCount > 0 && record.StartAddress < kImageSize) {
+        ScrollDumpTo(record.StartAddress);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -237,11 +256,19 @@ void TForm1::ShowOutcome(const Outcome& outcome) {
     if (outcome.text.empty()) {
         return;
     }
-    StatusLine->setText(FromSystemText(outcome.text));
+    const QString text = FromSystemText(outcome.text);
+    StatusLine->setText(text);
+    // A line wider than the window shows its first words; the whole of it
+    // is in the tool tip (and the memo).
+    StatusLine->setToolTip(text);
+    QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
+    if (outcome.failed) {
+        colour = kFailureColour;
+    } else if (outcome.warns) {
+        colour = kWarningColour;
+    }
     QPalette palette = StatusLine->palette();
-    palette.setColor(QPalette::WindowText,
-                     outcome.failed ? QColor(192, 0, 0)
-                                    : QGuiApplication::palette().color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText, colour);
     StatusLine->setPalette(palette);
 }
 
