@@ -481,22 +481,22 @@ void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
     const auto stop = std::make_shared<std::atomic<bool>>(false);
     // Written on the worker, read once the dialogue has ended.
     const auto outcome = std::make_shared<Outcome>();
-    const bool started = worker_->Start([ports, choice, timing, stop, outcome, job = std::move(job)](
-                                            const MemoSink& memo,
-                                            const DialogueWorker::ProgressLineSink& progress) {
-        if (!ports) {
-            throw std::logic_error("no port factory");
-        }
-        std::unique_ptr<ComPort> port = ports->MakePort(choice);
-        Clock& clock = ports->DialogueClock();
-        Link link{port.get(), choice, timing, &clock, [stop] { return stop->load(); }};
-        // The rate and the time left on the dialogue's own clock.
-        ProgressTimer timer(clock.TickMs());
-        const ProgressSink frames = [&](const FrameProgress& frame) {
-            progress(frame.percent, timer.Line(frame, clock.TickMs()));
-        };
-        *outcome = job(link, memo, frames);
-    });
+    const bool started =
+        worker_->Start([ports, choice, timing, stop, outcome, job = std::move(job)](
+                           const MemoSink& memo, const DialogueWorker::ProgressLineSink& progress) {
+            if (!ports) {
+                throw std::logic_error("no port factory");
+            }
+            std::unique_ptr<ComPort> port = ports->MakePort(choice);
+            Clock& clock = ports->DialogueClock();
+            Link link{port.get(), choice, timing, &clock, [stop] { return stop->load(); }};
+            // The rate and the time left on the dialogue's own clock.
+            ProgressTimer timer(clock.TickMs());
+            const ProgressSink frames = [&](const FrameProgress& frame) {
+                progress(frame.percent, timer.Line(frame, clock.TickMs()));
+            };
+            *outcome = job(link, memo, frames);
+        });
     if (!started) {
         UnlockControls();
         return;

@@ -50,9 +50,10 @@ class WindowMenus;
 // reset, file row, progress and send), placed at fixed pixels in an area of
 // 843 x 574; around them the menu bar, the map of the shown image and the
 // status line (WindowRoom.cpp). The window can be resized and maximised,
-// never below its first size: the dump and the memo take the extra room,
-// the option panel and the buttons keep their size. A file dropped on the
-// window opens as Open File opens it.
+// never below its first size: the dump's rows, the map and the memo take the
+// extra room, the dump's columns, the option panel and the buttons keep
+// their size, and a wide window puts the panel beside the page control
+// (GrowingLayout). A file dropped on the window opens as Open File opens it.
 //
 // The window owns the two image records and buffers, the firmware buffer,
 // the link timing and its controls for its whole life. Every control carries

@@ -87,9 +87,11 @@ QFont HexGrid::DumpFont() {
     // dump's columns no longer line up.
     if (!QFontInfo(font).fixedPitch()) {
         const QStringList families = QFontDatabase::families();
-        const auto fixed = std::find_if(families.begin(), families.end(), [](const QString& family) {
-            return QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family);
-        });
+        const auto fixed =
+            std::find_if(families.begin(), families.end(), [](const QString& family) {
+                return QFontDatabase::isFixedPitch(family) &&
+                       !QFontDatabase::isPrivateFamily(family);
+            });
         if (fixed != families.end()) {
             font = QFont(*fixed);
         }

@@ -36,6 +36,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabWidget>
+#include <utility>
 
 namespace marbek::gui {
 namespace {
@@ -73,21 +74,18 @@ void TForm1::CreateRoom() {
     StatusLine->setGeometry(0, kClassicHeight + shift, kClassicWidth, kStatusHeight);
 
     const QSize base(kClassicWidth, kClassicHeight + shift + kStatusHeight);
-    room_ = std::make_unique<GrowingLayout>(base);
-    using F = GrowingLayout::Follow;
-    room_->Add(Menus->Bar, F::Wider);
-    room_->Add(MapBar, F::Wider);
-    room_->Add(PageControl1, F::Wider | F::TallerWithTop);
-    room_->Add(StringGrid1, F::TallerWithTop);
-    room_->Add(StringGridUpdate, F::TallerWithTop);
-    room_->Add(Panel1, F::Wider | F::BelowTop | F::TallerWithBottom);
-    room_->Add(Memo1, F::Wider | F::TallerWithBottom);
-    for (QWidget* right : std::initializer_list<QWidget*>{
-             Label4, ComboPortBox, ButtonRefresh, ConnectButton, ButtonReset, EditFileName,
-             ButtonReloadFile, FileOpenButton, ProgressBar1, SendButton}) {
-        room_->Add(right, F::MovesRight);
-    }
-    room_->Add(StatusLine, F::Wider | F::BelowTop | F::BelowBottom);
+    GrowingLayout::Parts parts;
+    parts.menuBar = Menus->Bar;
+    parts.mapBar = MapBar;
+    parts.page = PageControl1;
+    parts.pageGrids = {StringGrid1, StringGridUpdate};
+    parts.panel = Panel1;
+    parts.memoHeading = Label3;
+    parts.memo = Memo1;
+    parts.panelColumn = {Label4,       ComboPortBox,     ButtonRefresh,  ConnectButton, ButtonReset,
+                         EditFileName, ButtonReloadFile, FileOpenButton, ProgressBar1,  SendButton};
+    parts.statusLine = StatusLine;
+    room_ = std::make_unique<GrowingLayout>(std::move(parts), base);
 
     setMinimumSize(base);
     resize(base);

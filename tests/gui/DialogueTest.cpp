@@ -230,7 +230,8 @@ TEST_F(Dialogue, SendShowsPercentRateAndTimeLeftWhileFramesGoOut) {
         const QRegularExpressionMatch match = line.match(s.status);
         if (!match.hasMatch()) {
             // Only the line of the first frame, before any time has passed.
-            EXPECT_TRUE(s.status.startsWith(QStringLiteral("0%  0/4096 bytes"))) << s.status.toStdString();
+            EXPECT_TRUE(s.status.startsWith(QStringLiteral("0%  0/4096 bytes")))
+                << s.status.toStdString();
             continue;
         }
         ++withRate;
@@ -244,7 +245,7 @@ TEST_F(Dialogue, SendShowsPercentRateAndTimeLeftWhileFramesGoOut) {
     EXPECT_EQ(seen.back().percent, 100);
     EXPECT_TRUE(seen.back().status.endsWith(QStringLiteral("0 s left")));
     // The end of the send replaces the progress line with its outcome.
-    EXPECT_TRUE(form->StatusLine->text().startsWith(QStringLiteral("Sent "))) 
+    EXPECT_TRUE(form->StatusLine->text().startsWith(QStringLiteral("Sent ")))
         << form->StatusLine->text().toStdString();
 }
 

@@ -15,10 +15,10 @@
 #include "gui/WindowMenus.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
-#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -143,8 +143,9 @@ std::string Rom6502(TempDir& dir) {
     const std::string bin = dir.File("rom6502.bin");
     const std::string hex = dir.File("rom6502.hex");
     WriteBytes(bin, RandomBytes(3, 0x2000));
-    const ProcessResult run = RunCommand("srec_cat " + ShellQuote(bin) +
-                                         " -binary -offset 0xE000 -o " + ShellQuote(hex) + " -intel");
+    const ProcessResult run =
+        RunCommand("srec_cat " + ShellQuote(bin) + " -binary -offset 0xE000 -o " + ShellQuote(hex) +
+                   " -intel");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return hex;
 }
@@ -201,7 +202,8 @@ TEST_F(MapAndMenus, MapsToolTipNamesTheBlockAboveALegendOfEveryColour) {
     QHelpEvent help(QEvent::ToolTip, at, Strip()->mapToGlobal(at));
     QApplication::sendEvent(Strip(), &help);
     ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::text().isEmpty(); }, 2000));
-    EXPECT_TRUE(QToolTip::text().contains(Strip()->ToolTipAt(at.x()))) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains(Strip()->ToolTipAt(at.x())))
+        << QToolTip::text().toStdString();
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("above the EPROM")));
     EXPECT_TRUE(QToolTip::text().contains(legend));
     QToolTip::hideText();
