@@ -159,6 +159,31 @@ TEST_F(WindowTest, RoomUnderX_WideWindowPutsThePanelBesideTheDump) {
     EXPECT_EQ(Places(*form), before);
 }
 
+// Maximised on a full HD screen (the offscreen platform with the screen of
+// wide-screen.json: gui/Maximised_OnAWideScreen): the whole screen is used,
+// the panel beside the dump, and the grid is as narrow as its columns.
+TEST_F(WindowTest, MaximisedOnAWideScreen_EveryPartUsesTheRoom) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() < 1900) {
+        GTEST_SKIP() << "needs the wide screen that gui/Maximised_OnAWideScreen gives";
+    }
+    Start();
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == screen.size(); }, 5000));
+    QApplication::processEvents();
+    const auto places = Places(*form);
+    const QRect page = places.at("PageControl1");
+    const QRect panel = places.at("Panel1");
+    EXPECT_EQ(places.at("StringGrid1").width(), form->StringGrid1->FullWidth());
+    EXPECT_GT(ShownRows(*form->StringGrid1), 45);
+    EXPECT_GT(panel.left(), page.right());
+    EXPECT_GE(panel.right(), screen.width() - 20);
+    EXPECT_GE(places.at("Memo1").width(), 1000);
+    EXPECT_GT(ShownLines(*form->Memo1), 30);
+    EXPECT_GE(places.at("ImageMapBar").right(), screen.width() - 20);
+    EXPECT_GE(places.at("StatusLine").width(), screen.width() - 1);
+}
+
 TEST(WindowPlacement, ComesBackWhereItWasOnAScreenThatExists) {
     const QSize minimum(800, 600);
     const QList<QRect> twoScreens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
