@@ -82,6 +82,9 @@ ended_in_time() {
 start_sim() { # NAME [orba-sim options]
   local name=$1
   shift
+  # The last run's file holds its device until the new orba-sim has opened
+  # (and emptied) it: gone first, the wait below sees only the new one's.
+  rm -f "$work/sim.out"
   "$orba_sim" "$@" --sram-out "$work/sram.bin" --transcript-out "$work/$name.wire" >"$work/sim.out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 50); do
