@@ -2,7 +2,6 @@
 
 #include <QtWidgets/QWidget>
 #include <algorithm>
-#include <utility>
 
 namespace marbek::gui {
 namespace {
@@ -18,7 +17,7 @@ GrowingLayout::Placed GrowingLayout::Take(QWidget* control) {
     return {control, control->geometry()};
 }
 
-GrowingLayout::GrowingLayout(Parts parts, QSize base)
+GrowingLayout::GrowingLayout(const Parts& parts, QSize base)
     : base_(base), menuBar_(Take(parts.menuBar)), mapBar_(Take(parts.mapBar)),
       page_(Take(parts.page)), panel_(Take(parts.panel)), memoHeading_(Take(parts.memoHeading)),
       memo_(Take(parts.memo)), statusLine_(Take(parts.statusLine)) {

@@ -44,7 +44,7 @@ class GrowingLayout {
     static constexpr int kTopShareTenths = 6;
 
     // Takes the parts' present geometries as their places in the base size.
-    GrowingLayout(Parts parts, QSize base);
+    GrowingLayout(const Parts& parts, QSize base);
 
     // Places every part for a window of the given size.
     void Apply(QSize size) const;

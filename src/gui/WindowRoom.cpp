@@ -36,7 +36,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabWidget>
-#include <utility>
 
 namespace marbek::gui {
 namespace {
@@ -85,7 +84,7 @@ void TForm1::CreateRoom() {
     parts.panelColumn = {Label4,       ComboPortBox,     ButtonRefresh,  ConnectButton, ButtonReset,
                          EditFileName, ButtonReloadFile, FileOpenButton, ProgressBar1,  SendButton};
     parts.statusLine = StatusLine;
-    room_ = std::make_unique<GrowingLayout>(std::move(parts), base);
+    room_ = std::make_unique<GrowingLayout>(parts, base);
 
     setMinimumSize(base);
     resize(base);
