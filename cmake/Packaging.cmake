@@ -54,5 +54,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps (dpkg-dev) names the runtime packages from the libraries
 # the programs link: the Qt 6 libraries, libstdc++6, libc6.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# No library names the font the window's dump needs: a fixed-pitch face
+# (Lucida Console is not in Debian; DejaVu Sans Mono stands in for it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 
 include(CPack)

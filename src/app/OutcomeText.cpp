@@ -27,6 +27,9 @@ std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
         return problem;
     }
     const std::string name = ShownName(FileNamePart(path)) + ": ";
+    if (!report.warnings.empty()) {
+        return name + report.warnings.front();
+    }
     const std::string crc = ", CRC16 " + HexText(record.Crc16, 4);
     if (const auto& checksum = report.checksum) {
         // The span and CRC are no longer the file's alone.

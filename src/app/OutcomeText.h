@@ -23,10 +23,12 @@ namespace marbek {
 // A send of an image that succeeded: "Sent 4096 bytes in 420 ms, CRC16 0x1234".
 [[nodiscard]] std::string SendSummaryText(const sMemory& record, std::uint32_t ms);
 
-// An open or reload of path: its problem (LoadProblemText), or
-// "rom.hex: 4096 bytes loaded, CRC16 0x1234"; with a checksum written, what
-// a send will carry: "rom.hex: checksum neg8 0x3A at 0x1FFF, 8192 bytes to
-// send, CRC16 0x1234".
+// An open or reload of path: its problem (LoadProblemText); for a load
+// with warnings the first of them ("rom.hex: Warning: data at ..."), so that
+// a status line too narrow for all of it still shows its first words; with a
+// checksum written, what a send will carry: "rom.hex: checksum neg8 0x3A at
+// 0x1FFF, 8192 bytes to send, CRC16 0x1234"; otherwise "rom.hex: 4096 bytes
+// loaded, CRC16 0x1234".
 [[nodiscard]] std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
                                           const sMemory& record);
 

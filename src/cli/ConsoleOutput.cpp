@@ -1,6 +1,6 @@
 #include "ConsoleOutput.h"
 
-#include "ProgressLine.h"
+#include "app/ProgressText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -43,16 +43,15 @@ ProgressSink TerminalProgress(bool quiet) {
     if (quiet || ::isatty(STDOUT_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0) {
         return {};
     }
-    using Clock = std::chrono::steady_clock;
-    return [start = Clock::now()](const FrameProgress& progress) mutable {
+    const auto nowMs = [] {
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    };
+    return [nowMs, timer = ProgressTimer(nowMs())](const FrameProgress& progress) mutable {
         const std::lock_guard lock(gConsole);
-        if (progress.sent == 0) {
-            start = Clock::now(); // the frames begin
-        }
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         // Padded, so that a shorter line covers a longer one before it.
-        std::fprintf(stderr, "\r%-60s", ProgressLineText(progress, std::uint64_t(elapsed)).c_str());
+        std::fprintf(stderr, "\r%-60s", timer.Line(progress, nowMs()).c_str());
         gProgressLineOpen = true;
         if (progress.sent >= progress.total) {
             EndProgressLine();

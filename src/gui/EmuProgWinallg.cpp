@@ -5,6 +5,7 @@
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
 #include "app/OutcomeText.h"
+#include "app/ProgressText.h"
 #include "app/Send.h"
 #include "app/SettingsFile.h"
 #include "core/Checksum.h"
@@ -264,6 +265,7 @@ void TForm1::OpenPath(const QString& path) {
     EditFileName->setText(whole);
     RememberRecent(whole);
     LoadIntoSelectedImage(PathToSystem(whole));
+    ShowFirstDataRow();
 }
 
 void TForm1::ButtonReloadFileClick() {
@@ -300,8 +302,8 @@ LoadReport TForm1::LoadIntoSelectedImage(const std::string& path) {
         RefreshMap(); // the record's span may have changed without the bytes
     }
     if (slot) {
-        ShowOutcome(
-            {LoadOutcomeText(report, path, slot->record), !LoadProblemText(report, path).empty()});
+        ShowOutcome({LoadOutcomeText(report, path, slot->record),
+                     !LoadProblemText(report, path).empty(), !report.warnings.empty()});
         FollowFile(static_cast<int>(slot->imageNo));
     }
     if (report.error) {
@@ -479,15 +481,20 @@ void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
     // Written on the worker, read once the dialogue has ended.
     const auto outcome = std::make_shared<Outcome>();
     const bool started =
-        worker_->Start([ports, choice, timing, stop, outcome,
-                        job = std::move(job)](const MemoSink& memo, const ProgressSink& progress) {
+        worker_->Start([ports, choice, timing, stop, outcome, job = std::move(job)](
+                           const MemoSink& memo, const DialogueWorker::ProgressLineSink& progress) {
             if (!ports) {
                 throw std::logic_error("no port factory");
             }
             std::unique_ptr<ComPort> port = ports->MakePort(choice);
-            Link link{port.get(), choice, timing, &ports->DialogueClock(),
-                      [stop] { return stop->load(); }};
-            *outcome = job(link, memo, progress);
+            Clock& clock = ports->DialogueClock();
+            Link link{port.get(), choice, timing, &clock, [stop] { return stop->load(); }};
+            // The rate and the time left on the dialogue's own clock.
+            ProgressTimer timer(clock.TickMs());
+            const ProgressSink frames = [&](const FrameProgress& frame) {
+                progress(frame.percent, timer.Line(frame, clock.TickMs()));
+            };
+            *outcome = job(link, memo, frames);
         });
     if (!started) {
         UnlockControls();
@@ -837,7 +844,7 @@ void TForm1::ConnectHandlers() {
 
     connect(worker_, &DialogueWorker::Line, this,
             [this](const QString& line) { AppendDialogueLine(*Memo1, line); });
-    connect(worker_, &DialogueWorker::Progress, ProgressBar1, &QProgressBar::setValue);
+    connect(worker_, &DialogueWorker::Progress, this, &TForm1::ShowProgress);
     connect(worker_, &DialogueWorker::Failed, this, [this](const QString& message) {
         ShowOutcome({ToSystemText(message), true});
         ShowError(message);

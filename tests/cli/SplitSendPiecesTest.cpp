@@ -1,6 +1,5 @@
 // The pieces of a split send that run without a box: the progress line of
-// the slowest box and its time left, and the start that waits for every box.
-#include "cli/ProgressLine.h"
+// the slowest box, and the start that waits for every box.
 #include "cli/SplitSendProgress.h"
 #include "cli/SplitSendStart.h"
 
@@ -10,13 +9,6 @@
 
 namespace marbek::cli {
 namespace {
-
-TEST(ProgressLine, TimeLeftComesFromWhatRemains) {
-    // 512 of 1024 bytes in 1 s: 512 bytes at 0.5 KB/s.
-    EXPECT_EQ(ProgressLineText({50, 512, 1024}, 1000), " 50%  512/1024 bytes  0.5 KB/s  1 s left");
-    EXPECT_EQ(ProgressLineText({25, 256, 1024}, 1000), " 25%  256/1024 bytes  0.2 KB/s  3 s left");
-    EXPECT_EQ(ProgressLineText({0, 0, 1024}, 0), "  0%  0/1024 bytes");
-}
 
 TEST(SlowestProgress, FollowsTheSlowestBoxAndNeverSaysDoneBeforeAll) {
     SlowestProgress shown(2);
