@@ -1,6 +1,8 @@
 #include "OptionRules.h"
 
 #include "ImageSet.h"
+#include "ReaderChoice.h"
+#include "core/AddressText.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
@@ -89,6 +91,21 @@ PortChoice PortChoiceFromBox(int currentItem, const std::string& text) {
         return {-1, text};
     }
     return {std::max(currentItem, 0), text};
+}
+
+BaseAddressField ReadBaseAddressField(std::string_view text, std::string_view path) {
+    if (text.empty()) {
+        return {};
+    }
+    const std::optional<std::uint32_t> base = ParseAddressText(text);
+    if (!base) {
+        if (!ReadsRecords(ReaderForPath(path))) {
+            return {};
+        }
+        return {std::nullopt, "Base address '" + std::string(text) +
+                                  "' is not an address (57344, 0xE000 or $E000)"};
+    }
+    return {*base != 0 ? base : std::nullopt, {}};
 }
 
 } // namespace marbek

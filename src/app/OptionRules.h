@@ -43,6 +43,17 @@ inline constexpr std::int32_t kFallbackResetTime = kDefaultResetTimeMs;
 // itself when it holds none, for the reset step's error line.
 [[nodiscard]] ResetTimeField ResetTimeFieldFrom(std::string_view text);
 
+// The "Base address" field as a load of path reads it. The empty text is no
+// base. A text that is no address (ParseAddressText) is refused for a record
+// file, which would land somewhere the user did not ask for, with
+// "Base address 'E000' is not an address (57344, 0xE000 or $E000)"; a binary
+// file ignores the base. A base of 0 is the same as none.
+struct BaseAddressField {
+    std::optional<std::uint32_t> base;
+    std::string problem; // empty: the load may go on
+};
+[[nodiscard]] BaseAddressField ReadBaseAddressField(std::string_view text, std::string_view path);
+
 // What the port box shows when it names no device.
 inline constexpr const char* kNoInterfaceText = "no interface found";
 

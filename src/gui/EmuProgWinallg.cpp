@@ -265,15 +265,11 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
     LoadOptions options{ComboBoxEprom->currentIndex(), EditOffset->text().toStdString(),
                         CheckBoxClearMemory->isChecked()};
     options.baseName = "Base address";
-    const std::string baseText = EditBaseAddress->text().toStdString();
-    if (!baseText.empty()) {
-        const auto base = ParseAddressText(baseText);
-        // A record file would land somewhere the user did not ask for.
-        if (!base && ReadsRecords(ReaderForPath(path))) {
-            ShowError(QStringLiteral("Base address '%1' is not an address (57344, 0xE000 or $E000)")
-                          .arg(EditBaseAddress->text()));
-            return;
-        }
+    const BaseAddressField baseField =
+        ReadBaseAddressField(EditBaseAddress->text().toStdString(), path);
+    if (!baseField.problem.empty()) {
+        ShowError(QString::fromStdString(baseField.problem));
+        return;
     }
     // The field's handler keeps the record's base in step with a valid text.
     options.base = slot ? slot->record.BaseAddress : std::nullopt;

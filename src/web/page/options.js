@@ -1,0 +1,45 @@
+// The option controls of each selector entry, kept in the browser's storage
+// (localStorage) so that a visit finds them as they were left; as the window
+// keeps them per image, the two switch entries keep their own.
+
+const FIELDS = {
+  clear: "checked", verify: "checked", logging: "checked", "target-reset": "checked",
+  "reset-time": "value", eprom: "value", offset: "value", base: "value",
+};
+
+const key = (entry) => `marbek.entry${entry}`;
+
+export function saveOptions(entry) {
+  const values = {};
+  for (const [id, property] of Object.entries(FIELDS)) {
+    values[id] = document.getElementById(id)[property];
+  }
+  try {
+    localStorage.setItem(key(entry), JSON.stringify(values));
+  } catch {
+    // Storage refused (a private window that is full): the options stay for this visit.
+  }
+}
+
+export function loadOptions(entry, defaults) {
+  let stored = {};
+  try {
+    stored = JSON.parse(localStorage.getItem(key(entry)) || "{}");
+  } catch {
+    stored = {};
+  }
+  for (const [id, property] of Object.entries(FIELDS)) {
+    const value = id in stored ? stored[id] : defaults[id];
+    if (value !== undefined) document.getElementById(id)[property] = value;
+  }
+}
+
+export function optionValues() {
+  const field = (id) => document.getElementById(id);
+  return {
+    clear: field("clear").checked, verify: field("verify").checked,
+    logging: field("logging").checked, reset: field("target-reset").checked,
+    resetTime: field("reset-time").value, eprom: Number(field("eprom").value),
+    offset: field("offset").value, base: field("base").value,
+  };
+}

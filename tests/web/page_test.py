@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""marbek.html in headless Chromium: files opened through the file input
+show the lines, dump and CRC that marbek-cli prints for them; sends, tests,
+resets and half switches against "ORBA simulator", the box compiled into the
+page, end as `marbek-cli ... --simulator` does; the options stay per entry in
+the browser's storage; the transfer log is offered as a download.
+
+usage: page_test.py PAGE MARBEK_CLI   (exit 77: skipped, something missing)
+"""
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import browser  # noqa: E402
+
+PAGE = CLI = None
+# Lines that carry the time they were made: they differ between any two runs.
+TIMED = re.compile(r"^(Date emulation: |ORBA Download Time: )")
+
+
+def untimed(lines):
+    return [line for line in lines if not TIMED.match(line)]
+
+
+def run_cli(folder, *args):
+    return subprocess.run([CLI, *args], cwd=folder, capture_output=True, text=True, timeout=60)
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = pathlib.Path(tempfile.mkdtemp(prefix="marbek-page-"))
+        def make(name, form, *generate):
+            subprocess.run(["srec_cat", "-generate", *generate, "-o", str(cls.folder / name), form],
+                           check=True, timeout=30)
+        make("rom.hex", "-intel", "0x0000", "0x1000", "-repeat-string", "MARBEK")
+        make("rom.s19", "-motorola", "0x0100", "0x0300", "-constant", "0x5A")
+        make("big.hex", "-intel", "0x0000", "0x10000", "-repeat-string", "EPROM!")
+        (cls.folder / "rom.bin").write_bytes(bytes(range(256)) * 4)
+        (cls.folder / "bad.hex").write_text(":10000000C30001000000000000000000000000FF\n"
+                                            ":00000001FF\n")
+        cls.browser = browser.Browser()
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+
+    def setUp(self):
+        self.driver.get(pathlib.Path(PAGE).resolve().as_uri())
+        self.driver.execute_script("localStorage.clear()")
+        self.fresh_page()
+
+    def fresh_page(self):
+        """The page opened again: a new simulated box, the stored options kept."""
+        self.driver.refresh()
+        browser.wait_for(lambda: self.js("return document.body.dataset.ready === '1'"),
+                         what="the page to be ready")
+
+    # --- helpers ---------------------------------------------------------
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def el(self, element_id):
+        return self.driver.find_element("id", element_id)
+
+    def memo(self):
+        return self.js("return document.getElementById('memo').textContent").splitlines()
+
+    def status(self):
+        return self.el("status").text
+
+    def open_file(self, name):
+        self.js("document.getElementById('memo').textContent = 'opening'")
+        self.el("file").send_keys(str(self.folder / name))
+        browser.wait_for(lambda: self.memo()[:1] != ["opening"] and self.status(),
+                         what=f"{name} to load")
+
+    def idle(self):
+        return self.el("send").text == "Send ORBA" and not self.el("test").get_attribute("disabled")
+
+    def click_and_wait(self, button, timeout=40):
+        """Clicks a dialogue's button; returns when the dialogue has said how it ended."""
+        self.js("document.getElementById('status').textContent = ''")
+        self.el(button).click()
+        browser.wait_for(lambda: self.idle() and self.status(), timeout=timeout,
+                         what=f"{button} to end")
+
+    def choose_entry(self, entry):
+        self.driver.find_element("css selector", f"input[name=entry][value='{entry}']").click()
+
+    # --- opening files ---------------------------------------------------
+
+    def test_open_shows_the_lines_crc_and_dump_of_the_command_line(self):
+        for name in ["rom.hex", "rom.s19", "rom.bin", "bad.hex"]:
+            with self.subTest(file=name):
+                self.open_file(name)
+                cli = run_cli(self.folder, "load", name, "--dump")
+                lines = cli.stdout.splitlines()
+                memo = self.memo()
+                self.assertEqual(memo, lines[:len(memo)])
+                dump = self.js("return [...document.querySelectorAll('#dump-rows .row')]"
+                               ".slice(0, 2).map(r => [...r.children].map(c => c.textContent))")
+                shown = [f"{a}  {low}{sep} {high} {chars}" for a, low, sep, high, chars in dump]
+                self.assertEqual(shown, lines[len(memo):len(memo) + 2])
+                crc = next(line for line in memo if line.startswith("CRC16: 0x"))
+                if cli.returncode == 0:
+                    self.assertIn("CRC16 " + crc.split()[1], self.status())
+                else:
+                    # The command line's last line: "marbek-cli: bad.hex: ...".
+                    self.assertIn(self.status(), cli.stderr)
+                    self.assertIn("failed", self.el("status").get_attribute("class"))
+
+    def test_base_address_that_is_no_address_is_refused(self):
+        self.el("base").send_keys("E000")
+        self.open_file("rom.hex")
+        self.assertEqual(self.status(),
+                         "Base address 'E000' is not an address (57344, 0xE000 or $E000)")
+
+    def test_dump_scrolls_to_the_last_row(self):
+        self.open_file("big.hex")
+        self.js("const s = document.getElementById('dump-scroll'); s.scrollTop = s.scrollHeight")
+        last = lambda: self.js(  # noqa: E731
+            "const r = [...document.querySelectorAll('#dump-rows .row')];"
+            "return r.length && r[r.length - 1].firstChild.textContent")
+        browser.wait_for(lambda: last() == "0FFF0", what="the last row, 0FFF0")
+        self.assertLess(self.js("return document.querySelectorAll('#dump-rows .row').length"), 100)
+
+    # --- the simulated box -----------------------------------------------
+
+    def test_send_shows_the_lines_of_the_command_line(self):
+        for name, verify in [("rom.hex", False), ("big.hex", True)]:
+            with self.subTest(file=name, verify=verify):
+                self.fresh_page()  # a box that has had no send, as the command line's
+                self.open_file(name)
+                if self.el("verify").is_selected() != verify:
+                    self.el("verify").click()
+                self.click_and_wait("send")
+                args = ["send", name, "--simulator"] + (["--verify"] if verify else [])
+                cli = run_cli(self.folder, *args)
+                self.assertEqual(cli.returncode, 0, cli.stderr)
+                # The command line prints the load's lines first, then the send's.
+                self.assertEqual(untimed(self.memo()), untimed(cli.stdout.splitlines())[
+                    -len(untimed(self.memo())):])
+                self.assertRegex(self.status(), r"^Sent \d+ bytes in \d+ ms, CRC16 0x[0-9A-F]{4}$")
+                self.assertEqual(self.el("progress").get_attribute("value"), "100")
+
+    def test_stop_mid_send_then_test_works_first_time(self):
+        self.open_file("big.hex")
+        self.el("verify").click()
+        self.el("send").click()
+        browser.wait_for(lambda: int(self.el("progress").get_attribute("value")) > 5,
+                         what="the send to be under way")
+        self.assertEqual(self.el("send").text, "Stop")
+        self.assertTrue(self.el("test").get_attribute("disabled"))
+        self.assertRegex(self.el("rate").text, r"^\d+ % · [\d.]+ KB/s · [\d.]+ s left$")
+        self.el("send").click()
+        browser.wait_for(lambda: self.idle() and self.status(), what="the send to stop")
+        self.assertIn("Transfer cancelled", self.memo())
+        self.assertEqual(self.status(), "Send cancelled")
+        self.click_and_wait("test")
+        self.assertEqual(self.status(), "Connection test ok")
+        self.assertEqual(self.memo()[-1], "Test ok, Interface ok!")
+
+    def test_test_and_reset(self):
+        for button, status in [("test", "Connection test ok"), ("reset", "Box reset")]:
+            with self.subTest(button=button):
+                self.click_and_wait(button)
+                self.assertEqual(self.status(), status)
+
+    def test_half_switches(self):
+        for entry, line in [(2, "EMU-SRAM 0..64KB aktiv"), (3, "EMU-SRAM 64KB..128KB aktiv")]:
+            with self.subTest(entry=entry):
+                self.choose_entry(entry)
+                self.assertTrue(self.el("eprom").get_attribute("disabled"))
+                self.click_and_wait("send")
+                self.assertEqual(self.status(), "Memory half switched")
+                self.assertIn(line, self.memo())
+
+    def test_reset_time_that_is_no_time_is_refused_before_sending(self):
+        self.open_file("rom.hex")
+        self.el("target-reset").click()
+        self.el("reset-time").clear()
+        self.el("reset-time").send_keys("999")
+        self.el("send").click()
+        browser.wait_for(lambda: "999" in self.status(), what="the refusal")
+        self.assertEqual(self.status(), "'999' is not a reset time of 1 to 500 ms")
+
+    def test_log_is_offered_as_a_download(self):
+        self.open_file("rom.hex")
+        self.el("logging").click()
+        self.click_and_wait("send")
+        link = self.el("log")
+        self.assertTrue(link.is_displayed())
+        self.assertEqual(link.get_attribute("download"), "EpromOrbaMem1.log")
+        log = self.driver.execute_async_script(
+            "const done = arguments[0];"
+            "fetch(document.getElementById('log').href).then(r => r.text()).then(done)")
+        self.assertEqual(log.splitlines(), self.memo())
+
+    # --- options ---------------------------------------------------------
+
+    def test_options_are_kept_per_entry_across_visits(self):
+        self.js("const e = document.getElementById('eprom'); e.value = '2';"
+                "e.dispatchEvent(new Event('change'))")
+        self.el("offset").clear()
+        self.el("offset").send_keys("0x100\t")
+        self.choose_entry(1)
+        self.assertEqual(self.el("offset").get_attribute("value"), "0")
+        self.el("verify").click()
+        self.driver.refresh()
+        browser.wait_for(lambda: self.js("return document.body.dataset.ready === '1'"))
+        self.assertEqual(self.el("offset").get_attribute("value"), "0x100")
+        self.assertEqual(self.js("return document.getElementById('eprom').value"), "2")
+        self.choose_entry(1)
+        self.assertTrue(self.el("verify").is_selected())
+        self.choose_entry(0)
+        self.assertFalse(self.el("verify").is_selected())
+
+
+def main():
+    global PAGE, CLI
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    PAGE, CLI = sys.argv[1], sys.argv[2]
+    if not PAGE:
+        print("SKIP: marbek.html was not built (emscripten is not installed)")
+        return 77
+    if reason := browser.missing():
+        print("SKIP: " + reason)
+        return 77
+    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
