@@ -2,7 +2,7 @@
 // the calls the C++ makes back into the page (memo lines, progress, the
 // Stop button). Each binding turns the page's plain values into the app's
 // types and back; the rules stay in app.
-#include "PageSession.h"
+#include "PageBindings.h"
 #include "WebClock.h"
 #include "WebSerialPort.h"
 #include "app/About.h"
@@ -29,21 +29,8 @@ EM_JS(int, PageStopRequested, (), { return Module["stopRequested"] ? 1 : 0; });
 // under their own names, and the log files are written here.
 constexpr const char* kFilesFolder = "/files";
 
-PageSession& Session() {
-    static WebClock clock;
-    static PageSession session(clock, MakeWebSerialPort());
-    return session;
-}
-
 // What the last command said for the status line.
 PageOutcome lastOutcome;
-
-// The text a binding returns stays valid until the next binding call.
-const char* Returned(std::string text) {
-    static std::string returned;
-    returned = std::move(text);
-    return returned.c_str();
-}
 
 void ToMemo(const std::string& line) {
     PageMemoLine(line.c_str());
@@ -83,6 +70,23 @@ std::string PrintableChars(std::string chars) {
 }
 
 } // namespace
+
+PageSession& Session() {
+    static WebClock clock;
+    static PageSession session(clock, MakeWebSerialPort());
+    return session;
+}
+
+const char* Returned(std::string text) {
+    static std::string returned;
+    returned = std::move(text);
+    return returned.c_str();
+}
+
+void SetOutcome(PageOutcome outcome) {
+    lastOutcome = std::move(outcome);
+}
+
 } // namespace marbek::web
 
 using namespace marbek;

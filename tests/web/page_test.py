@@ -223,6 +223,45 @@ class PageTest(unittest.TestCase):
         self.choose_entry(0)
         self.assertFalse(self.el("verify").is_selected())
 
+    # --- the settings file -------------------------------------------------
+
+    def test_settings_file_exported_and_imported(self):
+        downloads = self.folder / "downloads"
+        downloads.mkdir(exist_ok=True)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(downloads)})
+        self.js("const e = document.getElementById('eprom'); e.value = '2';"
+                "e.dispatchEvent(new Event('change'))")
+        self.el("base").send_keys("0xE000\t")
+        self.choose_entry(3)
+        self.el("target-reset").click()
+        self.el("reset-time").clear()
+        self.el("reset-time").send_keys("120\t")
+        self.el("export-ini").click()
+        ini = downloads / "marbek.INI"
+        text = browser.wait_for(lambda: ini.exists() and ini.read_text(), what="marbek.INI")
+        for line in ["Box=3", "Mem1EpromType=3", "Mem1BaseAddress=0xE000", "Mir2Reset=1",
+                     "Mir2ResetTime=120"]:
+            self.assertIn(line, text.splitlines())
+
+        self.driver.execute_script("localStorage.clear()")
+        self.fresh_page()
+        self.assertEqual(self.el("base").get_attribute("value"), "")
+        self.el("ini").send_keys(str(ini))
+        browser.wait_for(lambda: self.status() == "Settings imported", what="the import")
+        self.assertTrue(self.driver.find_element(
+            "css selector", "input[name=entry][value='3']").is_selected())
+        self.assertTrue(self.el("target-reset").is_selected())
+        self.assertEqual(self.el("reset-time").get_attribute("value"), "120")
+        self.choose_entry(0)
+        self.assertEqual(self.el("base").get_attribute("value"), "0xE000")
+        self.assertEqual(self.js("return document.getElementById('eprom').value"), "2")
+
+        (self.folder / "other.ini").write_text("[Fonts]\nSize=12\n")
+        self.el("ini").send_keys(str(self.folder / "other.ini"))
+        browser.wait_for(lambda: "nothing imported" in self.status(), what="the refusal")
+        self.assertEqual(self.el("base").get_attribute("value"), "0xE000")
+
 
 def main():
     global PAGE, CLI

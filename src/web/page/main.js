@@ -4,6 +4,7 @@ import { DumpView } from "./dump.js";
 import { loadOptions, optionValues, saveOptions } from "./options.js";
 import { SerialLine } from "./serial.js";
 import { PortBox } from "./ports.js";
+import { exportSettings, importSettings } from "./settings.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -206,6 +207,25 @@ $("reset-time").addEventListener("input", () => {
   const problem = text("marbek_reset_time_problem", $("reset-time").value);
   $("reset-time").setCustomValidity(problem);
   $("reset-time").title = problem;
+});
+
+$("export-ini").addEventListener("click", () => {
+  saveOptions(entry());
+  exportSettings({ text, number }, defaults, entry());
+});
+$("ini").addEventListener("change", async () => {
+  const file = $("ini").files[0];
+  $("ini").value = "";
+  if (!file) return;
+  saveOptions(entry());
+  const chosen = importSettings({ text, number }, defaults, await file.text());
+  if (chosen !== null) {
+    document.querySelector(`input[name=entry][value='${chosen}']`).checked = true;
+  }
+  loadOptions(entry(), defaults);
+  shownEntry = entry();
+  showEntry();
+  showStatus();
 });
 
 const ports = new PortBox($("port"), page.serial, (kind) => number("marbek_use_port", kind));

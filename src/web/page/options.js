@@ -21,16 +21,29 @@ export function saveOptions(entry) {
   }
 }
 
-export function loadOptions(entry, defaults) {
+// An entry's stored options, the defaults where none are stored.
+export function storedOptions(entry, defaults) {
   let stored = {};
   try {
     stored = JSON.parse(localStorage.getItem(key(entry)) || "{}");
   } catch {
     stored = {};
   }
+  return { ...defaults, ...stored };
+}
+
+export function storeOptions(entry, values) {
+  try {
+    localStorage.setItem(key(entry), JSON.stringify(values));
+  } catch {
+    // As in saveOptions.
+  }
+}
+
+export function loadOptions(entry, defaults) {
+  const values = storedOptions(entry, defaults);
   for (const [id, property] of Object.entries(FIELDS)) {
-    const value = id in stored ? stored[id] : defaults[id];
-    if (value !== undefined) document.getElementById(id)[property] = value;
+    if (values[id] !== undefined) document.getElementById(id)[property] = values[id];
   }
 }
 
