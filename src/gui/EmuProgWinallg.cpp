@@ -355,27 +355,15 @@ LoadOptions TForm1::ReloadOptions(int imageNo) {
 }
 
 bool TForm1::ReloadChangedFile(int imageNo) {
-    const std::string path = images_.Mem(imageNo).FileName;
-    const QString name = FromSystemText(ShownName(FileNamePart(path)));
-    // Loaded beside the image first: one that is not taken leaves the image
-    // as it was, and what a send would send with it.
-    ImageSet loaded = images_;
-    const LoadReport report =
-        LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), ReloadOptions(imageNo));
-    if (!TakesChangedFile(report)) {
-        const std::string unfinished = UnfinishedFileText(report, path);
-        Memo1->appendPlainText(
-            FromSystemText(unfinished.empty() ? LoadProblemText(report, path) : unfinished) +
-            QStringLiteral(": not reloaded"));
-        return false;
-    }
-    images_.Mem(imageNo) = loaded.Mem(imageNo);
-    std::copy(loaded.Buffer(imageNo).begin(), loaded.Buffer(imageNo).end(),
-              images_.Buffer(imageNo).begin());
-    for (const std::string& line : report.lines) {
+    const ChangedFileReload reload =
+        marbek::ReloadChangedFile(images_, imageNo, ReloadOptions(imageNo));
+    for (const std::string& line : reload.lines) {
         Memo1->appendPlainText(FromSystemText(line));
     }
-    Memo1->appendPlainText(name + QStringLiteral(" changed on disk: reloaded"));
+    if (!reload.taken) {
+        return false;
+    }
+    const LoadReport& report = reload.report;
     overlaps_.at(static_cast<std::size_t>(imageNo)) = report.overlaps;
     const EntryFields shown =
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace marbek::web {
 namespace {
@@ -31,10 +32,6 @@ constexpr const char* kFilesFolder = "/files";
 
 // What the last command said for the status line.
 PageOutcome lastOutcome;
-
-void ToMemo(const std::string& line) {
-    PageMemoLine(line.c_str());
-}
 
 void ToProgressBar(const FrameProgress& progress) {
     PageProgress(progress.percent, static_cast<int>(progress.sent),
@@ -81,6 +78,10 @@ const char* Returned(std::string text) {
     static std::string returned;
     returned = std::move(text);
     return returned.c_str();
+}
+
+void ToMemo(const std::string& line) {
+    PageMemoLine(line.c_str());
 }
 
 void SetOutcome(PageOutcome outcome) {

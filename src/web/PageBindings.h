@@ -16,4 +16,7 @@ namespace marbek::web {
 
 void SetOutcome(PageOutcome outcome);
 
+// A memo line to the page.
+void ToMemo(const std::string& line);
+
 } // namespace marbek::web

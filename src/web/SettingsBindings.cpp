@@ -9,7 +9,6 @@
 #include "core/Settings.h"
 
 #include <emscripten.h>
-
 #include <string>
 
 using namespace marbek;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <variant>
 
@@ -116,6 +117,32 @@ TEST(ResetTimeRule, FieldTextBecomesANumberOrStaysTextForItsLine) {
         const ResetTimeField field = ResetTimeFieldFrom(text);
         ASSERT_TRUE(std::holds_alternative<UnreadResetTime>(field)) << text;
         EXPECT_EQ(std::get<UnreadResetTime>(field).text, text);
+    }
+}
+
+// The "Base address" field: a base for record files, refused when it is
+// no address; a binary file ignores it; 0 is no base.
+TEST(BaseAddressField, ABaseOrNoneOrTheRefusal) {
+    struct Case {
+        const char* text;
+        const char* path;
+        std::optional<std::uint32_t> base;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"", "rom.hex", std::nullopt, ""},
+        {"0xE000", "rom.hex", 0xE000, ""},
+        {"$8000", "rom.s19", 0x8000, ""},
+        {"57344", "rom.elf", 57344, ""},
+        {"0", "rom.hex", std::nullopt, ""},
+        {"E000", "rom.hex", std::nullopt,
+         "Base address 'E000' is not an address (57344, 0xE000 or $E000)"},
+        {"E000", "rom.bin", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const BaseAddressField field = ReadBaseAddressField(c.text, c.path);
+        EXPECT_EQ(field.base, c.base) << c.text << " " << c.path;
+        EXPECT_EQ(field.problem, c.problem) << c.text << " " << c.path;
     }
 }
 

@@ -19,6 +19,15 @@ sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import browser  # noqa: E402
 
 PAGE = CLI = None
+# The browser's file picker cannot be driven headless: a stand-in hands out
+# the File the test put in window.__pickedFile, and a new one once the test
+# "writes" the file again.
+PICKER_STANDIN = """
+window.showOpenFilePicker = async () => [{
+  kind: "file", get name() { return window.__pickedFile.name; },
+  getFile: async () => window.__pickedFile,
+}];
+"""
 # Lines that carry the time they were made: they differ between any two runs.
 TIMED = re.compile(r"^(Date emulation: |ORBA Download Time: )")
 
@@ -44,7 +53,7 @@ class PageTest(unittest.TestCase):
         (cls.folder / "rom.bin").write_bytes(bytes(range(256)) * 4)
         (cls.folder / "bad.hex").write_text(":10000000C30001000000000000000000000000FF\n"
                                             ":00000001FF\n")
-        cls.browser = browser.Browser()
+        cls.browser = browser.Browser(before_load=PICKER_STANDIN)
         cls.driver = cls.browser.driver
 
     @classmethod
@@ -222,6 +231,65 @@ class PageTest(unittest.TestCase):
         self.assertTrue(self.el("verify").is_selected())
         self.choose_entry(0)
         self.assertFalse(self.el("verify").is_selected())
+
+    # --- following a file ------------------------------------------------------
+
+    def pick(self, text, stamp):
+        self.js("window.__pickedFile = new File([arguments[0]], 'rom.hex', {lastModified: arguments[1]})",
+                text, stamp)
+
+    def test_send_on_change_sends_a_settled_whole_file_again(self):
+        whole = (self.folder / "rom.hex").read_text()
+        self.pick(whole, 1000)
+        self.driver.find_element("css selector", "label[for=file]").click()
+        browser.wait_for(lambda: "loaded" in self.status(), what="the picked file to load")
+        self.el("send-on-change").click()
+        changed = whole.replace(":00000001FF", ":0110000041AE\n:00000001FF")
+        self.js("document.getElementById('status').textContent = ''")
+        self.pick(changed, 2000)
+        browser.wait_for(lambda: self.status().startswith("Sent"), what="the send on change")
+        self.assertIn("rom.hex changed on disk: reloaded", self.memo())
+        self.assertIn("4097 Load Bytes ok", self.memo())
+
+        # Half written: no end record yet. Neither reloaded nor sent.
+        self.js("document.getElementById('memo').textContent = ''")
+        self.pick(changed.split(":00000001FF")[0], 3000)
+        browser.wait_for(lambda: "not reloaded" in self.status(), what="the refusal")
+        self.assertEqual(self.status(), "rom.hex has no end record yet: not reloaded")
+        self.assertFalse([line for line in self.memo() if line.startswith("Date emulation")])
+
+    def test_a_file_from_the_file_input_is_not_followed(self):
+        self.open_file("rom.hex")
+        self.el("send-on-change").click()
+        self.js("document.getElementById('status').textContent = 'unchanged'")
+        (self.folder / "rom.hex").write_text((self.folder / "rom.hex").read_text())
+        import time
+        time.sleep(1)
+        self.assertEqual(self.status(), "unchanged")
+
+    # --- the keyboard ------------------------------------------------------
+
+    def test_every_field_has_a_label_and_the_keyboard_alone_works_the_page(self):
+        unlabelled = self.js(
+            "return [...document.querySelectorAll('input, select, button')]"
+            ".filter(e => !(e.labels && e.labels.length) && !e.getAttribute('aria-label')"
+            " && !e.textContent.trim()).map(e => e.id || e.name)")
+        self.assertEqual(unlabelled, [])
+        from selenium.webdriver.common.keys import Keys
+        order = []
+        body = self.driver.find_element("tag name", "body")
+        body.send_keys(Keys.TAB)
+        for _ in range(12):
+            active = self.driver.switch_to.active_element
+            order.append(active.get_attribute("id") or active.get_attribute("name"))
+            if order[-1] == "test":
+                break
+            active.send_keys(Keys.TAB)
+        self.assertEqual(order, ["port", "test"])
+        self.js("document.getElementById('status').textContent = ''")
+        self.driver.switch_to.active_element.send_keys(Keys.ENTER)
+        browser.wait_for(lambda: self.idle() and self.status(), what="the test to end")
+        self.assertEqual(self.status(), "Connection test ok")
 
     # --- the settings file -------------------------------------------------
 

@@ -1,10 +1,11 @@
 // The page: draws what the C++ gives and wires the controls to it. Every
 // rule (readers, options, dialogues, the words of every line) is the C++'s.
 import { DumpView } from "./dump.js";
-import { loadOptions, optionValues, saveOptions } from "./options.js";
+import { loadOptions, optionValues, saveOptions, storedOptions } from "./options.js";
 import { SerialLine } from "./serial.js";
 import { PortBox } from "./ports.js";
 import { exportSettings, importSettings } from "./settings.js";
+import { FileFollower } from "./follow.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -33,7 +34,7 @@ text("marbek_eprom_types").split("\n").filter(Boolean).forEach((name, i) => {
   $("eprom").append(new Option(name, String(i)));
 });
 const defaults = {
-  clear: true, verify: false, logging: false, "target-reset": false,
+  clear: true, verify: false, logging: false, "target-reset": false, "send-on-change": false,
   "reset-time": defaultResetTime, eprom: defaultEprom, offset: "0", base: "",
 };
 
@@ -63,13 +64,17 @@ function showEntry() {
   shownEntry = entry();
   loadOptions(shownEntry, defaults);
   const isImage = number("marbek_entry_is_image", shownEntry) === 1;
-  for (const id of ["clear", "verify", "eprom", "offset", "base", "file"]) $(id).disabled = !isImage;
+  for (const id of ["clear", "verify", "eprom", "offset", "base", "file", "send-on-change"]) {
+    $(id).disabled = !isImage;
+  }
   showImage(imageOf(shownEntry) || 1);
 }
 
 // --- Opening a file ------------------------------------------------------
 
-async function openFile(file) {
+// Opens a file into the shown entry's image; a handle (from the browser's
+// file picker) lets the page follow the file on disk.
+async function openFile(file, handle) {
   const e = entry();
   const imageNo = imageOf(e);
   const name = file.name.replaceAll("/", "_") || "file";
@@ -85,7 +90,40 @@ async function openFile(file) {
   number("marbek_load", e, name, o.eprom, o.offset, o.clear ? 1 : 0, o.base);
   saveOptions(e);
   showStatus();
-  if (imageNo) showImage(imageNo);
+  if (!imageNo) return;
+  showImage(imageNo);
+  if (handle) follower.follow(imageNo, handle, name, file);
+  else follower.forget(imageNo);
+}
+
+// Where the browser has a file picker that hands out the file itself, "Open
+// File" uses it, so that the file can be followed.
+$("file").nextElementSibling.addEventListener("click", async (event) => {
+  if (!window.showOpenFilePicker || $("file").disabled) return;
+  event.preventDefault();
+  let handle;
+  try {
+    [handle] = await window.showOpenFilePicker();
+  } catch {
+    return; // none chosen
+  }
+  openFile(await handle.getFile(), handle);
+});
+
+// A followed file was written and has settled: reloaded into its image as
+// the window does, and sent when its entry is shown with "Send on change".
+function fileSettled(imageNo) {
+  if (running) {
+    setTimeout(() => fileSettled(imageNo), 200);
+    return;
+  }
+  const o = storedOptions(imageNo - 1, defaults);
+  const taken = number("marbek_reload_changed", imageNo, Number(o.eprom), String(o.offset),
+                       o.clear ? 1 : 0);
+  showStatus();
+  if (taken !== 1) return;
+  if (shownImage === imageNo) showImage(imageNo);
+  if (entry() === imageNo - 1 && $("send-on-change").checked) startSend();
 }
 
 $("file").addEventListener("change", () => {
@@ -146,11 +184,16 @@ $("send").addEventListener("click", () => {
     page.stopRequested = true; // the button is "Stop" while a dialogue runs
     return;
   }
+  $("memo").textContent = "";
+  startSend();
+});
+
+// "Send ORBA" for the shown entry; the memo keeps what it showed before.
+function startSend() {
   const e = entry();
   const o = optionValues();
   saveOptions(e);
   const log = text("marbek_log_file_name", e);
-  $("memo").textContent = "";
   $("log").hidden = true;
   $("progress").value = 0;
   $("progress").classList.remove("failed");
@@ -163,7 +206,7 @@ $("send").addEventListener("click", () => {
     $("progress").classList.toggle("failed", ok !== 1);
     if (o.logging) offerLog(log);
   }).finally(() => { $("send").textContent = "Send ORBA"; });
-});
+}
 
 $("test").addEventListener("click", () => {
   $("memo").textContent = "";
@@ -195,7 +238,8 @@ function offerLog(name) {
 for (const radio of document.querySelectorAll("input[name=entry]")) {
   radio.addEventListener("change", showEntry);
 }
-for (const id of ["clear", "verify", "logging", "target-reset", "reset-time", "offset", "base"]) {
+for (const id of ["clear", "verify", "logging", "target-reset", "reset-time", "offset", "base",
+                  "send-on-change"]) {
   $(id).addEventListener("change", () => saveOptions(entry()));
 }
 $("eprom").addEventListener("change", () => {
@@ -227,6 +271,8 @@ $("ini").addEventListener("change", async () => {
   showEntry();
   showStatus();
 });
+
+const follower = new FileFollower({ text, number }, marbek.FS, page.onMemoLine, fileSettled);
 
 const ports = new PortBox($("port"), page.serial, (kind) => number("marbek_use_port", kind));
 $("no-serial").hidden = ports.available;

@@ -4,6 +4,7 @@
 
 const FIELDS = {
   clear: "checked", verify: "checked", logging: "checked", "target-reset": "checked",
+  "send-on-change": "checked",
   "reset-time": "value", eprom: "value", offset: "value", base: "value",
 };
 
@@ -52,6 +53,7 @@ export function optionValues() {
   return {
     clear: field("clear").checked, verify: field("verify").checked,
     logging: field("logging").checked, reset: field("target-reset").checked,
+    sendOnChange: field("send-on-change").checked,
     resetTime: field("reset-time").value, eprom: Number(field("eprom").value),
     offset: field("offset").value, base: field("base").value,
   };
