@@ -5,9 +5,12 @@ import shutil
 import signal
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+except ImportError:  # missing() says so, and the test skips
+    webdriver = None
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -15,10 +18,23 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 
 def missing():
     """What the machine lacks to run the page's tests, or None."""
+    if webdriver is None:
+        return "python3-selenium is not installed (scripts/setup --tests)"
     for path in (CHROMIUM, CHROMEDRIVER):
         if not shutil.which(path):
             return f"{path} is not installed (scripts/setup --tests)"
     return None
+
+
+def skip(reason):
+    """The test's exit status when the machine lacks something: 77, skipped,
+    unless MARBEK_PAGE_REQUIRED=1 (CI, which installs everything): then a
+    failure, so that the page's tests cannot quietly stop running."""
+    if os.environ.get("MARBEK_PAGE_REQUIRED") == "1":
+        print("FAIL (MARBEK_PAGE_REQUIRED=1): " + reason)
+        return 1
+    print("SKIP: " + reason)
+    return 77
 
 
 class Browser:

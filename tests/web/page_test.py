@@ -275,7 +275,7 @@ class PageTest(unittest.TestCase):
             ".filter(e => !(e.labels && e.labels.length) && !e.getAttribute('aria-label')"
             " && !e.textContent.trim()).map(e => e.id || e.name)")
         self.assertEqual(unlabelled, [])
-        from selenium.webdriver.common.keys import Keys
+        from selenium.webdriver.common.keys import Keys  # there: browser.missing() said so
         order = []
         body = self.driver.find_element("tag name", "body")
         body.send_keys(Keys.TAB)
@@ -337,12 +337,9 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     PAGE, CLI = sys.argv[1], sys.argv[2]
-    if not PAGE:
-        print("SKIP: marbek.html was not built (emscripten is not installed)")
-        return 77
-    if reason := browser.missing():
-        print("SKIP: " + reason)
-        return 77
+    if reason := ("marbek.html was not built (emscripten is not installed)" if not PAGE
+                  else browser.missing()):
+        return browser.skip(reason)
     result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
     return 0 if result.wasSuccessful() else 1
 

@@ -120,17 +120,13 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     PAGE, ORBA_SIM = sys.argv[1], sys.argv[2]
-    if not PAGE:
-        print("SKIP: marbek.html was not built (emscripten is not installed)")
-        return 77
-    if reason := browser.missing():
-        print("SKIP: " + reason)
-        return 77
+    if reason := ("marbek.html was not built (emscripten is not installed)" if not PAGE
+                  else browser.missing()):
+        return browser.skip(reason)
     try:
         import websockets  # noqa: F401
     except ImportError:
-        print("SKIP: python3-websockets is not installed (scripts/setup --tests)")
-        return 77
+        return browser.skip("python3-websockets is not installed (scripts/setup --tests)")
     result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
     return 0 if result.wasSuccessful() else 1
 
