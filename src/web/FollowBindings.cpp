@@ -2,8 +2,6 @@
 // files folder whenever the browser reports it changed; the settle rule and
 // the reload are the ones `send --watch` and the window use.
 #include "PageBindings.h"
-#include "app/ChangedFile.h"
-#include "app/OutcomeText.h"
 #include "os/SettledChange.h"
 
 #include <array>
@@ -65,16 +63,9 @@ EMSCRIPTEN_KEEPALIVE int marbek_file_quiet(int imageNo) {
 EMSCRIPTEN_KEEPALIVE int marbek_reload_changed(int imageNo, int epromItem, const char* offsetText,
                                                int clearMemory) {
     const LoadOptions options{epromItem, offsetText, clearMemory != 0};
-    ImageSet& images = Session().Images();
-    const ChangedFileReload reload = ReloadChangedFile(images, imageNo, options);
-    for (const std::string& line : reload.lines) {
-        ToMemo(line);
-    }
-    const std::string& path = images.Mem(imageNo).FileName;
-    SetOutcome(reload.taken
-                   ? PageOutcome{LoadOutcomeText(reload.report, path, images.Mem(imageNo)), false}
-                   : PageOutcome{reload.lines.back(), true});
-    return reload.taken ? 1 : 0;
+    const PageOutcome outcome = Session().ReloadChanged(imageNo, options, ToMemo);
+    SetOutcome(outcome);
+    return outcome.failed ? 0 : 1;
 }
 
 } // extern "C"

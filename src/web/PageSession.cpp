@@ -1,5 +1,6 @@
 #include "PageSession.h"
 
+#include "app/ChangedFile.h"
 #include "app/OutcomeText.h"
 #include "link/TestConnection.h"
 #include "sim/InMemoryPort.h"
@@ -54,7 +55,29 @@ PageOutcome PageSession::Load(int entry, const std::string& path, const LoadOpti
     if (!slot) {
         return {};
     }
+    if (report.outcome != LoadOutcome::NotRun) {
+        overlaps_.at(slot->imageNo - 1) = report.overlaps;
+    }
     return {LoadOutcomeText(report, path, slot->record), !LoadProblemText(report, path).empty()};
+}
+
+PageOutcome PageSession::ReloadChanged(int imageNo, const LoadOptions& options,
+                                       const MemoSink& memo) {
+    const ChangedFileReload reload = ReloadChangedFile(images_, imageNo, options);
+    for (const std::string& line : reload.lines) {
+        memo(line);
+    }
+    if (!reload.taken) {
+        return {reload.lines.back(), true};
+    }
+    overlaps_.at(static_cast<std::size_t>(imageNo - 1)) = reload.report.overlaps;
+    const sMemory& record = images_.Mem(imageNo);
+    return {LoadOutcomeText(reload.report, record.FileName, record), false};
+}
+
+ImageMap PageSession::MapOf(int imageNo) {
+    return BuildImageMap(images_.Buffer(imageNo), images_.Mem(imageNo),
+                         overlaps_.at(static_cast<std::size_t>(imageNo - 1)));
 }
 
 PageOutcome PageSession::Send(int entry, const SendControls& controls, const MemoSink& memo,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ImageMap.h"
 #include "app/ImageSet.h"
 #include "app/Send.h"
 #include "link/Clock.h"
@@ -7,6 +8,7 @@
 #include "link/Link.h"
 #include "sim/BoxEngine.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -52,6 +54,13 @@ class PageSession {
     // nothing); the memo lines go to memo.
     [[nodiscard]] PageOutcome Load(int entry, const std::string& path, const LoadOptions& options,
                                    const MemoSink& memo);
+    // Reloads image imageNo's file after it changed and settled, as the
+    // window does (ReloadChangedFile); the memo lines go to memo.
+    [[nodiscard]] PageOutcome ReloadChanged(int imageNo, const LoadOptions& options,
+                                            const MemoSink& memo);
+    // The map of image 1 or 2 as its last load left it.
+    [[nodiscard]] ImageMap MapOf(int imageNo);
+
     // "Send ORBA" for a selector entry (an image or a half switch).
     [[nodiscard]] PageOutcome Send(int entry, const SendControls& controls, const MemoSink& memo,
                                    const ProgressSink& progress);
@@ -66,6 +75,8 @@ class PageSession {
     std::unique_ptr<ComPort> simulatorPort_;
     std::unique_ptr<ComPort> serialPort_;
     Link link_;
+    // The runs the last load of each image wrote twice with different values.
+    std::array<std::vector<AddressRange>, 2> overlaps_;
 };
 
 } // namespace marbek::web

@@ -141,6 +141,28 @@ class PageTest(unittest.TestCase):
         browser.wait_for(lambda: last() == "0FFF0", what="the last row, 0FFF0")
         self.assertLess(self.js("return document.querySelectorAll('#dump-rows .row').length"), 100)
 
+    def test_map_shows_the_send_span_checksums_and_goes_to_an_address(self):
+        self.open_file("rom.hex")
+        cli = run_cli(self.folder, "info", "rom.hex").stdout
+        crc16, crc32 = re.search(r"^Send span .*: CRC16 (0x\w+)  CRC32 (0x\w+)", cli, re.M).groups()
+        self.assertIn(f"CRC-16 {crc16}", self.el("sums").text)
+        self.assertIn(f"CRC-32 {crc32}", self.el("sums").text)
+        # The first 4 KB are data, the rest 0xFF fill: the strip's first
+        # pixel is data blue, its last the fill's grey.
+        colour = "const c = document.getElementById('map'), d = c.getContext('2d');" \
+                 "return [...d.getImageData(arguments[0], 2, 1, 1).data].slice(0, 3)"
+        self.assertEqual(self.js(colour, 1), [0x1D, 0x70, 0xB8])
+        self.assertEqual(self.js(colour, 1020), [0xE8, 0xE8, 0xE8])
+        first_row = lambda: self.js(  # noqa: E731
+            "const s = document.getElementById('dump-scroll');"
+            "return [...document.querySelectorAll('#dump-rows .row')]"
+            ".find(r => r.offsetTop >= s.scrollTop).firstChild.textContent")
+        self.el("go-to").send_keys("$8F00\n")
+        browser.wait_for(lambda: first_row() == "08F00", what="the dump at 0x8F00")
+        self.el("go-to").clear()
+        self.el("go-to").send_keys("10000\n")
+        self.assertFalse(self.js("return document.getElementById('go-to').checkValidity()"))
+
     # --- the simulated box -----------------------------------------------
 
     def test_send_shows_the_lines_of_the_command_line(self):

@@ -6,6 +6,7 @@ import { SerialLine } from "./serial.js";
 import { PortBox } from "./ports.js";
 import { exportSettings, importSettings } from "./settings.js";
 import { FileFollower } from "./follow.js";
+import { MapStrip } from "./map.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -53,10 +54,21 @@ function showStatus() {
   $("status").classList.toggle("failed", number("marbek_outcome_failed") === 1);
 }
 
+const map = new MapStrip($("map"), $("sums"), (imageNo) => text("marbek_map", imageNo),
+                         (address) => dump.scrollTo(address));
+
 function showImage(imageNo) {
   shownImage = imageNo;
   dump.show(number("marbek_dump_row_count", imageNo));
+  map.show(imageNo);
 }
+
+$("go-to").addEventListener("keydown", (event) => {
+  if (event.key !== "Enter") return;
+  const address = number("marbek_go_to_address", $("go-to").value);
+  $("go-to").setCustomValidity(address < 0 ? "not an address of the image (0x0000 to 0xFFFF)" : "");
+  if (address >= 0) dump.scrollTo(address);
+});
 
 // Which controls an entry edits: a switch entry has no file, type, offset or verify.
 function showEntry() {
@@ -245,6 +257,7 @@ for (const id of ["clear", "verify", "logging", "target-reset", "reset-time", "o
 $("eprom").addEventListener("change", () => {
   const imageNo = imageOf(entry());
   if (imageNo) number("marbek_set_eprom", imageNo, Number($("eprom").value));
+  if (imageNo === shownImage) map.show(imageNo); // what lies above the EPROM changes with it
   saveOptions(entry());
 });
 $("reset-time").addEventListener("input", () => {
