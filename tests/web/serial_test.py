@@ -20,6 +20,9 @@ import browser  # noqa: E402
 
 PAGE = ORBA_SIM = None
 PATTERN = b"EPROM!"
+# orba-sim's options for a test: the stop needs a send that takes its time
+# (the line speed emulated: 64 KB in about 13 s).
+BOX_OPTIONS = {"test_stop_mid_send_then_test_works_first_time": ["--pace"]}
 
 
 class SerialPathTest(unittest.TestCase):
@@ -41,7 +44,8 @@ class SerialPathTest(unittest.TestCase):
 
     def setUp(self):
         self.sram = self.folder / f"{self.id().rsplit('.', 1)[-1]}.sram"
-        self.box = subprocess.Popen([ORBA_SIM, "--sram-out", str(self.sram)],
+        name = self.id().rsplit(".", 1)[-1]
+        self.box = subprocess.Popen([ORBA_SIM, "--sram-out", str(self.sram), *BOX_OPTIONS.get(name, [])],
                                     stdout=subprocess.PIPE, text=True)
         self.bridge.device = self.box.stdout.readline().strip()
         self.bridge.drop_after = None
@@ -103,6 +107,19 @@ class SerialPathTest(unittest.TestCase):
         changes = self.bridge.dtr_changes
         self.assertEqual([active for _, active in changes], [False, True])
         self.assertGreaterEqual(changes[1][0] - changes[0][0], 0.04)
+
+    def test_stop_mid_send_then_test_works_first_time(self):
+        self.el("file").send_keys(str(self.folder / "big.hex"))
+        browser.wait_for(self.status, what="the file to load")
+        self.js("document.getElementById('status').textContent = ''")
+        self.el("send").click()
+        browser.wait_for(lambda: int(self.el("progress").get_attribute("value")) >= 2, timeout=30,
+                         what="the send to be under way")
+        self.el("send").click()
+        browser.wait_for(lambda: self.idle() and self.status(), what="the send to stop")
+        self.assertEqual(self.status(), "Send cancelled")
+        self.click_and_wait("test")
+        self.assertEqual(self.status(), "Connection test ok")
 
     def test_dropped_connection_fails_the_send_as_an_unplugged_adapter(self):
         self.el("file").send_keys(str(self.folder / "big.hex"))

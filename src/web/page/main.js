@@ -287,6 +287,15 @@ $("ini").addEventListener("change", async () => {
 
 const follower = new FileFollower({ text, number }, marbek.FS, page.onMemoLine, fileSettled);
 
+// Leaving the page mid-dialogue would leave the box inside a write: the
+// browser asks first, and a page that goes anyway asks the dialogue to stop.
+window.addEventListener("beforeunload", (event) => {
+  if (running) event.preventDefault();
+});
+window.addEventListener("pagehide", () => {
+  if (running) page.stopRequested = true;
+});
+
 const ports = new PortBox($("port"), page.serial, (kind) => number("marbek_use_port", kind));
 $("no-serial").hidden = ports.available;
 await ports.fill();
