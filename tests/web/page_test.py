@@ -3,7 +3,9 @@
 show the lines, dump and CRC that marbek-cli prints for them; sends, tests,
 resets and half switches against "ORBA simulator", the box compiled into the
 page, end as `marbek-cli ... --simulator` does; the options stay per entry in
-the browser's storage; the transfer log is offered as a download.
+the browser's storage; the transfer log is offered as a download; the map,
+the settings file, Send on change and the keyboard; the page served from
+127.0.0.1 in a browser without Web Serial, fetching nothing.
 
 usage: page_test.py PAGE MARBEK_CLI   (exit 77: skipped, something missing)
 """
@@ -351,6 +353,52 @@ class PageTest(unittest.TestCase):
         self.el("ini").send_keys(str(self.folder / "other.ini"))
         browser.wait_for(lambda: "nothing imported" in self.status(), what="the refusal")
         self.assertEqual(self.el("base").get_attribute("value"), "0xE000")
+
+
+class PageDeliveryTest(unittest.TestCase):
+    """The one file from a static server on 127.0.0.1, offline, and in a
+    browser without Web Serial."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = pathlib.Path(tempfile.mkdtemp(prefix="marbek-serve-"))
+        (cls.folder / "marbek.html").write_bytes(pathlib.Path(PAGE).read_bytes())
+        (cls.folder / "rom.hex").write_text(":10000000C30001000000000000000000000000002C\n"
+                                            ":00000001FF\n")
+        cls.server = subprocess.Popen(
+            [sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
+            cwd=cls.folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = cls.server.stdout.readline()  # "Serving HTTP on 127.0.0.1 port N ..."
+        cls.port = int(re.search(r"port (\d+)", line).group(1))
+        # Firefox and Safari have no navigator.serial.
+        cls.browser = browser.Browser(before_load="delete Navigator.prototype.serial;")
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.terminate()
+        cls.server.wait(10)
+        cls.server.stdout.close()
+
+    def test_served_page_without_web_serial_loads_and_talks_to_the_simulator_offline(self):
+        self.driver.get(f"http://127.0.0.1:{self.port}/marbek.html")
+        browser.wait_for(lambda: self.driver.execute_script(
+            "return document.body.dataset.ready === '1'"), what="the served page")
+        # Nothing was fetched beside the page itself.
+        self.assertEqual(self.driver.execute_script(
+            "return performance.getEntriesByType('resource').map(e => e.name)"), [])
+        line = self.driver.find_element("id", "no-serial")
+        self.assertTrue(line.is_displayed())
+        self.assertIn("Chrome, Edge or Opera", line.text)
+        ports = self.driver.execute_script(
+            "return [...document.getElementById('port').options].map(o => o.text)")
+        self.assertEqual(ports, ["ORBA simulator"])
+        self.driver.find_element("id", "file").send_keys(str(self.folder / "rom.hex"))
+        browser.wait_for(lambda: "loaded" in self.driver.find_element("id", "status").text)
+        self.driver.find_element("id", "test").click()
+        browser.wait_for(lambda: self.driver.find_element("id", "status").text ==
+                         "Connection test ok", what="the test")
 
 
 def main():
