@@ -89,13 +89,21 @@ function showEntry() {
 async function openFile(file, handle) {
   const e = entry();
   const imageNo = imageOf(e);
-  const name = file.name.replaceAll("/", "_") || "file";
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  // The name the lines show; in the page's files folder it must be a plain name.
+  const plain = file.name.replaceAll("/", "_");
+  const name = plain === "" || plain === "." || plain === ".." ? "file" : plain;
   const previous = fileNames[imageNo];
-  if (previous && previous !== name && previous !== fileNames[3 - imageNo]) {
-    marbek.FS.unlink(previous);
+  try {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (previous && previous !== name && previous !== fileNames[3 - imageNo]) {
+      marbek.FS.unlink(previous);
+    }
+    marbek.FS.writeFile(name, bytes);
+  } catch (error) {
+    $("status").textContent = `cannot open ${name}: ${error.message || error}`;
+    $("status").classList.add("failed");
+    return;
   }
-  marbek.FS.writeFile(name, bytes);
   fileNames[imageNo] = name;
   $("memo").textContent = "";
   const o = optionValues();
