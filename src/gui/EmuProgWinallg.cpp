@@ -563,13 +563,9 @@ void TForm1::StartSend() {
                       if (!result) {
                           return {};
                       }
-                      if (!result->Succeeded()) {
-                          return {DialogueOutcomeText(*result, "Send", ""), true};
-                      }
-                      if (!IsImageEntry(entry)) {
-                          return {"Memory half switched", false};
-                      }
-                      return {SendSummaryText(images->Mem(ImageNoForEntry(entry)), ms), false};
+                      return {
+                          SendOutcomeText(*result, entry, images->Mem(ImageNoForEntry(entry)), ms),
+                          !result->Succeeded()};
                   });
     if (DialogueRunning()) {
         sendSucceeded_ = succeeded;
@@ -583,8 +579,7 @@ void TForm1::ConnectButtonClick() {
     StartDialogue(Unlock::RestorePrevious,
                   [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
                       const DialogueResult result = TestConnection(link, memo);
-                      return {DialogueOutcomeText(result, "Connection test", "Connection test ok"),
-                              !result.Succeeded()};
+                      return {TestOutcomeText(result), !result.Succeeded()};
                   });
 }
 
@@ -592,12 +587,11 @@ void TForm1::ButtonResetClick() {
     if (DialogueRunning()) {
         return;
     }
-    StartDialogue(
-        Unlock::RestorePrevious,
-        [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
-            const DialogueResult result = ResetEmulator(link, memo);
-            return {DialogueOutcomeText(result, "Reset", "Box reset"), !result.Succeeded()};
-        });
+    StartDialogue(Unlock::RestorePrevious,
+                  [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
+                      const DialogueResult result = ResetEmulator(link, memo);
+                      return {ResetOutcomeText(result), !result.Succeeded()};
+                  });
 }
 
 // ---------------------------------------------------------------------------

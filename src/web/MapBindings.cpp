@@ -4,7 +4,6 @@
 #include "app/ImageMap.h"
 
 #include <emscripten.h>
-
 #include <string>
 
 using namespace marbek;
@@ -36,14 +35,14 @@ extern "C" {
 // 00, overlap), 1 when above the EPROM, and the block's text.
 EMSCRIPTEN_KEEPALIVE const char* marbek_map(int imageNo) {
     const ImageMap map = Session().MapOf(imageNo);
-    std::string text = std::to_string(map.epromSize) + "\t" +
-                       (map.send ? std::to_string(map.send->first) + "\t" +
-                                       std::to_string(map.send->last)
-                                 : std::string("-1\t-1")) +
-                       "\t" + ChecksumText(map) + "\n";
+    std::string text =
+        std::to_string(map.epromSize) + "\t" +
+        (map.send ? std::to_string(map.send->first) + "\t" + std::to_string(map.send->last)
+                  : std::string("-1\t-1")) +
+        "\t" + ChecksumText(map) + "\n";
     for (const MapBlock& block : map.blocks) {
-        text += std::to_string(block.range.first) + "\t" + std::to_string(block.range.last) +
-                "\t" + KindName(block.kind) + "\t" + (block.outside ? "1" : "0") + "\t" +
+        text += std::to_string(block.range.first) + "\t" + std::to_string(block.range.last) + "\t" +
+                KindName(block.kind) + "\t" + (block.outside ? "1" : "0") + "\t" +
                 BlockText(block) + "\n";
     }
     return Returned(text);

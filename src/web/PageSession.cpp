@@ -88,24 +88,18 @@ PageOutcome PageSession::Send(int entry, const SendControls& controls, const Mem
     if (!result) {
         return {};
     }
-    if (!result->Succeeded()) {
-        return {DialogueOutcomeText(*result, "Send", ""), true};
-    }
-    if (!IsImageEntry(entry)) {
-        return {"Memory half switched", false};
-    }
-    return {SendSummaryText(images_.Mem(ImageNoForEntry(entry)), ms), false};
+    return {SendOutcomeText(*result, entry, images_.Mem(ImageNoForEntry(entry)), ms),
+            !result->Succeeded()};
 }
 
 PageOutcome PageSession::Test(const MemoSink& memo) {
     const DialogueResult result = TestConnection(link_, memo);
-    return {DialogueOutcomeText(result, "Connection test", "Connection test ok"),
-            !result.Succeeded()};
+    return {TestOutcomeText(result), !result.Succeeded()};
 }
 
 PageOutcome PageSession::Reset(const MemoSink& memo) {
     const DialogueResult result = ResetEmulator(link_, memo);
-    return {DialogueOutcomeText(result, "Reset", "Box reset"), !result.Succeeded()};
+    return {ResetOutcomeText(result), !result.Succeeded()};
 }
 
 } // namespace marbek::web
