@@ -23,6 +23,10 @@ foreach(_marbek_icon_size 48 256)
           RENAME marbek.png)
 endforeach()
 install(FILES ${MARBEK_MAN_PAGES_GZ} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# The page, where this build made it (cmake/WebPage.cmake).
+if(MARBEK_PAGE)
+  install(FILES "${MARBEK_PAGE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/marbek")
+endif()
 # The licence in Debian's machine-readable form (data/copyright names what
 # the programs carry besides our own code), the upstream and the Debian
 # changelog.

@@ -1,6 +1,7 @@
 #include "OutcomeText.h"
 
 #include "ImageChecksum.h"
+#include "ImageSet.h"
 #include "core/Digits.h"
 
 namespace marbek {
@@ -14,6 +15,25 @@ std::string DialogueOutcomeText(const DialogueResult& result, std::string_view w
         return std::string(what) + " cancelled";
     }
     return FailureText(result);
+}
+
+std::string TestOutcomeText(const DialogueResult& result) {
+    return DialogueOutcomeText(result, "Connection test", "Connection test ok");
+}
+
+std::string ResetOutcomeText(const DialogueResult& result) {
+    return DialogueOutcomeText(result, "Reset", "Box reset");
+}
+
+std::string SendOutcomeText(const DialogueResult& result, int entry, const sMemory& record,
+                            std::uint32_t ms) {
+    if (!result.Succeeded()) {
+        return DialogueOutcomeText(result, "Send", "");
+    }
+    if (!IsImageEntry(entry)) {
+        return "Memory half switched";
+    }
+    return SendSummaryText(record, ms);
 }
 
 std::string SendSummaryText(const sMemory& record, std::uint32_t ms) {

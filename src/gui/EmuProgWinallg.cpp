@@ -358,28 +358,15 @@ void TForm1::FileChangedOnDisk(int imageNo) {
 }
 
 bool TForm1::ReloadChangedFile(int imageNo) {
-    const std::string path = images_.Mem(imageNo).FileName;
-    const QString name = FromSystemText(ShownName(FileNamePart(path)));
-    // Loaded beside the image first: one that is not taken leaves the image
-    // as it was, and what a send would send with it.
-    ImageSet loaded = images_;
     const LoadOptions options = ShownLoadOptions(imageNo);
-    const LoadReport report =
-        LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), options);
-    if (!TakesChangedFile(report)) {
-        const std::string unfinished = UnfinishedFileText(report, path);
-        Memo1->appendPlainText(
-            FromSystemText(unfinished.empty() ? LoadProblemText(report, path) : unfinished) +
-            QStringLiteral(": not reloaded"));
-        return false;
-    }
-    images_.Mem(imageNo) = loaded.Mem(imageNo);
-    std::copy(loaded.Buffer(imageNo).begin(), loaded.Buffer(imageNo).end(),
-              images_.Buffer(imageNo).begin());
-    for (const std::string& line : report.lines) {
+    const ChangedFileReload reload = marbek::ReloadChangedFile(images_, imageNo, options);
+    for (const std::string& line : reload.lines) {
         Memo1->appendPlainText(FromSystemText(line));
     }
-    Memo1->appendPlainText(name + QStringLiteral(" changed on disk: reloaded"));
+    if (!reload.taken) {
+        return false;
+    }
+    const LoadReport& report = reload.report;
     overlaps_.at(static_cast<std::size_t>(imageNo)) = report.overlaps;
     NoteLoad(imageNo, report, options);
     const EntryFields shown =
@@ -588,13 +575,9 @@ void TForm1::StartSend() {
                       if (!result) {
                           return {};
                       }
-                      if (!result->Succeeded()) {
-                          return {DialogueOutcomeText(*result, "Send", ""), true};
-                      }
-                      if (!IsImageEntry(entry)) {
-                          return {"Memory half switched", false};
-                      }
-                      return {SendSummaryText(images->Mem(ImageNoForEntry(entry)), ms), false};
+                      return {
+                          SendOutcomeText(*result, entry, images->Mem(ImageNoForEntry(entry)), ms),
+                          !result->Succeeded()};
                   });
     if (DialogueRunning()) {
         sendSucceeded_ = succeeded;
@@ -608,8 +591,7 @@ void TForm1::ConnectButtonClick() {
     StartDialogue(Unlock::RestorePrevious,
                   [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
                       const DialogueResult result = TestConnection(link, memo);
-                      return {DialogueOutcomeText(result, "Connection test", "Connection test ok"),
-                              !result.Succeeded()};
+                      return {TestOutcomeText(result), !result.Succeeded()};
                   });
 }
 
@@ -617,12 +599,11 @@ void TForm1::ButtonResetClick() {
     if (DialogueRunning()) {
         return;
     }
-    StartDialogue(
-        Unlock::RestorePrevious,
-        [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
-            const DialogueResult result = ResetEmulator(link, memo);
-            return {DialogueOutcomeText(result, "Reset", "Box reset"), !result.Succeeded()};
-        });
+    StartDialogue(Unlock::RestorePrevious,
+                  [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
+                      const DialogueResult result = ResetEmulator(link, memo);
+                      return {ResetOutcomeText(result), !result.Succeeded()};
+                  });
 }
 
 // ---------------------------------------------------------------------------
