@@ -79,7 +79,7 @@ struct LoadOptions {
 
 // What one open or reload did, for a front end to show.
 struct LoadReport {
-    std::vector<std::string> lines;    // memo lines, in order
+    std::vector<std::string> lines; // memo lines, in order
     ReaderKind reader = ReaderKind::None;
     LoadOutcome outcome = LoadOutcome::NotRun;
     bool redrawDump = false;          // the buffer changed and the dump must be redrawn
