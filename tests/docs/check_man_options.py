@@ -30,7 +30,7 @@ def main():
     page, program, subcommands = sys.argv[1], sys.argv[2], sys.argv[3:]
     with open(page, encoding="utf-8") as f:
         man = f.read()
-    named = set(re.findall(r"\\-\\-([a-z][a-z0-9-]*)", man))
+    named = set(re.findall(r"(?<![\w-])--([a-z][a-z0-9-]*)", man.replace("\\-", "-")))
     missing = []
     for sub in [None] + subcommands:
         for option in sorted(help_options(program, sub) - named):
