@@ -40,9 +40,9 @@ set(CPACK_PACKAGE_VENDOR "The MARBEK developers")
 set(CPACK_PACKAGE_CONTACT "${MARBEK_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "host tool for the ORBA EPROM emulator")
 set(CPACK_PACKAGE_DESCRIPTION
-    "MARBEK loads Intel HEX, Motorola S-record and raw binary files into one of
-two 64 KB images, shows their CRC-16 and a hex dump, and sends them to the
-ORBA EPROM emulator over a serial line.
+    "MARBEK loads Intel HEX, Motorola S-record, ELF and raw binary files into
+one of two 64 KB images, shows their CRC-16 and a hex dump, and sends them
+to the ORBA EPROM emulator over a serial line.
 
 The package holds the window (marbek), the command line (marbek-cli) and a
 simulated box on a pseudo-terminal (orba-sim) to try both without hardware.")

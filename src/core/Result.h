@@ -2,7 +2,7 @@
 // What a call into the operating system or a port gives back: its value, or
 // why it could not, as a phrase for the user's line ("cannot open
 // /dev/ttyUSB0: Permission denied"). The one error style of src/os and
-// src/ports (docs/architecture.md, "Errors").
+// src/ports (docs/dev/architecture.md, "Errors").
 //
 //     Result<int> Latency(...) { ...; return Failure{"no such device"}; }
 //     if (auto latency = Latency(...)) use(*latency); else say(latency.Why());

@@ -3,7 +3,7 @@
 // nothing blocks. Cases the reader tests in tests/core already hold (an empty
 // HEX file, a directory, a missing file, a FIFO given as binary, a 1 MB HEX
 // line, one line-end style per file) are not repeated here; see
-// docs/reliability.md for where each case lives.
+// docs/dev/reliability.md for where each case lives.
 #include "Unprivileged.h"
 #include "core/BinReader.h"
 #include "core/Crc16.h"

@@ -1,6 +1,6 @@
 # A PC option ROM of 8 KB (a 2764 in a network card's boot ROM socket).
 # The BIOS finds it by the 0x55 0xAA signature on a 2 KB boundary between
-# 0xC8000 and 0xEFFFF, takes its size from the third byte (in 512-byte
+# 0xC8000 and 0xDFFFF, takes its size from the third byte (in 512-byte
 # blocks), checks that all its bytes sum to 0 (mod 256) and calls offset 3.
 # Its last byte, 0x1FFF, is left as 0xFF for the checksum MARBEK writes.
         .code16

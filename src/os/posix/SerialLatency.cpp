@@ -33,7 +33,7 @@ class LinuxSerialFlags final : public SerialFlags {
 #else
 constexpr int kLowLatency = 0x2000;
 
-// Elsewhere the latency timer is the driver's setting (see docs/performance.md).
+// Elsewhere the latency timer is the driver's setting (see docs/dev/performance.md).
 class LinuxSerialFlags final : public SerialFlags {
   public:
     std::optional<int> Get(int) override { return std::nullopt; }
