@@ -38,7 +38,6 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
-#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <stdexcept>
