@@ -2,12 +2,13 @@
 # The guide's checkers fail where they should: a scratch tree with a broken
 # link, a page no link leads to, a missing heading, a page whose command
 # prints another line or exits otherwise, a recipe whose command makes
-# another file than the one kept, and a man page that leaves out an option.
+# another file than the one kept, a man page that leaves out an option and
+# a page that names an option no program takes.
 #
-#   checkers_catch_faults.sh MARBEK_CLI
+#   checkers_catch_faults.sh MARBEK_CLI ORBA_SIM MARBEK
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-cli=$1
+cli=$1 sim=$2 window=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -44,4 +45,7 @@ expect_fault "make a out.txt that differs from the one kept" "${pages[@]}" docs/
 
 printf '.TH T 1\n.B \\-\\-type\n' >"$work/t.1"
 expect_fault "names --verify, t.1 does not" python3 "$here/check_man_options.py" "$work/t.1" "$cli" send
+printf 'marbek-cli send rom.hex --no-such-option\n' >>"$work/docs/alone.md"
+expect_fault "docs/alone.md:2: --no-such-option is no option" \
+  python3 "$here/check_page_options.py" "$work" "$cli" "$sim" "$window"
 echo "the checkers catch each fault"
