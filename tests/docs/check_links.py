@@ -18,8 +18,9 @@ LINK = re.compile(r"!?\[(?:[^\]\\]|\\.)*\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\
 FENCE = re.compile(r"^\s*(```|~~~)")
 
 
-def prose_lines(path):
-    """The page's lines outside fenced code blocks, with their numbers."""
+def prose_lines(path, keep_code=False):
+    """The page's lines outside fenced code blocks, with their numbers;
+    without inline code unless keep_code (a link in code is no link)."""
     inside = False
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -27,7 +28,7 @@ def prose_lines(path):
                 inside = not inside
                 continue
             if not inside:
-                yield number, re.sub(r"`[^`]*`", "", line)
+                yield number, line if keep_code else re.sub(r"`[^`]*`", "", line)
 
 
 def anchor_of(heading):
@@ -37,7 +38,7 @@ def anchor_of(heading):
 
 def anchors(path):
     found = set()
-    for _, line in prose_lines(path):
+    for _, line in prose_lines(path, keep_code=True):
         m = re.match(r"^#{1,6}\s+(.*?)\s*#*\s*$", line)
         if m:
             found.add(anchor_of(m.group(1)))
