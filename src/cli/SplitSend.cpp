@@ -5,13 +5,13 @@
 #include "LaneLines.h"
 #include "RunTogether.h"
 #include "app/Send.h"
+#include "core/Digits.h"
 #include "os/StopSignals.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,7 +38,7 @@ struct Box {
 std::vector<PortArgs> LanePorts(const SendArgs& args) {
     const std::uint32_t lanes = args.load.address.split;
     if (args.watch) {
-        std::cerr << "marbek-cli: --watch does not go with --split\n";
+        PrintStatusLine("--watch does not go with --split");
         return {};
     }
     if (args.port.simulator) {
@@ -47,8 +47,8 @@ std::vector<PortArgs> LanePorts(const SendArgs& args) {
     const std::vector<std::string> ports = PortList(args.port.device);
     if (ports.size() != lanes || args.port.device.empty() ||
         std::find(ports.begin(), ports.end(), kAutoPort) != ports.end()) {
-        std::cerr << "marbek-cli: --split " << lanes << " needs " << lanes
-                  << " ports, one per box: --port P0,P1" << (lanes == 4 ? ",P2,P3" : "") << '\n';
+        PrintStatusLine("--split " + std::to_string(lanes) + " needs " + std::to_string(lanes) +
+                        " ports, one per box: --port P0,P1" + (lanes == 4 ? ",P2,P3" : ""));
         return {};
     }
     std::vector<PortArgs> lanePorts;
@@ -59,24 +59,27 @@ std::vector<PortArgs> LanePorts(const SendArgs& args) {
     return lanePorts;
 }
 
-// Lines of all boxes on one stdout, whole lines each, prefixed by the port.
+// Lines of all boxes on one stdout, whole lines each, tagged with the box's
+// port and lane (as text: prefixed by the port).
 class SharedConsole {
   public:
     SharedConsole(std::size_t boxes, bool quiet)
         : progress_(boxes), quiet_(quiet), terminal_(TerminalProgress(quiet)) {}
 
-    [[nodiscard]] MemoSink Memo(const std::string& port) {
-        return [this, port](const std::string& line) {
-            if (quiet_) {
-                return; // the log file still gets the line
+    [[nodiscard]] MemoSink Memo(const std::string& port, std::uint32_t lane) const {
+        return [this, tag = BoxTag(port, lane)](const std::string& line) {
+            if (!quiet_) { // the log file still gets the line
+                Out().Print(LineItem(line), tag);
             }
-            const std::lock_guard lock(mutex_);
-            std::cout << port << ": " << line << std::endl;
         };
     }
 
-    // The progress of the slowest box.
-    [[nodiscard]] ProgressSink Progress(std::size_t box) {
+    // As JSON, the progress of each box; as text, of the slowest box.
+    [[nodiscard]] ProgressSink Progress(std::size_t box, const std::string& port,
+                                        std::uint32_t lane) {
+        if (Out().Json()) {
+            return Out().Progress(quiet_, BoxTag(port, lane));
+        }
         if (!terminal_) {
             return {};
         }
@@ -137,10 +140,11 @@ void SendAll(std::vector<std::unique_ptr<Box>>& boxes, const SendArgs& args) {
         controls.logFileName = LaneLogFileName(entry, box.lane);
         jobs.emplace_back([&box, &link, &peerFailed, &console, controls, entry, i] {
             try {
-                box.result = RunSend(entry, box.images, controls, link, console.Memo(box.port),
-                                     console.Progress(i));
+                box.result =
+                    RunSend(entry, box.images, controls, link, console.Memo(box.port, box.lane),
+                            console.Progress(i, box.port, box.lane));
             } catch (const std::exception& e) {
-                console.Memo(box.port)(e.what());
+                console.Memo(box.port, box.lane)(e.what());
             }
             const bool failed = !box.result || !box.result->Succeeded();
             if (failed && box.result && box.result->cancelled) {
@@ -153,34 +157,50 @@ void SendAll(std::vector<std::unique_ptr<Box>>& boxes, const SendArgs& args) {
     RunTogether(jobs);
 }
 
-// Says on stderr how each box that did not succeed ended; returns the exit status.
-int Summary(const std::vector<std::unique_ptr<Box>>& boxes) {
-    int status = 0;
-    for (const auto& box : boxes) {
-        const std::string name = box->port + " (lane " + std::to_string(box->lane) + ")";
-        if (!box->result) {
-            std::cerr << "marbek-cli: send to " << name << " failed\n";
-            status = std::max(status, 1);
-            continue;
-        }
-        const SendResult& result = *box->result;
-        if (!result.LogComplete()) {
-            std::cerr << "marbek-cli: " << name << ": " << result.logFault << '\n';
-        }
-        if (result.Succeeded()) {
-            status = std::max(status, result.LogComplete() ? 0 : 1);
-        } else if (box->cancelledForPeer) {
-            std::cerr << "marbek-cli: send to " << name << " cancelled: another box failed\n";
-            status = std::max(status, 1);
-        } else if (result.cancelled) {
-            std::cerr << "marbek-cli: send to " << name << " cancelled\n";
-            status = std::max(status, kSignalExitBase + os::FirstStopSignal());
-        } else {
-            std::cerr << "marbek-cli: send to " << name << " failed: " << FailureText(result)
-                      << '\n';
-            status = std::max(status, 1);
-        }
+// How one box ended: its exit status, and the line on stderr that says so
+// when it did not succeed (after a line for a log file that is missing).
+int BoxEnd(Box& box, int imageNo) {
+    const std::string name = box.port + " (lane " + std::to_string(box.lane) + ")";
+    if (!box.result) {
+        PrintStatusLine("send to " + name + " failed");
+        return 1;
     }
+    const SendResult& result = *box.result;
+    if (!result.LogComplete()) {
+        PrintStatusLine(name + ": " + result.logFault);
+    }
+    if (result.Succeeded()) {
+        const sMemory& record = box.images.Mem(imageNo);
+        Out().NoteSummary(
+            {{"bytes", std::int64_t{record.ByteCount}}, {"crc16", HexText(record.Crc16, 4)}});
+        return result.LogComplete() ? 0 : 1;
+    }
+    if (box.cancelledForPeer) {
+        PrintStatusLine("send to " + name + " cancelled: another box failed");
+        return 1;
+    }
+    if (result.cancelled) {
+        PrintStatusLine("send to " + name + " cancelled");
+        return kSignalExitBase + os::FirstStopSignal();
+    }
+    PrintStatusLine("send to " + name + " failed: " + FailureText(result));
+    return 1;
+}
+
+// Says how each box ended (on stderr for those that did not succeed; as
+// JSON, a "result" each); returns the exit status.
+int Summary(const std::vector<std::unique_ptr<Box>>& boxes, int imageNo) {
+    int status = 0;
+    std::string lastLine; // of the last box that failed: the line the command ends with
+    for (const auto& box : boxes) {
+        const int boxStatus = BoxEnd(*box, imageNo);
+        status = std::max(status, boxStatus);
+        if (boxStatus != 0) {
+            lastLine = Out().LastLine();
+        }
+        Out().EndCommand("send", boxStatus, BoxTag(box->port, box->lane));
+    }
+    Out().NoteLastLine(lastLine);
     return status;
 }
 
@@ -202,7 +222,7 @@ int RunSplitSend(const SendArgs& args) {
         boxes[i]->session = std::make_unique<LinkSession>(ports[i]);
     }
     SendAll(boxes, args);
-    return Summary(boxes);
+    return Summary(boxes, args.load.image);
 }
 
 } // namespace marbek::cli

@@ -1,5 +1,6 @@
 #include "WatchedSend.h"
 
+#include "ConsoleOutput.h"
 #include "DeviceCommands.h"
 #include "app/ChangedFile.h"
 #include "os/SettledChange.h"
@@ -34,7 +35,8 @@ std::string NotSentReason(const LoadReport& report, const std::string& path) {
                : unfinished + ": not sent";
 }
 
-// One send of the watch; true when a second stop signal cancelled it.
+// One send of the watch, ended by a "result" of its own; true when a
+// second stop signal cancelled it (the watch's own result says so).
 bool SendAndReport(const SendArgs& args, Link& link) {
     LoadReport report;
     const SendEnd end = SendFileOnce(args, link, &report);
@@ -43,14 +45,15 @@ bool SendAndReport(const SendArgs& args, Link& link) {
     }
     // A log that is missing or incomplete was said already; the image went out.
     if (!end.sent) {
-        std::cerr << "marbek-cli: " << NotSentReason(report, args.load.file) << '\n';
+        PrintStatusLine(NotSentReason(report, args.load.file));
     }
+    Out().EndCommand("send", end.exitStatus);
     return false;
 }
 
 // Ends the watch with why it failed.
 int WatchFailed(const std::string& why) {
-    std::cerr << "marbek-cli: " << why << '\n';
+    PrintStatusLine(why);
     return 1;
 }
 
@@ -86,8 +89,7 @@ int RunWatchedSend(const SendArgs& args) {
             if (*wake == os::WatchWake::Stopped) {
                 return 0;
             }
-            std::cout << ClockTime() << " " << ShownFileName(path) << " changed: sending"
-                      << std::endl;
+            Out().Print(LineItem(ClockTime() + " " + ShownFileName(path) + " changed: sending"));
             if (SendAndReport(args, session.GetLink())) {
                 return kSignalExitBase + os::FirstStopSignal();
             }
