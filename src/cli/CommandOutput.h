@@ -55,7 +55,8 @@ class CommandOutput {
     // "message", and "exit"; then tag's fields and extra. Clears the notes,
     // so that the next result (a watch's next send) starts afresh.
     void EndCommand(const std::string& command, int exitStatus,
-                    const std::vector<JsonField>& tag = {}, const std::vector<JsonField>& extra = {});
+                    const std::vector<JsonField>& tag = {},
+                    const std::vector<JsonField>& extra = {});
 
   private:
     std::vector<JsonField> summary_;

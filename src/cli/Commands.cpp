@@ -76,7 +76,6 @@ int Commands::Run() const {
     return RunSwitchCommand(switch_);
 }
 
-
 std::string Commands::Name() const {
     for (const CLI::App* command :
          {loadCmd_, infoCmd_, portsCmd_, testCmd_, resetCmd_, sendCmd_, switchCmd_}) {

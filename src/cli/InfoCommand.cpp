@@ -2,7 +2,6 @@
 
 #include "CommandOutput.h"
 #include "ConsoleOutput.h"
-
 #include "app/ImageInfo.h"
 #include "core/Digits.h"
 #include "core/PrintableText.h"

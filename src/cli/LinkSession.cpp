@@ -2,8 +2,8 @@
 
 #include "ConsoleOutput.h"
 #include "LoadCommand.h"
-#include "core/Digits.h"
 #include "app/FindBox.h"
+#include "core/Digits.h"
 #include "core/PrintableText.h"
 #include "os/DeviceUsers.h"
 #include "os/StopSignals.h"

@@ -65,8 +65,7 @@ void PrintDump(ConstImageSpan buffer) {
 }
 
 bool IsWarning(const LoadReport& report, const std::string& line) {
-    return std::find(report.warnings.begin(), report.warnings.end(), line) !=
-           report.warnings.end();
+    return std::find(report.warnings.begin(), report.warnings.end(), line) != report.warnings.end();
 }
 
 } // namespace

@@ -29,7 +29,8 @@ double Stopwatch::Seconds() const {
 Summary SentSummary(std::uint32_t bytes, const std::string& device, double seconds,
                     std::uint16_t crc, bool verified) {
     Summary summary{"sent " + std::to_string(bytes) + " bytes to " + PrintableText(device) + " " +
-           In(seconds) + " (CRC16 0x" + HexDigits(crc, 4) + (verified ? ", verified)" : ")"),
+                        In(seconds) + " (CRC16 0x" + HexDigits(crc, 4) +
+                        (verified ? ", verified)" : ")"),
                     {{"bytes", std::int64_t{bytes}}}};
     const std::vector<JsonField> rest = PortAndTime(device, seconds);
     summary.fields.insert(summary.fields.end(), rest.begin(), rest.end());
@@ -49,8 +50,8 @@ Summary ResetSummary(const std::string& device, double seconds) {
 }
 
 Summary SwitchSummary(int half, const std::string& device, double seconds, int resetMs) {
-    Summary summary{"switched " + PrintableText(device) + " to SRAM half " +
-                        std::to_string(half) + " " + In(seconds),
+    Summary summary{"switched " + PrintableText(device) + " to SRAM half " + std::to_string(half) +
+                        " " + In(seconds),
                     {{"half", std::int64_t{half}}}};
     const std::vector<JsonField> rest = PortAndTime(device, seconds);
     summary.fields.insert(summary.fields.end(), rest.begin(), rest.end());
