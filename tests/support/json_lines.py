@@ -27,6 +27,8 @@ def check_progress(objects):
         for key in ("bytes", "total", "seconds"):
             if not isinstance(obj.get(key), (int, float)):
                 fail("progress without a number " + key + ": " + json.dumps(obj))
+        if obj["bytes"] == 0:  # the frames of a send begin; "seconds" counts from here
+            last_seen.pop(box, None)
         if obj["bytes"] < obj["total"] and box in last_seen:
             if obj["seconds"] - last_seen[box] < 0.099:
                 fail("progress more often than ten a second: " + json.dumps(obj))
