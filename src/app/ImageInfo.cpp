@@ -78,13 +78,18 @@ ImageInfo DescribeImage(const sMemory& record, ConstImageSpan zeroFilled, ConstI
     return info;
 }
 
-// A lane of an image, in buffers of its own.
+// A lane of an image, in buffers of its own. Past the lane's end (a lane
+// holds 64 KB / lanes) it keeps the fill of the image it came from, so
+// that no written range is found there.
 struct LaneCopy {
     sMemory record;
     std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kImageSize);
 
-    LaneCopy(const sMemory& image, ConstImageSpan buffer, std::uint32_t lanes, std::uint32_t lane) {
+    LaneCopy(const sMemory& image, ConstImageSpan buffer, std::uint32_t lanes, std::uint32_t lane,
+             std::uint8_t fill) {
         DealLane(image, buffer, lanes, lane, record, Span());
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(kImageSize / lanes), bytes.end(),
+                  fill);
     }
     [[nodiscard]] ImageSpan Span() { return ImageSpan(bytes.data(), kImageSize); }
 };
@@ -139,8 +144,8 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
         }
         return info;
     }
-    LaneCopy zeroLane(zeroRecord, zeroFilled, options.lanes, *lane);
-    LaneCopy laneCopy(record, buffer, options.lanes, *lane);
+    LaneCopy zeroLane(zeroRecord, zeroFilled, options.lanes, *lane, kZeroFill);
+    LaneCopy laneCopy(record, buffer, options.lanes, *lane, kErasedByte);
     return DescribeImage(laneCopy.record, zeroLane.Span(), laneCopy.Span(), eprom);
 }
 

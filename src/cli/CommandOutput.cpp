@@ -25,10 +25,12 @@ OutputItem WarningItem(const std::string& text) {
 }
 
 void CommandOutput::NoteSummary(std::vector<JsonField> fields) {
+    const std::lock_guard lock(notes_);
     summary_ = std::move(fields);
 }
 
 void CommandOutput::NoteLastLine(const std::string& words) {
+    const std::lock_guard lock(notes_);
     lastLine_ = words;
 }
 
@@ -37,15 +39,18 @@ void CommandOutput::EndCommand(const std::string& command, int exitStatus,
                                const std::vector<JsonField>& extra) {
     const bool ok = exitStatus == 0;
     OutputItem result{"result", {}, {{"ok", ok}, {"command", command}}};
-    if (ok) {
-        result.fields.insert(result.fields.end(), summary_.begin(), summary_.end());
-    } else {
-        result.fields.push_back({"message", lastLine_});
+    {
+        const std::lock_guard lock(notes_);
+        if (ok) {
+            result.fields.insert(result.fields.end(), summary_.begin(), summary_.end());
+        } else {
+            result.fields.push_back({"message", lastLine_});
+        }
+        summary_.clear();
+        lastLine_.clear();
     }
     result.fields.push_back({"exit", std::int64_t{exitStatus}});
     result.fields.insert(result.fields.end(), extra.begin(), extra.end());
-    summary_.clear();
-    lastLine_.clear();
     Print(result, tag);
 }
 

@@ -3,6 +3,7 @@
 #include "app/JsonText.h"
 #include "link/Progress.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,6 @@ class CommandOutput {
     // The words of the command's last line on stderr (after "marbek-cli: "),
     // the "message" of a failed "result".
     void NoteLastLine(const std::string& words);
-    [[nodiscard]] const std::string& LastLine() const noexcept { return lastLine_; }
 
     // The "result" object that ends a command (as JSON; nothing as text):
     // "ok", "command", the summary's fields when it succeeded, else
@@ -59,6 +59,7 @@ class CommandOutput {
                     const std::vector<JsonField>& extra = {});
 
   private:
+    std::mutex notes_; // a watch's stop notice says its line from a thread of its own
     std::vector<JsonField> summary_;
     std::string lastLine_;
 };

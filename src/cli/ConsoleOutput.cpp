@@ -1,6 +1,6 @@
 #include "ConsoleOutput.h"
 
-#include "ProgressLine.h"
+#include "app/ProgressText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,9 @@ namespace {
 // A progress line is on the terminal without its line end: whatever is
 // printed next must start on a line of its own.
 bool gProgressLineOpen = false;
+// The console's lines come from more than one thread (a watch's stop
+// notice, a split send's boxes): one at a time.
+std::mutex gConsole;
 
 void EndProgressLine() {
     if (gProgressLineOpen) {
@@ -26,8 +29,7 @@ void EndProgressLine() {
 // The "port" of a box's tag, as the text output puts it before each line.
 std::string PortPrefix(const std::vector<JsonField>& tag) {
     for (const JsonField& field : tag) {
-        if (const auto* port = std::get_if<std::string>(&field.value);
-            field.name == "port" && port) {
+        if (const auto* port = std::get_if<std::string>(&field.value); field.name == "port" && port) {
             return *port + ": ";
         }
     }
@@ -40,7 +42,7 @@ class TextOutput final : public CommandOutput {
         if (item.text.empty()) {
             return; // said on stderr, or for scripts only
         }
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(gConsole);
         EndProgressLine();
         std::cout << PortPrefix(tag) << item.text << std::endl;
     }
@@ -50,9 +52,6 @@ class TextOutput final : public CommandOutput {
     }
 
     bool Json() const noexcept override { return false; }
-
-  private:
-    std::mutex mutex_; // a split send's boxes print from threads of their own
 };
 
 } // namespace
@@ -72,15 +71,15 @@ ProgressSink TerminalProgress(bool quiet) {
     if (quiet || ::isatty(STDOUT_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0) {
         return {};
     }
-    using Clock = std::chrono::steady_clock;
-    return [start = Clock::now()](const FrameProgress& progress) mutable {
-        if (progress.sent == 0) {
-            start = Clock::now(); // the frames begin
-        }
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const auto nowMs = [] {
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    };
+    return [nowMs, timer = ProgressTimer(nowMs())](const FrameProgress& progress) mutable {
+        const std::lock_guard lock(gConsole);
         // Padded, so that a shorter line covers a longer one before it.
-        std::fprintf(stderr, "\r%-60s", ProgressLineText(progress, std::uint64_t(elapsed)).c_str());
+        std::fprintf(stderr, "\r%-60s", timer.Line(progress, nowMs()).c_str());
         gProgressLineOpen = true;
         if (progress.sent >= progress.total) {
             EndProgressLine();
@@ -90,14 +89,21 @@ ProgressSink TerminalProgress(bool quiet) {
 }
 
 void PrintStatusLine(const std::string& text) {
-    EndProgressLine();
-    std::cerr << "marbek-cli: " << text << '\n';
+    {
+        const std::lock_guard lock(gConsole);
+        EndProgressLine();
+        std::cerr << "marbek-cli: " << text << '\n';
+    }
     Out().NoteLastLine(text);
 }
 
 void PrintWarningLine(const std::string& text) {
-    EndProgressLine();
-    std::cerr << "marbek-cli: " << (text.starts_with("Warning") ? "" : "warning: ") << text << '\n';
+    {
+        const std::lock_guard lock(gConsole);
+        EndProgressLine();
+        std::cerr << "marbek-cli: " << (text.starts_with("Warning") ? "" : "warning: ") << text
+                  << '\n';
+    }
     if (Out().Json()) {
         Out().Print(WarningItem(text));
     }

@@ -4,6 +4,10 @@
 #include "DeviceCommands.h"
 #include "LaneLines.h"
 #include "RunTogether.h"
+#include "SplitSendProgress.h"
+#include "SplitSendStart.h"
+#include "SummaryLine.h"
+#include "WatchedSend.h"
 #include "app/Send.h"
 #include "core/Digits.h"
 #include "os/StopSignals.h"
@@ -29,20 +33,18 @@ struct Box {
     std::string port;
     std::uint32_t lane = 0;
     ImageSet images;
-    std::unique_ptr<LinkSession> session;
+    Link* link = nullptr;
     std::optional<SendResult> result;
     bool cancelledForPeer = false; // stopped because another box failed
+
+    [[nodiscard]] std::string Name() const { return port + " (lane " + std::to_string(lane) + ")"; }
 };
 
 // The ports of args, one per lane; empty (after saying why) when they do not match.
 std::vector<PortArgs> LanePorts(const SendArgs& args) {
     const std::uint32_t lanes = args.load.address.split;
-    if (args.watch) {
-        PrintStatusLine("--watch does not go with --split");
-        return {};
-    }
     if (args.port.simulator) {
-        return std::vector<PortArgs>(lanes, PortArgs{{}, true});
+        return std::vector<PortArgs>(lanes, PortArgs{{}, true, args.port.quiet});
     }
     const std::vector<std::string> ports = PortList(args.port.device);
     if (ports.size() != lanes || args.port.device.empty() ||
@@ -54,7 +56,7 @@ std::vector<PortArgs> LanePorts(const SendArgs& args) {
     std::vector<PortArgs> lanePorts;
     lanePorts.reserve(ports.size());
     for (const std::string& port : ports) {
-        lanePorts.push_back(PortArgs{port, false});
+        lanePorts.push_back(PortArgs{port, false, args.port.quiet});
     }
     return lanePorts;
 }
@@ -66,142 +68,203 @@ class SharedConsole {
     SharedConsole(std::size_t boxes, bool quiet)
         : progress_(boxes), quiet_(quiet), terminal_(TerminalProgress(quiet)) {}
 
-    [[nodiscard]] MemoSink Memo(const std::string& port, std::uint32_t lane) const {
-        return [this, tag = BoxTag(port, lane)](const std::string& line) {
+    [[nodiscard]] MemoSink Memo(const Box& box) const {
+        return [this, tag = BoxTag(box.port, box.lane)](const std::string& line) {
             if (!quiet_) { // the log file still gets the line
                 Out().Print(LineItem(line), tag);
             }
         };
     }
 
-    // As JSON, the progress of each box; as text, of the slowest box.
-    [[nodiscard]] ProgressSink Progress(std::size_t box, const std::string& port,
-                                        std::uint32_t lane) {
+    // As JSON, each box's progress; as text, the slowest box's.
+    [[nodiscard]] ProgressSink Progress(std::size_t index, const Box& box) {
         if (Out().Json()) {
-            return Out().Progress(quiet_, BoxTag(port, lane));
+            return Out().Progress(quiet_, BoxTag(box.port, box.lane));
         }
         if (!terminal_) {
             return {};
         }
-        return [this, box](const FrameProgress& progress) {
+        return [this, index](const FrameProgress& progress) {
             const std::lock_guard lock(mutex_);
-            progress_[box] = progress;
-            const FrameProgress& slowest =
-                *std::min_element(progress_.begin(), progress_.end(),
-                                  [](const FrameProgress& a, const FrameProgress& b) {
-                                      return a.percent < b.percent;
-                                  });
-            if (slowest.percent != shown_) {
-                shown_ = slowest.percent;
-                terminal_(slowest);
+            if (const auto shown = progress_.Update(index, progress)) {
+                terminal_(*shown);
             }
         };
     }
 
   private:
     std::mutex mutex_;
-    std::vector<FrameProgress> progress_;
-    int shown_ = -1;
+    SlowestProgress progress_;
     bool quiet_;
     ProgressSink terminal_;
 };
 
 // The boxes' lanes of the loaded image, each in the image slot it is sent from.
-std::vector<std::unique_ptr<Box>> DealBoxes(ImageSet& loaded, int imageNo,
-                                            const std::vector<PortArgs>& ports) {
+std::vector<Box> DealBoxes(ImageSet& loaded, int imageNo, const std::vector<PortArgs>& ports,
+                           const std::vector<std::unique_ptr<LinkSession>>& sessions) {
     const auto lanes = static_cast<std::uint32_t>(ports.size());
-    std::vector<std::unique_ptr<Box>> boxes;
+    std::vector<Box> boxes(lanes);
     for (std::uint32_t lane = 0; lane < lanes; ++lane) {
-        auto box = std::make_unique<Box>();
-        box->port = ports[lane].simulator ? "sim" + std::to_string(lane) : ports[lane].device;
-        box->lane = lane;
+        Box& box = boxes[lane];
+        box.port = ports[lane].simulator ? "sim" + std::to_string(lane) : ports[lane].device;
+        box.lane = lane;
+        box.link = &sessions[lane]->GetLink();
         const LaneImage image = DealImageLane(loaded, imageNo, lanes, lane);
-        box->images.Mem(imageNo) = image.record;
-        std::copy(image.bytes.begin(), image.bytes.end(), box->images.Buffer(imageNo).begin());
-        boxes.push_back(std::move(box));
+        box.images.Mem(imageNo) = image.record;
+        std::copy(image.bytes.begin(), image.bytes.end(), box.images.Buffer(imageNo).begin());
     }
     return boxes;
 }
 
-// Sends every box's lane at once; a box that fails stops the others at
-// their next step.
-void SendAll(std::vector<std::unique_ptr<Box>>& boxes, const SendArgs& args) {
+// Sends every box's lane at once. A box that fails stops the others at
+// their next step, and none of them starts: each waits before "J" until
+// every box has confirmed its data.
+void SendAll(std::vector<Box>& boxes, const SendArgs& args) {
     const int entry = ImageEntryFor(args.load.image);
     std::atomic<bool> peerFailed{false};
+    StartTogether start(boxes.size());
     SharedConsole console(boxes.size(), args.port.quiet);
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        Box& box = *boxes[i];
-        Link& link = box.session->GetLink();
-        link.stopRequested = [signalled = link.stopRequested, &peerFailed] {
+        Box& box = boxes[i];
+        Link link = *box.link;
+        const std::function<bool()> stopped = [signalled = box.link->stopRequested, &peerFailed] {
             return peerFailed.load() || signalled();
         };
+        link.stopRequested = stopped;
         SendControls controls = SendControlsFor(args);
         controls.logFileName = LaneLogFileName(entry, box.lane);
-        jobs.emplace_back([&box, &link, &peerFailed, &console, controls, entry, i] {
-            try {
-                box.result =
-                    RunSend(entry, box.images, controls, link, console.Memo(box.port, box.lane),
-                            console.Progress(i, box.port, box.lane));
-            } catch (const std::exception& e) {
-                console.Memo(box.port, box.lane)(e.what());
-            }
-            const bool failed = !box.result || !box.result->Succeeded();
-            if (failed && box.result && box.result->cancelled) {
-                box.cancelledForPeer = peerFailed.load() && os::StopSignalCount() == 0;
-            } else if (failed) {
-                peerFailed.store(true);
-            }
-        });
+        controls.download.startGate = [&start, stopped, i] { return start.Ready(i, stopped); };
+        jobs.emplace_back(
+            [&box, link, &peerFailed, &console, &start, controls, entry, i]() mutable {
+                try {
+                    box.result = RunSend(entry, box.images, controls, link, console.Memo(box),
+                                         console.Progress(i, box));
+                } catch (const std::exception& e) {
+                    console.Memo(box)(e.what());
+                }
+                const bool failed = !box.result || !box.result->Succeeded();
+                if (failed && box.result && box.result->cancelled) {
+                    box.cancelledForPeer = peerFailed.load() && os::StopSignalCount() == 0;
+                } else if (failed) {
+                    peerFailed.store(true);
+                }
+                start.Ended(i);
+            });
     }
     RunTogether(jobs);
 }
 
-// How one box ended: its exit status, and the line on stderr that says so
-// when it did not succeed (after a line for a log file that is missing).
-int BoxEnd(Box& box, int imageNo) {
-    const std::string name = box.port + " (lane " + std::to_string(box.lane) + ")";
+// The line of a box that did not succeed, and the exit status it calls for.
+std::pair<std::string, int> EndLine(const Box& box) {
     if (!box.result) {
-        PrintStatusLine("send to " + name + " failed");
-        return 1;
+        return {"send to " + box.Name() + " failed", 1};
     }
     const SendResult& result = *box.result;
-    if (!result.LogComplete()) {
-        PrintStatusLine(name + ": " + result.logFault);
-    }
-    if (result.Succeeded()) {
-        const sMemory& record = box.images.Mem(imageNo);
-        Out().NoteSummary(
-            {{"bytes", std::int64_t{record.ByteCount}}, {"crc16", HexText(record.Crc16, 4)}});
-        return result.LogComplete() ? 0 : 1;
-    }
     if (box.cancelledForPeer) {
-        PrintStatusLine("send to " + name + " cancelled: another box failed");
-        return 1;
+        return {"send to " + box.Name() + " cancelled: another box failed", 1};
     }
     if (result.cancelled) {
-        PrintStatusLine("send to " + name + " cancelled");
-        return kSignalExitBase + os::FirstStopSignal();
+        return {"send to " + box.Name() + " cancelled", kSignalExitBase + os::FirstStopSignal()};
     }
-    PrintStatusLine("send to " + name + " failed: " + FailureText(result));
-    return 1;
+    return {"send to " + box.Name() + " failed: " + FailureText(result), 1};
 }
 
-// Says how each box ended (on stderr for those that did not succeed; as
-// JSON, a "result" each); returns the exit status.
-int Summary(const std::vector<std::unique_ptr<Box>>& boxes, int imageNo) {
-    int status = 0;
-    std::string lastLine; // of the last box that failed: the line the command ends with
-    for (const auto& box : boxes) {
-        const int boxStatus = BoxEnd(*box, imageNo);
-        status = std::max(status, boxStatus);
-        if (boxStatus != 0) {
-            lastLine = Out().LastLine();
+// As JSON, a "result" for each box, before the command's: its lane's
+// "bytes" and "crc16" when it succeeded, else its own line's words.
+void BoxResults(std::vector<Box>& boxes, int imageNo) {
+    for (Box& box : boxes) {
+        int exit = 0;
+        if (box.result && box.result->Succeeded()) {
+            const sMemory& record = box.images.Mem(imageNo);
+            Out().NoteSummary(
+                {{"bytes", std::int64_t{record.ByteCount}}, {"crc16", HexText(record.Crc16, 4)}});
+            if (!box.result->LogComplete()) {
+                Out().NoteLastLine(box.Name() + ": " + box.result->logFault);
+                exit = 1;
+            }
+        } else {
+            const auto [line, status] = EndLine(box);
+            Out().NoteLastLine(line);
+            exit = status;
         }
-        Out().EndCommand("send", boxStatus, BoxTag(box->port, box->lane));
+        Out().EndCommand("send", exit, BoxTag(box.port, box.lane));
     }
-    Out().NoteLastLine(lastLine);
+}
+
+// Says on stderr how the send ended; returns the exit status. Every box
+// that did not succeed gets a line, those that failed last; the last line
+// says whether any box was started.
+int SayHowItEnded(const std::vector<Box>& boxes, const std::function<Summary()>& sent) {
+    int status = 0;
+    std::vector<std::string> cancelled;
+    std::vector<std::string> failed;
+    for (const Box& box : boxes) {
+        if (box.result && !box.result->LogComplete()) {
+            PrintStatusLine(box.Name() + ": " + box.result->logFault);
+            status = std::max(status, 1);
+        }
+        if (box.result && box.result->Succeeded()) {
+            continue;
+        }
+        auto [line, exit] = EndLine(box);
+        (exit == 1 && !box.cancelledForPeer ? failed : cancelled).push_back(std::move(line));
+        status = std::max(status, exit);
+    }
+    const std::size_t started =
+        static_cast<std::size_t>(std::count_if(boxes.begin(), boxes.end(), [](const Box& box) {
+            return box.result && box.result->Succeeded();
+        }));
+    std::vector<std::string> lines = std::move(cancelled);
+    lines.insert(lines.end(), failed.begin(), failed.end());
+    if (lines.empty()) {
+        if (status == 0) {
+            const Summary said = sent();
+            PrintStatusLine(said.line);
+            Out().NoteSummary(said.fields);
+        }
+        return status;
+    }
+    lines.back() += started == 0 ? "; no box was started" : "; other boxes were started";
+    for (const std::string& line : lines) {
+        PrintStatusLine(line);
+    }
     return status;
+}
+
+// One send of the file to every box: the load, the lanes, the sends, the
+// summary.
+SendEnd SplitSendOnce(const SendArgs& args, const std::vector<PortArgs>& ports,
+                      const std::vector<std::unique_ptr<LinkSession>>& sessions,
+                      LoadReport* loaded) {
+    const Stopwatch time;
+    ImageSet images;
+    const LoadReport report = LoadAndPrint(images, args.load, args.port.quiet);
+    if (loaded != nullptr) {
+        *loaded = report;
+    }
+    if (!LoadGoesOut(args, report)) {
+        return {};
+    }
+    std::vector<Box> boxes = DealBoxes(images, args.load.image, ports, sessions);
+    SendAll(boxes, args);
+    if (Out().Json()) {
+        BoxResults(boxes, args.load.image);
+    }
+    const int status = SayHowItEnded(boxes, [&] {
+        std::vector<std::string> devices;
+        std::vector<std::uint16_t> crcs;
+        for (Box& box : boxes) {
+            devices.push_back(box.port);
+            crcs.push_back(box.images.Mem(args.load.image).Crc16);
+        }
+        return SplitSentSummary(boxes.front().images.Mem(args.load.image).ByteCount, devices,
+                                time.Seconds(), crcs, args.verify);
+    });
+    const bool sent = std::all_of(boxes.begin(), boxes.end(), [](const Box& box) {
+        return box.result && box.result->Succeeded();
+    });
+    return {status, sent};
 }
 
 } // namespace
@@ -211,18 +274,14 @@ int RunSplitSend(const SendArgs& args) {
     if (ports.empty()) {
         return kUsageError;
     }
-    ImageSet loaded;
-    const LoadReport report = LoadAndPrint(loaded, args.load);
-    if (!report.WorthSending()) {
-        PrintLoadProblem(report, args.load.file, ": not sent");
-        return 1;
+    std::vector<std::unique_ptr<LinkSession>> sessions;
+    for (const PortArgs& port : ports) {
+        sessions.push_back(std::make_unique<LinkSession>(port));
     }
-    std::vector<std::unique_ptr<Box>> boxes = DealBoxes(loaded, args.load.image, ports);
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        boxes[i]->session = std::make_unique<LinkSession>(ports[i]);
-    }
-    SendAll(boxes, args);
-    return Summary(boxes, args.load.image);
+    const WatchSend send = [&](LoadReport* loaded) {
+        return SplitSendOnce(args, ports, sessions, loaded);
+    };
+    return args.watch ? RunWatchedSend(args, send) : send(nullptr).exitStatus;
 }
 
 } // namespace marbek::cli

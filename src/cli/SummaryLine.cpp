@@ -39,6 +39,31 @@ Summary SentSummary(std::uint32_t bytes, const std::string& device, double secon
     return summary;
 }
 
+Summary SplitSentSummary(std::uint32_t bytesPerBox, const std::vector<std::string>& devices,
+                         double seconds, const std::vector<std::uint16_t>& crcs, bool verified) {
+    std::string to;
+    std::string ports;
+    for (const std::string& device : devices) {
+        to += (to.empty() ? "" : ", ") + PrintableText(device);
+        ports += (ports.empty() ? "" : ",") + device;
+    }
+    std::string sums;
+    std::string crcList;
+    for (const std::uint16_t crc : crcs) {
+        sums += (sums.empty() ? "0x" : ", 0x") + HexDigits(crc, 4);
+        crcList += (crcList.empty() ? "0x" : ",0x") + HexDigits(crc, 4);
+    }
+    return {"sent " + std::to_string(devices.size()) + " x " + std::to_string(bytesPerBox) +
+                " bytes to " + to + " " + In(seconds) + " (CRC16 " + sums +
+                (verified ? ", verified)" : ")"),
+            {{"boxes", static_cast<std::int64_t>(devices.size())},
+             {"bytes", std::int64_t{bytesPerBox}},
+             {"port", ports},
+             {"seconds", seconds},
+             {"crc16", crcList},
+             {"verified", verified}}};
+}
+
 Summary TestSummary(const std::string& device, double seconds) {
     return {"tested " + PrintableText(device) + " " + In(seconds) + ": the box answers",
             PortAndTime(device, seconds)};

@@ -6,9 +6,13 @@
 #include "os/SettledChange.h"
 #include "os/StopSignals.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 namespace marbek::cli {
 namespace {
@@ -35,20 +39,57 @@ std::string NotSentReason(const LoadReport& report, const std::string& path) {
                : unfinished + ": not sent";
 }
 
-// One send of the watch, ended by a "result" of its own; true when a
-// second stop signal cancelled it (the watch's own result says so).
-bool SendAndReport(const SendArgs& args, Link& link) {
-    LoadReport report;
-    const SendEnd end = SendFileOnce(args, link, &report);
-    if (end.exitStatus >= kSignalExitBase) {
-        return true; // said already: "send cancelled"
+// While a send of the watch runs, the first stop signal is said at once:
+// the send ends only at its next step, and a step may wait for seconds (the
+// verify, an answer that does not come).
+class StopNotice {
+  public:
+    StopNotice() : thread_([this] { Watch(); }) {}
+    ~StopNotice() {
+        {
+            const std::lock_guard lock(mutex_);
+            sendEnded_ = true;
+        }
+        ended_.notify_one();
+        thread_.join();
     }
+    StopNotice(const StopNotice&) = delete;
+    StopNotice& operator=(const StopNotice&) = delete;
+
+  private:
+    void Watch() {
+        std::unique_lock lock(mutex_);
+        while (
+            !ended_.wait_for(lock, std::chrono::milliseconds(20), [this] { return sendEnded_; })) {
+            if (os::StopSignalCount() > 0) {
+                PrintStatusLine("stopping the send; the watch ends after it (again: at once)");
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool sendEnded_ = false;
+    std::thread thread_;
+};
+
+// One send of the watch, ended by a "result" of its own (as JSON); true
+// when a stop signal cancelled it.
+bool SendAndReport(const SendArgs& args, const WatchSend& send) {
+    LoadReport report;
+    SendEnd end;
+    {
+        const StopNotice notice;
+        end = send(&report);
+    }
+    const bool cancelled = end.exitStatus >= kSignalExitBase; // said already: "send cancelled"
     // A log that is missing or incomplete was said already; the image went out.
-    if (!end.sent) {
+    if (!end.sent && !cancelled) {
         PrintStatusLine(NotSentReason(report, args.load.file));
     }
     Out().EndCommand("send", end.exitStatus);
-    return false;
+    return cancelled;
 }
 
 // Ends the watch with why it failed.
@@ -59,7 +100,7 @@ int WatchFailed(const std::string& why) {
 
 } // namespace
 
-int RunWatchedSend(const SendArgs& args) {
+int RunWatchedSend(const SendArgs& args, const WatchSend& send) {
     const std::string& path = args.load.file;
     try {
         const Result<os::Waitable> stop = os::InstallStopSignals();
@@ -72,12 +113,8 @@ int RunWatchedSend(const SendArgs& args) {
         if (!watch) {
             return WatchFailed(watch.Why());
         }
-        // The first stop signal ends the watch after the running send; a
-        // second cancels that send; a third ends the process at once.
-        os::SetStopSignalsThatKill(3);
-        LinkSession session(args.port, 2);
-        if (SendAndReport(args, session.GetLink())) {
-            return kSignalExitBase + os::FirstStopSignal();
+        if (SendAndReport(args, send)) {
+            return 0; // a stopped send ends the watch as a stop signal does
         }
         std::cerr << "marbek-cli: watching " << ShownName(path) << " (Ctrl-C ends)\n";
         for (;;) {
@@ -90,8 +127,8 @@ int RunWatchedSend(const SendArgs& args) {
                 return 0;
             }
             Out().Print(LineItem(ClockTime() + " " + ShownFileName(path) + " changed: sending"));
-            if (SendAndReport(args, session.GetLink())) {
-                return kSignalExitBase + os::FirstStopSignal();
+            if (SendAndReport(args, send)) {
+                return 0;
             }
         }
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
 #include "app/OutcomeText.h"
+#include "app/ProgressText.h"
 #include "app/Send.h"
 #include "app/SettingsFile.h"
 #include "core/Checksum.h"
@@ -264,6 +265,7 @@ void TForm1::OpenPath(const QString& path) {
     EditFileName->setText(whole);
     RememberRecent(whole);
     LoadIntoSelectedImage(PathToSystem(whole));
+    ShowFirstDataRow();
 }
 
 void TForm1::ButtonReloadFileClick() {
@@ -300,8 +302,8 @@ LoadReport TForm1::LoadIntoSelectedImage(const std::string& path) {
         RefreshMap(); // the record's span may have changed without the bytes
     }
     if (slot) {
-        ShowOutcome(
-            {LoadOutcomeText(report, path, slot->record), !LoadProblemText(report, path).empty()});
+        ShowOutcome({LoadOutcomeText(report, path, slot->record),
+                     !LoadProblemText(report, path).empty(), !report.warnings.empty()});
         FollowFile(static_cast<int>(slot->imageNo));
     }
     if (report.error) {
@@ -356,28 +358,15 @@ void TForm1::FileChangedOnDisk(int imageNo) {
 }
 
 bool TForm1::ReloadChangedFile(int imageNo) {
-    const std::string path = images_.Mem(imageNo).FileName;
-    const QString name = FromSystemText(ShownName(FileNamePart(path)));
-    // Loaded beside the image first: one that is not taken leaves the image
-    // as it was, and what a send would send with it.
-    ImageSet loaded = images_;
     const LoadOptions options = ShownLoadOptions(imageNo);
-    const LoadReport report =
-        LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), options);
-    if (!TakesChangedFile(report)) {
-        const std::string unfinished = UnfinishedFileText(report, path);
-        Memo1->appendPlainText(
-            FromSystemText(unfinished.empty() ? LoadProblemText(report, path) : unfinished) +
-            QStringLiteral(": not reloaded"));
-        return false;
-    }
-    images_.Mem(imageNo) = loaded.Mem(imageNo);
-    std::copy(loaded.Buffer(imageNo).begin(), loaded.Buffer(imageNo).end(),
-              images_.Buffer(imageNo).begin());
-    for (const std::string& line : report.lines) {
+    const ChangedFileReload reload = marbek::ReloadChangedFile(images_, imageNo, options);
+    for (const std::string& line : reload.lines) {
         Memo1->appendPlainText(FromSystemText(line));
     }
-    Memo1->appendPlainText(name + QStringLiteral(" changed on disk: reloaded"));
+    if (!reload.taken) {
+        return false;
+    }
+    const LoadReport& report = reload.report;
     overlaps_.at(static_cast<std::size_t>(imageNo)) = report.overlaps;
     NoteLoad(imageNo, report, options);
     const EntryFields shown =
@@ -479,15 +468,20 @@ void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
     // Written on the worker, read once the dialogue has ended.
     const auto outcome = std::make_shared<Outcome>();
     const bool started =
-        worker_->Start([ports, choice, timing, stop, outcome,
-                        job = std::move(job)](const MemoSink& memo, const ProgressSink& progress) {
+        worker_->Start([ports, choice, timing, stop, outcome, job = std::move(job)](
+                           const MemoSink& memo, const DialogueWorker::ProgressLineSink& progress) {
             if (!ports) {
                 throw std::logic_error("no port factory");
             }
             std::unique_ptr<ComPort> port = ports->MakePort(choice);
-            Link link{port.get(), choice, timing, &ports->DialogueClock(),
-                      [stop] { return stop->load(); }};
-            *outcome = job(link, memo, progress);
+            Clock& clock = ports->DialogueClock();
+            Link link{port.get(), choice, timing, &clock, [stop] { return stop->load(); }};
+            // The rate and the time left on the dialogue's own clock.
+            ProgressTimer timer(clock.TickMs());
+            const ProgressSink frames = [&](const FrameProgress& frame) {
+                progress(frame.percent, timer.Line(frame, clock.TickMs()));
+            };
+            *outcome = job(link, memo, frames);
         });
     if (!started) {
         UnlockControls();
@@ -581,13 +575,9 @@ void TForm1::StartSend() {
                       if (!result) {
                           return {};
                       }
-                      if (!result->Succeeded()) {
-                          return {DialogueOutcomeText(*result, "Send", ""), true};
-                      }
-                      if (!IsImageEntry(entry)) {
-                          return {"Memory half switched", false};
-                      }
-                      return {SendSummaryText(images->Mem(ImageNoForEntry(entry)), ms), false};
+                      return {
+                          SendOutcomeText(*result, entry, images->Mem(ImageNoForEntry(entry)), ms),
+                          !result->Succeeded()};
                   });
     if (DialogueRunning()) {
         sendSucceeded_ = succeeded;
@@ -601,8 +591,7 @@ void TForm1::ConnectButtonClick() {
     StartDialogue(Unlock::RestorePrevious,
                   [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
                       const DialogueResult result = TestConnection(link, memo);
-                      return {DialogueOutcomeText(result, "Connection test", "Connection test ok"),
-                              !result.Succeeded()};
+                      return {TestOutcomeText(result), !result.Succeeded()};
                   });
 }
 
@@ -610,12 +599,11 @@ void TForm1::ButtonResetClick() {
     if (DialogueRunning()) {
         return;
     }
-    StartDialogue(
-        Unlock::RestorePrevious,
-        [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
-            const DialogueResult result = ResetEmulator(link, memo);
-            return {DialogueOutcomeText(result, "Reset", "Box reset"), !result.Succeeded()};
-        });
+    StartDialogue(Unlock::RestorePrevious,
+                  [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
+                      const DialogueResult result = ResetEmulator(link, memo);
+                      return {ResetOutcomeText(result), !result.Succeeded()};
+                  });
 }
 
 // ---------------------------------------------------------------------------
@@ -837,7 +825,7 @@ void TForm1::ConnectHandlers() {
 
     connect(worker_, &DialogueWorker::Line, this,
             [this](const QString& line) { AppendDialogueLine(*Memo1, line); });
-    connect(worker_, &DialogueWorker::Progress, ProgressBar1, &QProgressBar::setValue);
+    connect(worker_, &DialogueWorker::Progress, this, &TForm1::ShowProgress);
     connect(worker_, &DialogueWorker::Failed, this, [this](const QString& message) {
         ShowOutcome({ToSystemText(message), true});
         ShowError(message);

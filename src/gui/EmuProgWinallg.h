@@ -50,9 +50,10 @@ class WindowMenus;
 // reset, file row, progress and send), placed at fixed pixels in an area of
 // 843 x 574; around them the menu bar, the map of the shown image and the
 // status line (WindowRoom.cpp). The window can be resized and maximised,
-// never below its first size: the dump and the memo take the extra room,
-// the option panel and the buttons keep their size. A file dropped on the
-// window opens as Open File opens it.
+// never below its first size: the dump's rows, the map and the memo take the
+// extra room, the dump's columns, the option panel and the buttons keep
+// their size, and a wide window puts the panel beside the page control
+// (GrowingLayout). A file dropped on the window opens as Open File opens it.
 //
 // The window owns the two image records and buffers, the firmware buffer,
 // the link timing and its controls for its whole life. Every control carries
@@ -247,6 +248,7 @@ class TForm1 final : public QWidget {
     struct Outcome {
         std::string text; // empty: the line stays as it was
         bool failed = false;
+        bool warns = false; // a load with warnings (failed wins)
     };
     using DialogueJob =
         std::function<Outcome(Link& link, const MemoSink& memo, const ProgressSink& progress)>;
@@ -273,7 +275,15 @@ class TForm1 final : public QWidget {
     void ShowImage(int imageNo);
     void RefreshMap();
     void ShowDumpRange();
+    // The dump's first row shows address (its row); the page stays as it is.
+    void ScrollDumpTo(std::uint32_t address);
+    // After an open: the dump shows the row of the shown image's first
+    // loaded byte.
+    void ShowFirstDataRow();
     void ShowOutcome(const Outcome& outcome);
+    // The frames of a send: the bar at percent, the status line the
+    // progress line (ProgressLineText) with its rate and time left.
+    void ShowProgress(int percent, const QString& line);
     // The dropped file, if the drop is one local file the window can open now.
     [[nodiscard]] std::optional<QString> DroppedFile(const QMimeData* data) const;
     void FillPortList();

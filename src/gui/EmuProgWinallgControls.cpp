@@ -227,8 +227,11 @@ void TForm1::CreatePanel() {
 
     Label3 = Place(Heading(QStringLiteral("ORBA Info"), panel), "Label3", 8, 4, 200, 16);
     Memo1 = Place(new QPlainTextEdit(panel), "Memo1", 8, 22, 474, 132);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A long line (a warning, a path) wraps at the memo's width, never cut
+    // off at its edge; a word too long for a line breaks anywhere.
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     constexpr int x = 494;
@@ -258,7 +261,8 @@ void TForm1::CreatePanel() {
     ProgressBar1 = Place(new QProgressBar(panel), "ProgressBar1", x, 122, 190, 22);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFormat(QStringLiteral("%p%"));
+    ProgressBar1->setTextVisible(true);
     SetBarLook(*ProgressBar1, BarLook::Running);
     SendButton = Place(new QPushButton(QString::fromLatin1(kSendCaption), panel), "SendButton", 694,
                        118, 110, 30);

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Split", "send --simulator --split 2 --type 27256 {rom}", 0},
         CommandCase{"SplitNoPorts",
                     "send --split 2 --type 27256 --port /nonexistent/a,/nonexistent/b {rom}", 1},
-        CommandCase{"SplitWatch", "send --simulator --watch --split 2 --type 27256 {rom}", 2},
+        CommandCase{"SplitOnePort", "send --split 2 --type 27256 --port /nonexistent/a {rom}", 2},
         CommandCase{"Switch", "switch 2 --simulator --reset 50", 0},
         CommandCase{"UnknownCommand", "frob", 2}, CommandCase{"NoFileGiven", "load", 2},
         CommandCase{"BadType", "load --type 9999 {rom}", 2},
