@@ -29,7 +29,8 @@ void EndProgressLine() {
 // The "port" of a box's tag, as the text output puts it before each line.
 std::string PortPrefix(const std::vector<JsonField>& tag) {
     for (const JsonField& field : tag) {
-        if (const auto* port = std::get_if<std::string>(&field.value); field.name == "port" && port) {
+        if (const auto* port = std::get_if<std::string>(&field.value);
+            field.name == "port" && port) {
             return *port + ": ";
         }
     }

@@ -145,8 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SendBad", "send --simulator {bad}", 1},
         CommandCase{"SendNoPort", "send --port /nonexistent/ttyUSB9 {rom}", 1},
         CommandCase{"Split", "send --simulator --split 2 --type 27256 {rom}", 0},
-        CommandCase{"SplitNoPorts",
-                    "send --split 2 --type 27256 --port /nonexistent/a,/nonexistent/b {rom}", 1},
         CommandCase{"SplitOnePort", "send --split 2 --type 27256 --port /nonexistent/a {rom}", 2},
         CommandCase{"Switch", "switch 2 --simulator --reset 50", 0},
         CommandCase{"UnknownCommand", "frob", 2}, CommandCase{"NoFileGiven", "load", 2},
@@ -202,6 +200,25 @@ TEST_F(CliJson, SplitBoxesAreTagged) {
             EXPECT_NE(object.find("\"port\": \"sim"), std::string::npos) << object;
         }
     }
+}
+
+// Boxes that fail each end with a failed result; which box fails first,
+// and so which is cancelled for the other, is a race.
+TEST_F(CliJson, SplitBoxesThatFail) {
+    const std::string rom = ShellQuote(Write("rom.hex", ":0400100001020304E2\n:00000001FF\n"));
+    const auto run =
+        Cli("send --json --split 2 --type 27256 --port /nonexistent/a,/nonexistent/b " + rom);
+    EXPECT_EQ(run.exitCode, 1);
+    const Strings results = OfType(test::JsonLines(run.out, 1), "result");
+    ASSERT_EQ(results.size(), 3U) << run.out;
+    for (std::size_t lane = 0; lane < 2; ++lane) {
+        EXPECT_NE(results[lane].find("\"lane\": " + std::to_string(lane) + ", "), std::string::npos)
+            << results[lane];
+        EXPECT_NE(results[lane].find("\"ok\": false"), std::string::npos) << results[lane];
+        EXPECT_NE(results[lane].find("\"message\": \"send to /nonexistent/"), std::string::npos)
+            << results[lane];
+    }
+    EXPECT_NE(results[2].find("no box was started"), std::string::npos) << results[2];
 }
 
 // A file name with control characters and bytes that are not UTF-8 stays
