@@ -12,7 +12,6 @@
 #include "os/SettledChange.h"
 #include "os/StopSignals.h"
 
-#include <iostream>
 #include <string_view>
 
 namespace marbek::cli {

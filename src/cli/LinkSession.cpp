@@ -13,7 +13,6 @@
 #include "ports/SerialPort.h"
 #include "sim/InMemoryPort.h"
 
-#include <iostream>
 #include <stdexcept>
 
 namespace marbek::cli {
