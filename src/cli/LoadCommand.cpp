@@ -10,7 +10,6 @@
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
