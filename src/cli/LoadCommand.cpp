@@ -10,6 +10,7 @@
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
