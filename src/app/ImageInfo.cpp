@@ -96,20 +96,6 @@ struct LaneCopy {
 
 } // namespace
 
-std::vector<ElfSection> SectionsInEprom(const std::string& path, const sMemory& record) {
-    const LoadWindow window = LoadWindowFor(record);
-    const std::uint64_t base = window.base.value_or(0);
-    std::vector<ElfSection> inside;
-    for (ElfSection& section : ReadElfSections(path)) {
-        if (section.address >= base && section.address - base <= window.size &&
-            section.size <= window.size - (section.address - base)) {
-            section.address -= base;
-            inside.push_back(std::move(section));
-        }
-    }
-    return inside;
-}
-
 ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                        const LoadReport& report, const sMemory& record, ConstImageSpan buffer,
                        std::optional<std::uint32_t> lane) {

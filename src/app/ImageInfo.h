@@ -2,7 +2,7 @@
 
 #include "ImageLoad.h"
 #include "core/AddressRange.h"
-#include "core/ElfSections.h"
+#include "ImageNames.h"
 #include "core/Memory.h"
 
 #include <cstdint>
@@ -64,11 +64,6 @@ struct ImageInfo {
     // the base address), in the file's order; none for other files and lanes.
     std::vector<ElfSection> sections;
 };
-
-// The sections of the ELF file at path whose bytes lie wholly inside the
-// EPROM window a load into record fills (LoadWindowFor), at EPROM addresses.
-[[nodiscard]] std::vector<ElfSection> SectionsInEprom(const std::string& path,
-                                                      const sMemory& record);
 
 // Describes a load that has just run with clear memory on (`options` with any
 // clearMemory): report, record and buffer are what it left, the buffer 0xFF

@@ -2,7 +2,6 @@
 
 #include "app/ImageInfo.h"
 #include "core/Digits.h"
-#include "core/PrintableText.h"
 
 #include <cstdint>
 #include <iostream>
@@ -103,8 +102,7 @@ int RunInfoCommand(const LoadArgs& args) {
     }
     PrintRanges(info.written);
     for (const ElfSection& section : info.sections) {
-        std::cout << "Section " << PrintableText(section.name) << " "
-                  << Extent(section.address, section.size) << '\n';
+        std::cout << SectionLine(section) << '\n';
     }
     const std::string eprom = address.split > 1 && !address.lane
                                   ? std::to_string(address.split) + " x " + args.type
