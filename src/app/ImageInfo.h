@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ImageLoad.h"
-#include "core/AddressRange.h"
 #include "ImageNames.h"
+#include "core/AddressRange.h"
 #include "core/Memory.h"
 
 #include <cstdint>

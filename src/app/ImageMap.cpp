@@ -98,7 +98,8 @@ std::string PointText(const ImageMap& map, std::uint32_t address) {
         return {};
     }
     const ElfSection* section = map.names ? SectionAt(*map.names, address) : nullptr;
-    return section == nullptr ? BlockText(*block) : BlockText(*block) + "\n" + SectionLine(*section);
+    return section == nullptr ? BlockText(*block)
+                              : BlockText(*block) + "\n" + SectionLine(*section);
 }
 
 std::string ChecksumText(const ImageMap& map) {

@@ -17,9 +17,9 @@ constexpr std::uint8_t kLittleEndian = 1;
 constexpr std::uint8_t kBigEndian = 2;
 constexpr std::size_t kIdentBytes = 16;
 
-constexpr ElfShape kElf32{52, 28, 42, 44, 32, 4, 12, 16, 4,  32, 46, 48,
+constexpr ElfShape kElf32{52, 28, 42, 44, 32, 4,  12, 16, 4, 32, 46, 48,
                           50, 40, 8,  16, 20, 24, 36, 16, 4, 8,  12, 14};
-constexpr ElfShape kElf64{64, 32, 54, 56, 56, 8, 24, 32, 8,  40, 58, 60,
+constexpr ElfShape kElf64{64, 32, 54, 56, 56, 8,  24, 32, 8, 40, 58, 60,
                           62, 64, 8,  24, 32, 40, 56, 24, 8, 16, 4,  6};
 
 } // namespace

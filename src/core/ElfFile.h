@@ -36,10 +36,10 @@ struct ElfShape {
     std::size_t shnumAt;
     std::size_t shstrndxAt;
     std::size_t sectionHeaderBytes;
-    std::size_t shFlagsAt;  // a word wide
-    std::size_t shOffsetAt; // a word wide
-    std::size_t shSizeAt;   // a word wide
-    std::size_t shLinkAt;   // 4 bytes
+    std::size_t shFlagsAt;   // a word wide
+    std::size_t shOffsetAt;  // a word wide
+    std::size_t shSizeAt;    // a word wide
+    std::size_t shLinkAt;    // 4 bytes
     std::size_t shEntsizeAt; // a word wide
     // A symbol table entry (Elf32_Sym, Elf64_Sym).
     std::size_t symbolBytes;
@@ -129,8 +129,7 @@ struct SectionHeader {
 [[nodiscard]] bool HasSectionTable(const ElfInput& input, const ProgramTable& table) noexcept;
 
 // Section header index of the table; empty when it cannot be read.
-[[nodiscard]] std::optional<SectionHeader> ReadSectionHeader(const ElfInput& input,
-                                                             const ProgramTable& table,
-                                                             std::uint64_t index);
+[[nodiscard]] std::optional<SectionHeader>
+ReadSectionHeader(const ElfInput& input, const ProgramTable& table, std::uint64_t index);
 
 } // namespace marbek

@@ -159,8 +159,7 @@ ElfSymbolTable ReadElfSymbols(const std::string& path) {
         return {fault, {}};
     }
     const auto strings = ReadSectionHeader(input, table, symbols.link);
-    if (symbols.entrySize < table.shape->symbolBytes || !strings ||
-        strings->type != kStringTable) {
+    if (symbols.entrySize < table.shape->symbolBytes || !strings || strings->type != kStringTable) {
         return {ElfSymbolsFault::Malformed, {}};
     }
     // Entries wider than any class's are allowed, within the bound of bytes

@@ -144,8 +144,9 @@ void ImageMapStrip::mousePressEvent(QMouseEvent* event) {
 bool ImageMapStrip::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString block =
-            ToolTipAt(help->pos().x()).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        const QString block = ToolTipAt(help->pos().x())
+                                  .toHtmlEscaped()
+                                  .replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         QToolTip::showText(help->globalPos(),
                            QStringLiteral("<p>%1</p>%2").arg(block, LegendText()), this);
         return true;

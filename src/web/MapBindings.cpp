@@ -4,8 +4,8 @@
 #include "app/GoTo.h"
 #include "app/ImageMap.h"
 
-#include <emscripten.h>
 #include <cstdint>
+#include <emscripten.h>
 #include <string>
 
 using namespace marbek;
@@ -54,9 +54,9 @@ EMSCRIPTEN_KEEPALIVE const char* marbek_map(int imageNo) {
 // tip names it below the block (SectionLine); empty when none does.
 EMSCRIPTEN_KEEPALIVE const char* marbek_map_section(int imageNo, int address) {
     const ImageNames* names = Session().NamesOf(imageNo);
-    const ElfSection* section =
-        names != nullptr && address >= 0 ? SectionAt(*names, static_cast<std::uint32_t>(address))
-                                         : nullptr;
+    const ElfSection* section = names != nullptr && address >= 0
+                                    ? SectionAt(*names, static_cast<std::uint32_t>(address))
+                                    : nullptr;
     return Returned(section != nullptr ? SectionLine(*section) : std::string());
 }
 
@@ -65,8 +65,8 @@ EMSCRIPTEN_KEEPALIVE const char* marbek_map_section(int imageNo, int address) {
 // and why it goes nowhere.
 EMSCRIPTEN_KEEPALIVE const char* marbek_go_to(int imageNo, const char* text) {
     const GoToTarget target = ResolveGoTo(text, Session().NamesOf(imageNo));
-    return Returned((target.address ? std::to_string(*target.address) : std::string("-1")) +
-                    "\t" + target.problem);
+    return Returned((target.address ? std::to_string(*target.address) : std::string("-1")) + "\t" +
+                    target.problem);
 }
 
 } // extern "C"

@@ -11,7 +11,6 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace marbek {
@@ -74,13 +73,15 @@ TEST_F(ElfNamesTest, GoToTakesSymbolsAndAddresses) {
         {"beef", 0xBEEF, ""},
         {"1230", 0x1230, ""},
         // Symbols outside the EPROM: data run in RAM, a linker script's value.
-        {"counter", std::nullopt, "counter lies at 0x0200, outside the EPROM (file addresses "
-                                  "0x8000-0x9FFF)"},
+        {"counter", std::nullopt,
+         "counter lies at 0x0200, outside the EPROM (file addresses "
+         "0x8000-0x9FFF)"},
         {"stack_top", std::nullopt, "stack_top lies at 0x7F00, outside the EPROM"},
         // A file symbol names no address; nor does a name the table lacks.
         {"rom.c", std::nullopt, "\"rom.c\" is neither a symbol of rom.elf nor an address"},
-        {"nosuch", std::nullopt, "\"nosuch\" is neither a symbol of rom.elf nor an address of the "
-                                 "image (0x0000 to 0xFFFF)"},
+        {"nosuch", std::nullopt,
+         "\"nosuch\" is neither a symbol of rom.elf nor an address of the "
+         "image (0x0000 to 0xFFFF)"},
         {"0x10000", std::nullopt, "\"0x10000\" is not an address of the image"},
         {"0xmain", std::nullopt, "\"0xmain\" is not an address of the image"},
         {"", std::nullopt, "type an address of the image"},
@@ -98,10 +99,10 @@ TEST_F(ElfNamesTest, AStrippedFileOrAnotherFileTakesAddressesOnly) {
     const std::string elf = dir.File("rom.elf");
     ASSERT_EQ(test::CompileRomElf(dir, "gcc", "", elf), "");
     const std::string stripped = dir.File("stripped.elf");
-    ASSERT_EQ(test::RunCommand("strip -o " + test::ShellQuote(stripped) + " " +
-                               test::ShellQuote(elf))
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        test::RunCommand("strip -o " + test::ShellQuote(stripped) + " " + test::ShellQuote(elf))
+            .exitCode,
+        0);
     const LoadReport report = Load(stripped);
     ASSERT_TRUE(report.names);
     EXPECT_FALSE(report.names->sections.empty());

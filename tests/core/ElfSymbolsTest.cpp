@@ -7,11 +7,11 @@
 #include "support/ElfFiles.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <sstream>
 
 namespace marbek {
@@ -21,6 +21,9 @@ struct Toolchain {
     const char* name;
     const char* compiler;
     const char* flags;
+    const char* strip; // the toolchain's own: the host's strip knows no m68k file
+
+    friend void PrintTo(const Toolchain& toolchain, std::ostream* out) { *out << toolchain.name; }
 };
 
 const char* KindName(ElfSymbolKind kind) {
@@ -161,8 +164,9 @@ TEST_P(LinkedSymbols, StrippedFileHasNoneButKeepsItsSections) {
     const std::string elf = dir.File("rom.elf");
     ASSERT_EQ(test::CompileRomElf(dir, GetParam().compiler, GetParam().flags, elf), "");
     const std::string stripped = dir.File("stripped.elf");
-    const test::ProcessResult run = test::RunCommand("strip -o " + test::ShellQuote(stripped) +
-                                                     " " + test::ShellQuote(elf));
+    const test::ProcessResult run =
+        test::RunCommand(std::string(GetParam().strip) + " -o " + test::ShellQuote(stripped) + " " +
+                         test::ShellQuote(elf));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const ElfSymbolTable table = ReadElfSymbols(stripped);
     EXPECT_EQ(table.fault, ElfSymbolsFault::NoSymbolTable);
@@ -171,9 +175,10 @@ TEST_P(LinkedSymbols, StrippedFileHasNoneButKeepsItsSections) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolchains, LinkedSymbols,
-                         testing::Values(Toolchain{"x86_64", "gcc", ""},
-                                         Toolchain{"i386", "gcc", "-m32"},
-                                         Toolchain{"m68k", "m68k-linux-gnu-gcc", ""}),
+                         testing::Values(Toolchain{"x86_64", "gcc", "", "strip"},
+                                         Toolchain{"i386", "gcc", "-m32", "strip"},
+                                         Toolchain{"m68k", "m68k-linux-gnu-gcc", "",
+                                                   "m68k-linux-gnu-strip"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ElfSymbols, AnObjectFileHasCommonThreadLocalAndUndefinedOnesNoneAddressable) {
@@ -182,9 +187,8 @@ TEST(ElfSymbols, AnObjectFileHasCommonThreadLocalAndUndefinedOnesNoneAddressable
     const std::string object = dir.File("parts.o");
     test::WriteText(source, "int common_var;\n__thread int tls_var;\nextern void ext(void);\n"
                             "void call(void) { ext(); }\n");
-    const test::ProcessResult run =
-        test::RunCommand("gcc -fcommon -c -o " + test::ShellQuote(object) + " " +
-                         test::ShellQuote(source));
+    const test::ProcessResult run = test::RunCommand(
+        "gcc -fcommon -c -o " + test::ShellQuote(object) + " " + test::ShellQuote(source));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const ElfSymbolTable table = ReadElfSymbols(object);
     ASSERT_EQ(table.fault, ElfSymbolsFault::None);
@@ -229,7 +233,8 @@ struct Elf64Sections {
     }
     void Put(std::uint64_t at, int width, std::uint64_t value) {
         for (int i = 0; i < width; ++i) {
-            bytes.at(at + static_cast<std::uint64_t>(i)) = static_cast<std::uint8_t>(value >> 8 * i);
+            bytes.at(at + static_cast<std::uint64_t>(i)) =
+                static_cast<std::uint8_t>(value >> 8 * i);
         }
     }
     // Offsets of a section header's fields.
@@ -242,7 +247,7 @@ TEST(ElfSymbols, DamagedTablesAreRefusedWhole) {
     ASSERT_EQ(test::CompileRomElf(dir, "gcc", "", elf), "");
     const Elf64Sections good(test::ReadBytes(elf));
     ASSERT_NE(good.symtab, 0U);
-    using Damage = std::function<void(Elf64Sections&, std::uint64_t& fileSize)>;
+    using Damage = std::function<void(Elf64Sections&, std::uint64_t & fileSize)>;
     struct Case {
         const char* name;
         Damage damage;
@@ -251,46 +256,53 @@ TEST(ElfSymbols, DamagedTablesAreRefusedWhole) {
     const auto sym = [](const Elf64Sections& f) { return f.At(f.symtab); };
     const auto str = [](const Elf64Sections& f) { return f.At(f.strtab); };
     const Case cases[] = {
-        {"section table past the end", [](Elf64Sections& f, std::uint64_t& size) {
-             f.Put(40, 8, size);
-         }, ElfSymbolsFault::Malformed},
-        {"no section table, as after sstrip", [](Elf64Sections& f, std::uint64_t&) {
-             f.Put(60, 2, 0);
-         }, ElfSymbolsFault::NoSymbolTable},
-        {"symbol table past the end", [&](Elf64Sections& f, std::uint64_t& size) {
-             f.Put(sym(f) + f.kSize, 8, size);
-         }, ElfSymbolsFault::Malformed},
-        {"entries smaller than a symbol", [&](Elf64Sections& f, std::uint64_t&) {
-             f.Put(sym(f) + f.kEntsize, 8, 8);
-         }, ElfSymbolsFault::Malformed},
-        {"no entry size", [&](Elf64Sections& f, std::uint64_t&) {
-             f.Put(sym(f) + f.kEntsize, 8, 0);
-         }, ElfSymbolsFault::Malformed},
-        {"string table index past the table", [&](Elf64Sections& f, std::uint64_t&) {
-             f.Put(sym(f) + f.kLink, 4, 999);
-         }, ElfSymbolsFault::Malformed},
-        {"string table that is no string table", [&](Elf64Sections& f, std::uint64_t&) {
-             f.Put(sym(f) + f.kLink, 4, f.symtab);
-         }, ElfSymbolsFault::Malformed},
-        {"string table past the end", [&](Elf64Sections& f, std::uint64_t& size) {
-             f.Put(str(f) + f.kOffset, 8, size - 1);
-         }, ElfSymbolsFault::Malformed},
-        {"a name past the string table", [&](Elf64Sections& f, std::uint64_t&) {
+        {"section table past the end",
+         [](Elf64Sections& f, std::uint64_t& size) { f.Put(40, 8, size); },
+         ElfSymbolsFault::Malformed},
+        {"no section table, as after sstrip",
+         [](Elf64Sections& f, std::uint64_t&) { f.Put(60, 2, 0); }, ElfSymbolsFault::NoSymbolTable},
+        {"symbol table past the end",
+         [&](Elf64Sections& f, std::uint64_t& size) { f.Put(sym(f) + f.kSize, 8, size); },
+         ElfSymbolsFault::Malformed},
+        {"entries smaller than a symbol",
+         [&](Elf64Sections& f, std::uint64_t&) { f.Put(sym(f) + f.kEntsize, 8, 8); },
+         ElfSymbolsFault::Malformed},
+        {"no entry size",
+         [&](Elf64Sections& f, std::uint64_t&) { f.Put(sym(f) + f.kEntsize, 8, 0); },
+         ElfSymbolsFault::Malformed},
+        {"string table index past the table",
+         [&](Elf64Sections& f, std::uint64_t&) { f.Put(sym(f) + f.kLink, 4, 999); },
+         ElfSymbolsFault::Malformed},
+        {"string table that is no string table",
+         [&](Elf64Sections& f, std::uint64_t&) { f.Put(sym(f) + f.kLink, 4, f.symtab); },
+         ElfSymbolsFault::Malformed},
+        {"string table past the end",
+         [&](Elf64Sections& f, std::uint64_t& size) { f.Put(str(f) + f.kOffset, 8, size - 1); },
+         ElfSymbolsFault::Malformed},
+        {"a name past the string table",
+         [&](Elf64Sections& f, std::uint64_t&) {
              f.Put(f.Get(sym(f) + f.kOffset, 8) + 24, 4, 0xFFFFFF);
-         }, ElfSymbolsFault::Malformed},
-        {"the last name without its NUL", [&](Elf64Sections& f, std::uint64_t&) {
+         },
+         ElfSymbolsFault::Malformed},
+        {"the last name without its NUL",
+         [&](Elf64Sections& f, std::uint64_t&) {
              f.Put(str(f) + f.kSize, 8, f.Get(str(f) + f.kSize, 8) - 1);
-         }, ElfSymbolsFault::Malformed},
-        {"more entries than the bound", [&](Elf64Sections& f, std::uint64_t& size) {
+         },
+         ElfSymbolsFault::Malformed},
+        {"more entries than the bound",
+         [&](Elf64Sections& f, std::uint64_t& size) {
              f.Put(sym(f) + f.kOffset, 8, size);
              f.Put(sym(f) + f.kSize, 8, (kMaxElfSymbols + 1) * 24);
              size += (kMaxElfSymbols + 1) * 24;
-         }, ElfSymbolsFault::TooLarge},
-        {"a string table larger than the bound", [&](Elf64Sections& f, std::uint64_t& size) {
+         },
+         ElfSymbolsFault::TooLarge},
+        {"a string table larger than the bound",
+         [&](Elf64Sections& f, std::uint64_t& size) {
              f.Put(str(f) + f.kOffset, 8, size);
              f.Put(str(f) + f.kSize, 8, kMaxElfStringTable + 1);
              size += kMaxElfStringTable + 1;
-         }, ElfSymbolsFault::TooLarge},
+         },
+         ElfSymbolsFault::TooLarge},
     };
     for (const Case& c : cases) {
         Elf64Sections damaged = good;

@@ -172,7 +172,8 @@ TEST_F(MapAndMenus, StrippedElfFileGoesToAddressesAndSaysWhyNotToNames) {
     QLineEdit* field = form->MapBar->EditGoTo;
     field->setText(QStringLiteral("main"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(field->toolTip().endsWith(QStringLiteral("stripped.elf has no symbol table (stripped)")))
+    EXPECT_TRUE(
+        field->toolTip().endsWith(QStringLiteral("stripped.elf has no symbol table (stripped)")))
         << field->toolTip().toStdString();
     field->setText(QStringLiteral("0x1230"));
     QTest::keyClick(field, Qt::Key_Return);

@@ -74,8 +74,8 @@ std::string LinkElf(const TempDir& dir, const Bytes& payload, std::uint32_t lma,
     return made.exitCode == 0 ? std::string() : made.err + made.out;
 }
 
-std::string CompileRomElf(const TempDir& dir, const std::string& compiler,
-                          const std::string& flags, const std::string& out) {
+std::string CompileRomElf(const TempDir& dir, const std::string& compiler, const std::string& flags,
+                          const std::string& out) {
     const std::string source = dir.File("rom.c");
     const std::string script = dir.File("rom.ld");
     WriteText(source,
@@ -104,11 +104,11 @@ std::string CompileRomElf(const TempDir& dir, const std::string& compiler,
                       "  stack_top = 0x7F00;\n"
                       "  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }\n"
                       "}\n");
-    const ProcessResult made = RunCommand(
-        compiler + " " + flags +
-        " -O1 -ffreestanding -nostdlib -static -fno-pic -fno-pie -no-pie"
-        " -fno-asynchronous-unwind-tables -Wl,--build-id=none -Wl,-T," +
-        ShellQuote(script) + " " + ShellQuote(source) + " -o " + ShellQuote(out));
+    const ProcessResult made =
+        RunCommand(compiler + " " + flags +
+                   " -O1 -ffreestanding -nostdlib -static -fno-pic -fno-pie -no-pie"
+                   " -fno-asynchronous-unwind-tables -Wl,--build-id=none -Wl,-T," +
+                   ShellQuote(script) + " " + ShellQuote(source) + " -o " + ShellQuote(out));
     return made.exitCode == 0 ? std::string() : made.err + made.out;
 }
 
