@@ -125,8 +125,8 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
     const std::uint64_t eprom = EpromTypeForIndex(options.epromItemIndex).size;
     if (!lane) {
         ImageInfo info = DescribeImage(record, zeroFilled, buffer, eprom * options.lanes);
-        if (report.reader == ReaderKind::Elf) {
-            info.sections = SectionsInEprom(path, record);
+        if (report.names) { // an ELF file's, read by its load
+            info.sections = report.names->sections;
         }
         return info;
     }

@@ -75,7 +75,7 @@ struct ImageInfo {
 // times options.lanes. With lane, everything describes that lane of the
 // image (DealLane) and the capacity is one EPROM's.
 // A checksum the load wrote (report.checksum) counts as bytes the file wrote.
-// An ELF file's sections are listed (SectionsInEprom), but not with a lane.
+// An ELF file's sections are listed (report.names: SectionsInEprom), but not with a lane.
 // Leaves the record and the buffer as they are.
 [[nodiscard]] ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                                      const LoadReport& report, const sMemory& record,
