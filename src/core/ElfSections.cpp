@@ -30,6 +30,11 @@ std::string SectionName(const ElfInput& input, const SectionHeader& names, std::
 // whose file bytes hold them.
 std::optional<std::uint64_t> LoadAddress(const ElfInput& input, const ProgramTable& table,
                                          const SectionHeader& section) {
+    // Bytes past the file's end are loaded by no one (the load refuses such a
+    // segment): a section there is not in the EPROM.
+    if (!input.Holds(section.offset, section.size)) {
+        return std::nullopt;
+    }
     for (std::uint64_t index = 0; index < table.count; ++index) {
         Segment segment;
         if (!ReadSegment(input, table, index, segment)) {
