@@ -1,8 +1,10 @@
 #include "OptionRules.h"
 
+#include "ImageChecksum.h"
 #include "ImageLoad.h"
 #include "ImageSet.h"
 #include "core/AddressText.h"
+#include "core/Checksum.h"
 #include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
@@ -99,6 +101,18 @@ BaseFieldReading ReadBaseField(std::string_view text) {
     reading.problem =
         "Base address '" + PrintableText(text) + "' is not an address (57344, 0xE000 or $E000)";
     reading.why = AddressTextFault(text);
+    return reading;
+}
+
+ChecksumFieldReading ReadChecksumField(std::string_view text) {
+    ChecksumFieldReading reading;
+    if (text.empty()) {
+        return reading;
+    }
+    reading.checksum = ParseChecksumText(text);
+    if (!reading.checksum) {
+        reading.problem = "Checksum " + NotAChecksumText(text);
+    }
     return reading;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ChecksumSpec.h"
 #include "core/Memory.h"
 #include "link/DownloadImage.h"
 #include "link/Link.h"
@@ -55,6 +56,17 @@ struct BaseFieldReading {
     [[nodiscard]] bool Readable() const noexcept { return problem.empty(); }
 };
 [[nodiscard]] BaseFieldReading ReadBaseField(std::string_view text);
+
+// The "Checksum" field's text as a load takes it.
+struct ChecksumFieldReading {
+    std::optional<ChecksumSpec> checksum; // empty text: none
+    // For text that is no checksum (ParseChecksumText): the refusal,
+    // "Checksum 'neg9@0x1FFF' is not a checksum: KIND@ADDR ..."; empty otherwise.
+    std::string problem;
+
+    [[nodiscard]] bool Readable() const noexcept { return problem.empty(); }
+};
+[[nodiscard]] ChecksumFieldReading ReadChecksumField(std::string_view text);
 
 // The offset typed for the next binary load, when it is a number other than
 // the offset the shown binary image was loaded with: "Offset 0x1000 applies

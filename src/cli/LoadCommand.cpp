@@ -9,7 +9,6 @@
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <optional>

@@ -246,6 +246,7 @@ int RunSplitSend(const SendArgs& args) {
         return kUsageError;
     }
     std::vector<std::unique_ptr<LinkSession>> sessions;
+    sessions.reserve(ports.size());
     for (const PortArgs& port : ports) {
         sessions.push_back(std::make_unique<LinkSession>(port));
     }

@@ -1,7 +1,6 @@
 #include "gui/EmuProgWinallg.h"
 
 #include "app/ChangedFile.h"
-#include "app/ImageChecksum.h"
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
 #include "app/OutcomeText.h"
@@ -39,7 +38,6 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
-#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <stdexcept>
@@ -280,10 +278,9 @@ void TForm1::ButtonReloadFileClick() {
 LoadReport TForm1::LoadIntoSelectedImage(const std::string& path) {
     const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex());
     // A checksum's text that is no checksum would send an image without it.
-    if (const QString checksum = EditChecksum->text();
-        slot && !checksum.isEmpty() && !ParseChecksumText(ToSystemText(checksum))) {
-        ShowError(QStringLiteral("Checksum ") +
-                  FromSystemText(NotAChecksumText(ToSystemText(checksum))));
+    if (const ChecksumFieldReading checksum = ReadChecksumField(ToSystemText(EditChecksum->text()));
+        slot && !checksum.Readable()) {
+        ShowError(FromSystemText(checksum.problem));
         return {};
     }
     const LoadOptions options =
@@ -777,11 +774,9 @@ void TForm1::EditChecksumChange() {
     if (fields.kind != EntryKind::Image) {
         return;
     }
-    const std::string text = ToSystemText(EditChecksum->text());
-    if (text.empty()) {
-        fields.record->Checksum.reset();
-    } else if (const auto checksum = ParseChecksumText(text)) {
-        fields.record->Checksum = checksum;
+    if (const ChecksumFieldReading checksum = ReadChecksumField(ToSystemText(EditChecksum->text()));
+        checksum.Readable()) {
+        fields.record->Checksum = checksum.checksum;
     }
 }
 

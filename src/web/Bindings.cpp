@@ -88,6 +88,20 @@ void SetOutcome(PageOutcome outcome) {
     lastOutcome = std::move(outcome);
 }
 
+LoadFields ReadLoadFields(int epromItem, const char* offsetText, int clearMemory,
+                          const char* baseText, const char* checksumText) {
+    LoadFields fields;
+    fields.options = LoadOptions{epromItem, offsetText, clearMemory != 0};
+    const BaseFieldReading base = ReadBaseField(baseText);
+    fields.options.baseName = "Base address";
+    fields.options.base = base.base;
+    fields.options.baseRefusal = base.problem;
+    const ChecksumFieldReading checksum = ReadChecksumField(checksumText);
+    fields.options.checksum = checksum.checksum;
+    fields.refusal = checksum.problem;
+    return fields;
+}
+
 } // namespace marbek::web
 
 using namespace marbek;
@@ -149,18 +163,22 @@ EMSCRIPTEN_KEEPALIVE const char* marbek_log_file_name(int entry) {
 
 // "Open File" for a selector entry with its options; 1 when it loaded.
 EMSCRIPTEN_KEEPALIVE int marbek_load(int entry, const char* path, int epromItem,
-                                     const char* offsetText, int clearMemory,
-                                     const char* baseText) {
+                                     const char* offsetText, int clearMemory, const char* baseText,
+                                     const char* checksumText) {
     return Run([&]() -> PageOutcome {
-        // As the window takes it: text that is no address refuses every
-        // record file, however its reader was chosen.
-        const BaseFieldReading base = ReadBaseField(baseText);
-        LoadOptions options{epromItem, offsetText, clearMemory != 0};
-        options.baseName = "Base address";
-        options.base = base.base;
-        options.baseRefusal = base.problem;
-        return Session().Load(entry, path, options, ToMemo);
+        const LoadFields fields =
+            ReadLoadFields(epromItem, offsetText, clearMemory, baseText, checksumText);
+        // A checksum's text that is no checksum would send an image without it.
+        if (IsImageEntry(entry) && !fields.refusal.empty()) {
+            return {fields.refusal, true};
+        }
+        return Session().Load(entry, path, fields.options, ToMemo);
     });
+}
+
+// What is wrong with a typed checksum; empty when a load may take it.
+EMSCRIPTEN_KEEPALIVE const char* marbek_checksum_problem(const char* text) {
+    return Returned(ReadChecksumField(text).problem);
 }
 
 // The EPROM type box changed for an image: the record takes the type.

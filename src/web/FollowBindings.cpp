@@ -58,12 +58,22 @@ EMSCRIPTEN_KEEPALIVE int marbek_file_quiet(int imageNo) {
     return 2;
 }
 
-// Reloads the settled file of image imageNo with its entry's options, as
-// the window does; 1 when the image took it (the memo says either way).
+// Reloads the settled file of image imageNo with its entry's options (the
+// base address and the checksum among them), as the window does; 1 when the
+// image took it (the memo says either way).
 EMSCRIPTEN_KEEPALIVE int marbek_reload_changed(int imageNo, int epromItem, const char* offsetText,
-                                               int clearMemory) {
-    const LoadOptions options{epromItem, offsetText, clearMemory != 0};
-    const PageOutcome outcome = Session().ReloadChanged(imageNo, options, ToMemo);
+                                               int clearMemory, const char* baseText,
+                                               const char* checksumText) {
+    const LoadFields fields =
+        ReadLoadFields(epromItem, offsetText, clearMemory, baseText, checksumText);
+    PageOutcome outcome;
+    if (!fields.refusal.empty()) {
+        // As a load that refuses it: the image stays as it was, and is not sent.
+        outcome = {fields.refusal + ": not reloaded", true};
+        ToMemo(outcome.text);
+    } else {
+        outcome = Session().ReloadChanged(imageNo, fields.options, ToMemo);
+    }
     SetOutcome(outcome);
     return outcome.failed ? 0 : 1;
 }

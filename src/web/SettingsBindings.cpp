@@ -4,6 +4,7 @@
 // only carries it to and from the user's disk.
 #include "PageBindings.h"
 #include "app/OptionRules.h"
+#include "core/Checksum.h"
 #include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/Settings.h"
@@ -17,11 +18,12 @@ using namespace marbek::web;
 extern "C" {
 
 // The option controls of a selector entry, as the page shows them, into
-// the entry's record (an image entry's type and base, the switch options
-// of a switch entry).
+// the entry's record (an image entry's type, base and checksum, the switch
+// options of a switch entry). A checksum text that is no checksum leaves
+// the record's as it was, as the window's field does.
 EMSCRIPTEN_KEEPALIVE void marbek_set_entry_options(int entry, int epromItem, int verify,
                                                    int logging, int reset, const char* resetTime,
-                                                   const char* baseText) {
+                                                   const char* baseText, const char* checksumText) {
     ImageSet& images = Session().Images();
     const EntryFields fields = FieldsForEntry(images.Mem(1), images.Mem(2), entry);
     if (fields.kind == EntryKind::None) {
@@ -36,11 +38,16 @@ EMSCRIPTEN_KEEPALIVE void marbek_set_entry_options(int entry, int epromItem, int
         *fields.verify = verify != 0 ? 1 : 0;
         ApplyEpromIndex(*fields.record, epromItem);
         fields.record->BaseAddress = ReadBaseField(baseText).base;
+        if (const ChecksumFieldReading checksum = ReadChecksumField(checksumText);
+            checksum.Readable()) {
+            fields.record->Checksum = checksum.checksum;
+        }
     }
 }
 
 // The entry's options from its record, one a line: EPROM type box item
-// (-1: none), verify, logfile, target reset, reset time, base address.
+// (-1: none), verify, logfile, target reset, reset time, base address,
+// checksum.
 EMSCRIPTEN_KEEPALIVE const char* marbek_entry_options(int entry) {
     ImageSet& images = Session().Images();
     const EntryFields fields = FieldsForEntry(images.Mem(1), images.Mem(2), entry);
@@ -52,10 +59,12 @@ EMSCRIPTEN_KEEPALIVE const char* marbek_entry_options(int entry) {
         return value != nullptr && *value != 0 ? "1" : "0";
     };
     const std::string base = record.BaseAddress ? HexText(*record.BaseAddress, 4) : "";
-    return Returned(std::to_string(EpromItemForType(record.EpromType).value_or(-1)) + "\n" +
-                    flag(fields.verify) + "\n" + flag(fields.logFlag) + "\n" +
-                    flag(fields.resetFlag) + "\n" +
-                    std::to_string(ShownResetTime(*fields.resetTime)) + "\n" + base + "\n");
+    const std::string checksum =
+        fields.kind == EntryKind::Image && record.Checksum ? ChecksumText(*record.Checksum) : "";
+    return Returned(
+        std::to_string(EpromItemForType(record.EpromType).value_or(-1)) + "\n" +
+        flag(fields.verify) + "\n" + flag(fields.logFlag) + "\n" + flag(fields.resetFlag) + "\n" +
+        std::to_string(ShownResetTime(*fields.resetTime)) + "\n" + base + "\n" + checksum + "\n");
 }
 
 // The settings file's text for the records, with entry as the chosen one.

@@ -1,5 +1,8 @@
 #include "app/OptionRules.h"
 
+#include "app/ImageChecksum.h"
+#include "core/Checksum.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -131,6 +134,17 @@ TEST(BaseFieldRule, EmptyOrZeroIsNoBaseOtherTextIsRefused) {
     EXPECT_EQ(bad.base, std::nullopt) << "not the part before the mistake";
     EXPECT_EQ(bad.problem, "Base address '0xC0OO' is not an address (57344, 0xE000 or $E000)");
     EXPECT_EQ(bad.why, "'O' is no hexadecimal digit");
+}
+
+TEST(ChecksumFieldRule, EmptyIsNoneOtherTextIsRefusedWithTheWordsOfTheWindow) {
+    EXPECT_EQ(ReadChecksumField("").checksum, std::nullopt);
+    EXPECT_TRUE(ReadChecksumField("").Readable());
+    EXPECT_EQ(ReadChecksumField("neg8@8191").checksum, ParseChecksumText("neg8@0x1FFF"));
+    const ChecksumFieldReading bad = ReadChecksumField("neg9@0x1FFF\n");
+    EXPECT_FALSE(bad.Readable());
+    EXPECT_EQ(bad.checksum, std::nullopt);
+    EXPECT_EQ(bad.problem, "Checksum " + NotAChecksumText("neg9@0x1FFF\n"));
+    EXPECT_EQ(bad.problem.substr(0, 43), "Checksum 'neg9@0x1FFF\\n' is not a checksum:");
 }
 
 TEST(PendingOffset, SaidOnlyForANumberOtherThanTheLoadedOffset) {

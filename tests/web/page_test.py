@@ -4,8 +4,10 @@ show the lines, dump and CRC that marbek-cli prints for them; sends, tests,
 resets and half switches against "ORBA simulator", the box compiled into the
 page, end as `marbek-cli ... --simulator` does; the options stay per entry in
 the browser's storage; the transfer log is offered as a download; the map,
-the settings file, Send on change and the keyboard; the page served from
-127.0.0.1 in a browser without Web Serial, fetching nothing.
+the settings file, Send on change and the keyboard; the "Checksum" field
+written into the image as `marbek-cli --checksum` writes it, kept per image
+and in the settings file; the page served from 127.0.0.1 in a browser
+without Web Serial, fetching nothing.
 
 usage: page_test.py PAGE MARBEK_CLI   (exit 77: skipped, something missing)
 """
@@ -38,6 +40,22 @@ def untimed(lines):
     return [line for line in lines if not TIMED.match(line)]
 
 
+def crc16_arc(data):
+    """The box's CRC-16 (CRC-16/ARC) of data."""
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def hex_file(address, data):
+    """An Intel HEX file of one data record and the end record."""
+    record = bytes([len(data), address >> 8, address & 0xFF, 0]) + bytes(data)
+    return f":{record.hex().upper()}{-sum(record) & 0xFF:02X}\n:00000001FF\n"
+
+
 def run_cli(folder, *args):
     return subprocess.run([CLI, *args], cwd=folder, capture_output=True, text=True, timeout=60)
 
@@ -53,6 +71,8 @@ class PageTest(unittest.TestCase):
         make("rom.s19", "-motorola", "0x0100", "0x0300", "-constant", "0x5A")
         make("big.hex", "-intel", "0x0000", "0x10000", "-repeat-string", "EPROM!")
         (cls.folder / "rom.bin").write_bytes(bytes(range(256)) * 4)
+        # A PC option ROM's signature, 0x55 0xAA: the byte sum of the ROM must be 0.
+        make("optrom.hex", "-intel", "0x0000", "0x0002", "-repeat-data", "0x55", "0xAA")
         (cls.folder / "bad.hex").write_text(":10000000C30001000000000000000000000000FF\n"
                                             ":00000001FF\n")
         cls.browser = browser.Browser(before_load=PICKER_STANDIN)
@@ -105,6 +125,27 @@ class PageTest(unittest.TestCase):
 
     def choose_entry(self, entry):
         self.driver.find_element("css selector", f"input[name=entry][value='{entry}']").click()
+
+    def choose_eprom(self, name):
+        self.js("const e = document.getElementById('eprom');"
+                "e.value = [...e.options].find(o => o.text === arguments[0]).value;"
+                "e.dispatchEvent(new Event('change'))", name)
+
+    def type_into(self, field, text):
+        self.el(field).clear()
+        self.el(field).send_keys(text + "\t")
+
+    def dump_row(self, address):
+        """The dump's row that holds address, as marbek-cli load --dump prints it."""
+        self.type_into("go-to", hex(address) + "\n")
+        wanted = f"{address & ~0xF:05X}"
+        cells = browser.wait_for(lambda: self.js(
+            "const r = [...document.querySelectorAll('#dump-rows .row')]"
+            ".find(r => r.firstChild.textContent === arguments[0]);"
+            "return r && [...r.children].map(c => c.textContent)", wanted),
+            what=f"the dump row {wanted}")
+        a, low, sep, high, chars = cells
+        return f"{a}  {low}{sep} {high} {chars}"
 
     # --- opening files ---------------------------------------------------
 
@@ -307,6 +348,134 @@ class PageTest(unittest.TestCase):
         self.choose_entry(0)
         self.assertFalse(self.el("verify").is_selected())
 
+    # --- the checksum ------------------------------------------------------
+
+    def test_checksum_is_written_after_the_load_as_the_command_line_writes_it(self):
+        # file, EPROM, base, checksum
+        cases = [("optrom.hex", "2764", "", "neg8@0x1FFF"),
+                 ("rom.s19", "2764", "0x100", "sum16-le@0x1FFE:0-0x0FFF"),
+                 ("rom.bin", "27256", "", "crc32@$7FFC"),
+                 ("rom.hex", "27512", "", "not8@0")]  # over the file's own data: a warning
+        for name, eprom, base, checksum in cases:
+            with self.subTest(file=name, checksum=checksum):
+                self.fresh_page()
+                self.choose_eprom(eprom)
+                self.type_into("base", base)
+                self.type_into("checksum", checksum)
+                self.open_file(name)
+                args = ["load", name, "--type", eprom, "--checksum", checksum, "--dump"]
+                cli = run_cli(self.folder, *args + (["--base", base] if base else []))
+                self.assertEqual(cli.returncode, 0, cli.stderr)
+                lines = cli.stdout.splitlines()
+                memo = self.memo()
+                self.assertEqual(memo, lines[:len(memo)])
+                written = [line for line in memo if line.startswith("Checksum ")]
+                self.assertEqual(len(written), 1, memo)
+                where = int(re.search(r" written at (0x\w+) ", written[0]).group(1), 16)
+                row = f"{where & ~0xF:05X}  "
+                self.assertEqual(self.dump_row(where),
+                                 next(line for line in lines if line.startswith(row)))
+                self.assertNotIn("failed", self.el("status").get_attribute("class"))
+                if "Warning: " in cli.stdout:
+                    self.assertIn("Warning: the checksum at 0x0000 replaces 0x4D loaded there",
+                                  self.status())
+                else:
+                    self.assertRegex(self.status(), rf"^{re.escape(name)}: checksum "
+                                     r"\S+ 0x\w+ at 0x\w+, \d+ bytes to send, CRC16 0x\w{4}$")
+
+        # The option ROM's line, as the window and the manual show it.
+        self.fresh_page()
+        self.choose_eprom("2764")
+        self.type_into("checksum", "neg8@0x1FFF")
+        self.open_file("optrom.hex")
+        self.assertIn("Checksum neg8 0xFE written at 0x1FFF (over 0x0000-0x1FFE)", self.memo())
+
+    def test_checksum_that_is_no_checksum_or_does_not_fit_loads_nothing(self):
+        self.choose_eprom("2764")
+        self.open_file("rom.s19")
+        row = self.dump_row(0x100)
+        for checksum, words in [
+                ("neg9@0x1FFF", None),  # the command line's words after "Checksum "
+                ("neg8@0x1FFF\u00a0", None),
+                ("crc32@0x1FFE", "Checksum crc32@0x1FFE: its 4 bytes from 0x1FFE reach past "
+                                 "the 2764's last address 0x1FFF"),
+                ("sum8@0x1FFF:0x1000-0x0FFF", "Checksum sum8@0x1FFF:0x1000-0x0FFF: the range "
+                                              "0x1000-0x0FFF is empty")]:
+            with self.subTest(checksum=checksum):
+                self.type_into("checksum", checksum)
+                cli = run_cli(self.folder, "load", "optrom.hex", "--type", "2764",
+                              "--checksum", checksum)
+                self.assertNotEqual(cli.returncode, 0)
+                if words is None:
+                    self.assertFalse(self.js(
+                        "return document.getElementById('checksum').checkValidity()"))
+                    self.assertEqual(self.el("checksum").get_attribute("title"),
+                                     self.el("checksum").get_attribute("validationMessage"))
+                    words = "Checksum " + re.search(r"--checksum: (.*)$", cli.stderr,
+                                                    re.M).group(1)
+                else:
+                    self.assertIn(words.removeprefix("Checksum "), cli.stderr)
+                self.open_file("optrom.hex")
+                # As the page holds it: Selenium's text would show the no-break space as a blank.
+                self.assertEqual(self.js("return document.getElementById('status').textContent"),
+                                 words)
+                self.assertIn("failed", self.el("status").get_attribute("class"))
+                self.assertEqual(self.dump_row(0x100), row, "the image is as it was")
+        self.type_into("checksum", "")
+        self.assertTrue(self.js("return document.getElementById('checksum').checkValidity()"))
+        self.open_file("optrom.hex")
+        self.assertIn("bytes loaded", self.status())
+
+    def test_checksum_send_to_the_simulator_carries_the_whole_rom(self):
+        self.choose_eprom("2764")
+        self.type_into("checksum", "neg8@0x1FFF")
+        self.open_file("optrom.hex")
+        self.el("verify").click()
+        self.click_and_wait("send")
+        cli = run_cli(self.folder, "send", "optrom.hex", "--simulator", "--type", "2764",
+                      "--checksum", "neg8@0x1FFF", "--verify")
+        self.assertEqual(cli.returncode, 0, cli.stderr)
+        self.assertEqual(untimed(self.memo()),
+                         untimed(cli.stdout.splitlines())[-len(untimed(self.memo())):])
+        # What the box holds, as its CRC says: the signature, 0xFF gaps and
+        # the checksum, a ROM that sums to 0.
+        rom = bytes([0x55, 0xAA]) + b"\xff" * (0x2000 - 3) + bytes([0xFE])
+        self.assertEqual(sum(rom) & 0xFF, 0)
+        self.assertRegex(self.status(), rf"^Sent 8192 bytes in \d+ ms, CRC16 0x{crc16_arc(rom):04X}$")
+        self.assertIn(f"CRC16: {crc16_arc(rom):04X} ok", self.memo())
+
+    def test_checksum_is_kept_per_image_across_visits_and_in_the_settings_file(self):
+        self.type_into("checksum", "neg8@8191")
+        self.choose_entry(1)
+        self.assertEqual(self.el("checksum").get_attribute("value"), "")
+        self.type_into("checksum", "sum16-le@0x7FFE")
+        self.choose_entry(2)
+        self.assertTrue(self.el("checksum").get_attribute("disabled"))
+        self.fresh_page()
+        self.assertEqual(self.el("checksum").get_attribute("value"), "neg8@8191")
+        self.choose_entry(1)
+        self.assertEqual(self.el("checksum").get_attribute("value"), "sum16-le@0x7FFE")
+
+        downloads = self.folder / "downloads-checksum"
+        downloads.mkdir(exist_ok=True)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(downloads)})
+        self.el("export-ini").click()
+        ini = downloads / "marbek.INI"
+        text = browser.wait_for(lambda: ini.exists() and ini.read_text(), what="marbek.INI")
+        self.assertIn("Mem1Checksum=neg8@0x1FFF", text.splitlines())
+        self.assertIn("Mem2Checksum=sum16-le@0x7FFE", text.splitlines())
+
+        self.driver.execute_script("localStorage.clear()")
+        self.fresh_page()
+        imported = self.folder / "checksum.ini"
+        imported.write_text(text.replace("Mem2Checksum=sum16-le@0x7FFE", "Mem2Checksum=neg16@4"))
+        self.el("ini").send_keys(str(imported))
+        browser.wait_for(lambda: self.status() == "Settings imported", what="the import")
+        self.assertEqual(self.el("checksum").get_attribute("value"), "neg16@0x0004")
+        self.choose_entry(0)
+        self.assertEqual(self.el("checksum").get_attribute("value"), "neg8@0x1FFF")
+
     # --- following a file ------------------------------------------------------
 
     def pick(self, text, stamp):
@@ -332,6 +501,30 @@ class PageTest(unittest.TestCase):
         browser.wait_for(lambda: "not reloaded" in self.status(), what="the refusal")
         self.assertEqual(self.status(), "rom.hex has no end record yet: not reloaded")
         self.assertFalse([line for line in self.memo() if line.startswith("Date emulation")])
+
+    def test_a_changed_file_is_reloaded_with_its_base_and_checksum(self):
+        self.choose_eprom("2764")
+        self.type_into("base", "0xE000")
+        self.type_into("checksum", "neg8@0x1FFF")
+        self.pick(hex_file(0xE000, [0x55, 0xAA]), 1000)
+        self.driver.find_element("css selector", "label[for=file]").click()
+        browser.wait_for(lambda: "checksum" in self.status(), what="the picked file to load")
+        self.assertIn("Checksum neg8 0xFE written at 0x1FFF (over 0x0000-0x1FFE)", self.memo())
+        self.js("document.getElementById('memo').textContent = ''")
+        self.pick(hex_file(0xE000, [0x55, 0xAA, 0x01]), 2000)
+        browser.wait_for(lambda: "rom.hex changed on disk: reloaded" in self.memo(),
+                         what="the reload")
+        # 0x55 + 0xAA + 0x01 + 8188 x 0xFF is 0x04 modulo 256.
+        self.assertIn("Checksum neg8 0xFC written at 0x1FFF (over 0x0000-0x1FFE)", self.memo())
+        self.assertTrue(self.dump_row(0).startswith("00000  55 AA 01 FF"), self.dump_row(0))
+
+        # A text that is no checksum: the image stays as it was, and is not sent.
+        self.el("send-on-change").click()
+        self.type_into("checksum", "neg8@")
+        self.pick(hex_file(0xE000, [0x55, 0xAA, 0x02]), 3000)
+        browser.wait_for(lambda: "not reloaded" in self.status(), what="the refusal")
+        self.assertRegex(self.status(), r"^Checksum 'neg8@' is not a checksum: .*: not reloaded$")
+        self.assertTrue(self.dump_row(0).startswith("00000  55 AA 01 FF"))
 
     def test_a_file_from_the_file_input_is_not_followed(self):
         self.open_file("rom.hex")

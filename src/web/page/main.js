@@ -36,7 +36,7 @@ text("marbek_eprom_types").split("\n").filter(Boolean).forEach((name, i) => {
 });
 const defaults = {
   clear: true, verify: false, logging: false, "target-reset": false, "send-on-change": false,
-  "reset-time": defaultResetTime, eprom: defaultEprom, offset: "0", base: "",
+  "reset-time": defaultResetTime, eprom: defaultEprom, offset: "0", base: "", checksum: "",
 };
 
 const entry = () => Number(document.querySelector("input[name=entry]:checked").value);
@@ -83,9 +83,11 @@ function showEntry() {
   shownEntry = entry();
   loadOptions(shownEntry, defaults);
   const isImage = number("marbek_entry_is_image", shownEntry) === 1;
-  for (const id of ["clear", "verify", "eprom", "offset", "base", "file", "send-on-change"]) {
+  for (const id of ["clear", "verify", "eprom", "offset", "base", "checksum", "file",
+                    "send-on-change"]) {
     $(id).disabled = !isImage;
   }
+  showChecksumCheck();
   showImage(imageOf(shownEntry) || 1);
 }
 
@@ -114,7 +116,7 @@ async function openFile(file, handle) {
   fileNames[imageNo] = name;
   $("memo").textContent = "";
   const o = optionValues();
-  number("marbek_load", e, name, o.eprom, o.offset, o.clear ? 1 : 0, o.base);
+  number("marbek_load", e, name, o.eprom, o.offset, o.clear ? 1 : 0, o.base, o.checksum);
   saveOptions(e);
   showStatus();
   if (!imageNo) return;
@@ -146,7 +148,7 @@ function fileSettled(imageNo) {
   }
   const o = storedOptions(imageNo - 1, defaults);
   const taken = number("marbek_reload_changed", imageNo, Number(o.eprom), String(o.offset),
-                       o.clear ? 1 : 0);
+                       o.clear ? 1 : 0, String(o.base), String(o.checksum));
   showStatus();
   if (taken !== 1) return;
   if (shownImage === imageNo) showImage(imageNo);
@@ -266,7 +268,7 @@ for (const radio of document.querySelectorAll("input[name=entry]")) {
   radio.addEventListener("change", showEntry);
 }
 for (const id of ["clear", "verify", "logging", "target-reset", "reset-time", "offset", "base",
-                  "send-on-change"]) {
+                  "checksum", "send-on-change"]) {
   $(id).addEventListener("change", () => saveOptions(entry()));
 }
 $("eprom").addEventListener("change", () => {
@@ -280,6 +282,15 @@ $("reset-time").addEventListener("input", () => {
   $("reset-time").setCustomValidity(problem);
   $("reset-time").title = problem;
 });
+
+// A checksum's text that is no checksum is marked as the load will refuse it.
+const checksumHint = $("checksum").title;
+function showChecksumCheck() {
+  const problem = text("marbek_checksum_problem", $("checksum").value);
+  $("checksum").setCustomValidity(problem);
+  $("checksum").title = problem || checksumHint;
+}
+$("checksum").addEventListener("input", showChecksumCheck);
 
 $("export-ini").addEventListener("click", () => {
   saveOptions(entry());

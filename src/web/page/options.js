@@ -5,7 +5,7 @@
 const FIELDS = {
   clear: "checked", verify: "checked", logging: "checked", "target-reset": "checked",
   "send-on-change": "checked",
-  "reset-time": "value", eprom: "value", offset: "value", base: "value",
+  "reset-time": "value", eprom: "value", offset: "value", base: "value", checksum: "value",
 };
 
 const key = (entry) => `marbek.entry${entry}`;
@@ -56,5 +56,6 @@ export function optionValues() {
     sendOnChange: field("send-on-change").checked,
     resetTime: field("reset-time").value, eprom: Number(field("eprom").value),
     offset: field("offset").value, base: field("base").value,
+    checksum: field("checksum").value,
   };
 }

@@ -11,7 +11,7 @@ export function exportSettings(call, defaults, chosenEntry) {
     const o = storedOptions(entry, defaults);
     call.number("marbek_set_entry_options", entry, Number(o.eprom), o.verify ? 1 : 0,
                 o.logging ? 1 : 0, o["target-reset"] ? 1 : 0, String(o["reset-time"]),
-                String(o.base));
+                String(o.base), String(o.checksum));
   }
   const text = call.text("marbek_settings_text", chosenEntry);
   const link = document.createElement("a");
@@ -28,12 +28,13 @@ export function importSettings(call, defaults, text) {
   const chosen = call.number("marbek_read_settings", text);
   if (chosen === -2) return null;
   for (const entry of ENTRIES) {
-    const [eprom, verify, logging, reset, resetTime, base] =
+    const [eprom, verify, logging, reset, resetTime, base, checksum] =
       call.text("marbek_entry_options", entry).split("\n");
     const o = storedOptions(entry, defaults);
     if (Number(eprom) >= 0) o.eprom = eprom;
     Object.assign(o, { verify: verify === "1", logging: logging === "1",
-                       "target-reset": reset === "1", "reset-time": resetTime, base });
+                       "target-reset": reset === "1", "reset-time": resetTime, base,
+                       checksum });
     storeOptions(entry, o);
   }
   return ENTRIES.includes(chosen) ? chosen : null;
