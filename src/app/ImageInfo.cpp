@@ -4,7 +4,6 @@
 #include "core/Crc32.h"
 #include "core/EpromTypes.h"
 #include "core/ImageLanes.h"
-#include "core/RecordFile.h"
 
 #include <algorithm>
 #include <cstddef>
