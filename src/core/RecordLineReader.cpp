@@ -6,11 +6,6 @@
 namespace marbek {
 namespace {
 
-// Big enough that a file of many megabytes takes few reads (the system's
-// own tools read 64 to 128 KB at a time); it must hold a cut line and more.
-constexpr std::size_t kBufferBytes = 64 * 1024;
-static_assert(kBufferBytes > 2 * (kMaxRecordLineChars + 1));
-
 // The first LF or CR among the size characters at text, or nullptr. Two
 // searches of the C library's (vectorised) memchr cost far less than looking
 // at each character in turn; the second only runs up to the first LF.

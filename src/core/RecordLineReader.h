@@ -27,6 +27,12 @@ enum RecordLine {
 // as end of file does.
 class RecordLineReader {
   public:
+    // Bytes read from the file at a time. Big enough that a file of many
+    // megabytes takes few reads (the system's own tools read 64 to 128 KB at
+    // a time); it holds a cut line and more.
+    static constexpr std::size_t kBufferBytes = 64 * 1024;
+    static_assert(kBufferBytes > 2 * (kMaxRecordLineChars + 1));
+
     explicit RecordLineReader(std::FILE* file);
 
     // Reads one line. A line ends at LF, CR, CR LF or end of file; the
