@@ -120,6 +120,7 @@ def large_rows(cli, files, runs, tmp):
     """The large file's rows: marbek-cli beside cat and objcopy."""
     results = measure_large(cli, files, runs, tmp)
     cat = summarize(results[CAT]).median if results.get(CAT) else None
+    objcopy = summarize(results["objcopy"]).median if results.get("objcopy") else None
     rows = []
     for name, result in results.items():
         label = f"{LARGE}: {name}"
@@ -128,6 +129,8 @@ def large_rows(cli, files, runs, tmp):
             continue
         s = summarize(result)
         versus = f"{s.median / cat:.2f}x cat" if cat else ""
+        if name == OURS and objcopy:
+            versus += f", {s.median / objcopy:.2f}x objcopy"
         goal, verdict = "", ""
         if name == OURS:
             goal = f"<= {LARGE_GOAL_RATIO:.1f}x cat"
