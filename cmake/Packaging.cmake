@@ -23,6 +23,10 @@ foreach(_marbek_icon_size 48 256)
           RENAME marbek.png)
 endforeach()
 install(FILES ${MARBEK_MAN_PAGES_GZ} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# The page, where this build made it (cmake/WebPage.cmake).
+if(MARBEK_PAGE)
+  install(FILES "${MARBEK_PAGE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/marbek")
+endif()
 # The licence in Debian's machine-readable form (data/copyright names what
 # the programs carry besides our own code), the upstream and the Debian
 # changelog.
@@ -54,5 +58,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps (dpkg-dev) names the runtime packages from the libraries
 # the programs link: the Qt 6 libraries, libstdc++6, libc6.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# No library names the font the window's dump needs: a fixed-pitch face
+# (Lucida Console is not in Debian; DejaVu Sans Mono stands in for it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 
 include(CPack)

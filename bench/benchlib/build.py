@@ -1,4 +1,5 @@
 """The Release build of bench/run's own, apart from the everyday build."""
+import shutil
 import subprocess
 
 TARGETS = ("marbek-cli", "orba-sim", "marbek", "marbek_bench", "marbek_gui_bench", "marbek_pty_floor")
@@ -13,7 +14,9 @@ def build(root, build_dir):
     configure = ["cmake", "-S", root, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                  "-DMARBEK_BUILD_TESTS=OFF", "-DMARBEK_BUILD_BENCH=ON", "-DMARBEK_WERROR=OFF",
                  "-DMARBEK_SANITIZE=OFF"]
-    compile_ = ["cmake", "--build", build_dir] + [a for t in TARGETS for a in ("--target", t)]
+    # The page where emscripten is there to build it (part 7 says when not).
+    targets = TARGETS + (("marbek_page",) if shutil.which("emcmake") else ())
+    compile_ = ["cmake", "--build", build_dir] + [a for t in targets for a in ("--target", t)]
     for step in (configure, compile_):
         done = subprocess.run(step, capture_output=True, text=True)
         if done.returncode != 0:

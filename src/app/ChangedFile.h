@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ImageLoad.h"
+#include "ImageSet.h"
 
 #include <string>
+#include <vector>
 
 namespace marbek {
 
@@ -22,5 +24,20 @@ namespace marbek {
 // for any other load: a load that is taken, or one whose own problem
 // (LoadProblemText) says what is wrong.
 [[nodiscard]] std::string UnfinishedFileText(const LoadReport& report, const std::string& path);
+
+// What a reload of an image's changed file did.
+struct ChangedFileReload {
+    LoadReport report;
+    bool taken = false;             // the image now holds the file's new content
+    std::vector<std::string> lines; // memo lines: the load's and "<name> changed on disk:
+                                    // reloaded", or one "<why>: not reloaded"
+};
+
+// Reloads the file of image imageNo (its record's FileName) after it changed
+// on disk and settled: loaded beside the image first, so that a load that is
+// not taken (TakesChangedFile) leaves the image, and what a send would send
+// with it, as it was.
+[[nodiscard]] ChangedFileReload ReloadChangedFile(ImageSet& images, int imageNo,
+                                                  const LoadOptions& options);
 
 } // namespace marbek

@@ -4,8 +4,11 @@
 #include "core/Crc32.h"
 #include "core/EpromTypes.h"
 #include "core/ImageLanes.h"
+#include "core/RecordFile.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace marbek {
 namespace {
@@ -75,18 +78,37 @@ ImageInfo DescribeImage(const sMemory& record, ConstImageSpan zeroFilled, ConstI
     return info;
 }
 
-// A lane of an image, in buffers of its own.
+// A lane of an image, in buffers of its own. Past the lane's end (a lane
+// holds 64 KB / lanes) it keeps the fill of the image it came from, so
+// that no written range is found there.
 struct LaneCopy {
     sMemory record;
     std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kImageSize);
 
-    LaneCopy(const sMemory& image, ConstImageSpan buffer, std::uint32_t lanes, std::uint32_t lane) {
+    LaneCopy(const sMemory& image, ConstImageSpan buffer, std::uint32_t lanes, std::uint32_t lane,
+             std::uint8_t fill) {
         DealLane(image, buffer, lanes, lane, record, Span());
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(kImageSize / lanes), bytes.end(),
+                  fill);
     }
     [[nodiscard]] ImageSpan Span() { return ImageSpan(bytes.data(), kImageSize); }
 };
 
 } // namespace
+
+std::vector<ElfSection> SectionsInEprom(const std::string& path, const sMemory& record) {
+    const LoadWindow window = LoadWindowFor(record);
+    const std::uint64_t base = window.base.value_or(0);
+    std::vector<ElfSection> inside;
+    for (ElfSection& section : ReadElfSections(path)) {
+        if (section.address >= base && section.address - base <= window.size &&
+            section.size <= window.size - (section.address - base)) {
+            section.address -= base;
+            inside.push_back(std::move(section));
+        }
+    }
+    return inside;
+}
 
 ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                        const LoadReport& report, const sMemory& record, ConstImageSpan buffer,
@@ -100,20 +122,30 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
     const LoadReport zeroReport = LoadImageFile(
         path, ImageSlot{zeroRecord, ImageSpan(zeroBuffer.data(), kImageSize), record.ImageNo},
         keepFill);
+    // The checksum that load wrote counts its gaps as 0x00; the image holds
+    // the one over the gaps as they are, and its bytes are written ones.
+    if (report.checksum) {
+        const ChecksumSpec& spec = report.checksum->spec;
+        std::copy_n(buffer.begin() + spec.address, spec.width, zeroBuffer.begin() + spec.address);
+    }
     const ConstImageSpan zeroFilled(zeroBuffer.data(), kImageSize);
 
     const bool sameContent =
         zeroReport.outcome == report.outcome && zeroRecord.StartAddress == record.StartAddress &&
         zeroRecord.ByteCount == record.ByteCount && DifferOnlyInFill(zeroFilled, buffer);
     if (!sameContent) {
-        return ImageInfo{false, {}, {}, {}};
+        return ImageInfo{false, {}, {}, {}, {}};
     }
     const std::uint64_t eprom = EpromTypeForIndex(options.epromItemIndex).size;
     if (!lane) {
-        return DescribeImage(record, zeroFilled, buffer, eprom * options.lanes);
+        ImageInfo info = DescribeImage(record, zeroFilled, buffer, eprom * options.lanes);
+        if (report.reader == ReaderKind::Elf) {
+            info.sections = SectionsInEprom(path, record);
+        }
+        return info;
     }
-    LaneCopy zeroLane(zeroRecord, zeroFilled, options.lanes, *lane);
-    LaneCopy laneCopy(record, buffer, options.lanes, *lane);
+    LaneCopy zeroLane(zeroRecord, zeroFilled, options.lanes, *lane, kZeroFill);
+    LaneCopy laneCopy(record, buffer, options.lanes, *lane, kErasedByte);
     return DescribeImage(laneCopy.record, zeroLane.Span(), laneCopy.Span(), eprom);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ImageLoad.h"
 #include "core/AddressRange.h"
+#include "core/ElfSections.h"
 #include "core/Memory.h"
 
 #include <cstdint>
@@ -59,7 +60,15 @@ struct ImageInfo {
     SpanInfo send; // what a send transmits: [StartAddress, StartAddress + ByteCount)
     SpanInfo
         capacity; // the EPROM type's capacity from address 0; 0xFF wherever the file has no data
+    // An ELF file's sections that land in the EPROM, at EPROM addresses (after
+    // the base address), in the file's order; none for other files and lanes.
+    std::vector<ElfSection> sections;
 };
+
+// The sections of the ELF file at path whose bytes lie wholly inside the
+// EPROM window a load into record fills (LoadWindowFor), at EPROM addresses.
+[[nodiscard]] std::vector<ElfSection> SectionsInEprom(const std::string& path,
+                                                      const sMemory& record);
 
 // Describes a load that has just run with clear memory on (`options` with any
 // clearMemory): report, record and buffer are what it left, the buffer 0xFF
@@ -70,6 +79,8 @@ struct ImageInfo {
 // fill). The capacity is that of options.epromItemIndex (0 bytes for none)
 // times options.lanes. With lane, everything describes that lane of the
 // image (DealLane) and the capacity is one EPROM's.
+// A checksum the load wrote (report.checksum) counts as bytes the file wrote.
+// An ELF file's sections are listed (SectionsInEprom), but not with a lane.
 // Leaves the record and the buffer as they are.
 [[nodiscard]] ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                                      const LoadReport& report, const sMemory& record,

@@ -1,5 +1,6 @@
 #include "ImageLoad.h"
 
+#include "ImageChecksum.h"
 #include "LoadFaultText.h"
 #include "core/BinReader.h"
 #include "core/Digits.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace marbek {
 namespace {
@@ -23,10 +25,9 @@ void AddSummaryLines(LoadReport& report, const sMemory& record) {
     report.lines.push_back("Bytes loaded: " + std::to_string(record.ByteCount));
 }
 
-// The EPROM a record is loaded for: "2764", or "2 x 2764" when dealt to two.
+// The EPROM a record is loaded for.
 std::string EpromText(const sMemory& record) {
-    const std::string name(EpromTypeForCode(record.EpromType).name);
-    return record.Lanes > 1 ? std::to_string(record.Lanes) + " x " + name : name;
+    return EpromName(EpromTypeForCode(record.EpromType), record.Lanes);
 }
 
 // What a base address left out, as a phrase: "data at 0x0000-0x00FF lies
@@ -221,6 +222,11 @@ bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& 
 
 } // namespace
 
+std::string EpromName(const EpromType& type, std::uint32_t lanes) {
+    const std::string name(type.name);
+    return lanes > 1 ? std::to_string(lanes) + " x " + name : name;
+}
+
 std::string FileNamePart(std::string_view path) {
     return Utf8FromPath(PathFromUtf8(path).filename());
 }
@@ -313,6 +319,9 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
     }
     AddSummaryLines(report, slot.record);
     report.hasData = slot.record.ByteCount > 0;
+    if (options.checksum && report.WorthSending()) {
+        WriteImageChecksum(*options.checksum, slot, report);
+    }
     if (report.outcome == LoadOutcome::OverCapacity) {
         if (auto line = CapacityWarning(slot.record)) {
             after.warnings.insert(after.warnings.begin(), std::move(*line));
@@ -323,7 +332,7 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
             }
         }
     }
-    report.warnings = after.warnings;
+    report.warnings.insert(report.warnings.end(), after.warnings.begin(), after.warnings.end());
     report.lines.insert(report.lines.end(), after.warnings.begin(), after.warnings.end());
     report.lines.insert(report.lines.end(), after.notes.begin(), after.notes.end());
     return true;
@@ -349,6 +358,12 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
     if (!slot) {
         return report;
     }
+    if (options.checksum) {
+        if (std::string problem = ChecksumProblem(*options.checksum, options); !problem.empty()) {
+            report.error = "Checksum " + problem;
+            return report;
+        }
+    }
     const ReaderChoice choice = ChooseReader(path, options.format);
     report.reader = choice.kind;
     if (!choice.opened) {
@@ -356,6 +371,11 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
         report.lines.emplace_back("File not Open");
     } else if (report.reader == ReaderKind::None) {
         report.lines.emplace_back("Unknown file type: not Intel HEX, S-records or ELF");
+    } else if (ReadsRecords(report.reader) && !options.baseRefusal.empty()) {
+        // Known only now for a file read by its content: no part of the
+        // typed text may stand in for the base.
+        report.error = options.baseRefusal;
+        return report;
     } else if (!RunReader(path, report, *slot, options)) {
         return report;
     }

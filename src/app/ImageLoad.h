@@ -2,6 +2,8 @@
 
 #include "ReaderChoice.h"
 #include "core/AddressRange.h"
+#include "core/Checksum.h"
+#include "core/EpromTypes.h"
 #include "core/Memory.h"
 #include "core/RecordFile.h"
 
@@ -30,6 +32,9 @@ enum class LoadOutcome {
     NotOpened,    // the file does not open (4)
     BadRecord,    // a line before the end record does not parse (record file 6)
 };
+
+// The EPROMs an image fills, for a line: "2764", or "2 x 2764" when dealt to two.
+[[nodiscard]] std::string EpromName(const EpromType& type, std::uint32_t lanes);
 
 // The file name without its directory.
 [[nodiscard]] std::string FileNamePart(std::string_view path);
@@ -60,9 +65,16 @@ struct LoadOptions {
     // The file address that becomes the EPROM's address 0 for a record file
     // (sMemory::BaseAddress); empty: none. A binary file ignores it.
     std::optional<std::uint32_t> base;
+    // Set when the base was typed as text that is no address: a record file
+    // is then refused with this text as the error, whichever way its reader
+    // was chosen, and nothing of the image changes; a binary file, which
+    // has no addresses, loads as usual.
+    std::string baseRefusal;
     std::uint32_t lanes = 1; // EPROMs the image is dealt to (sMemory::Lanes)
     // How the lines name the base option: "--base", or the window's field.
     std::string baseName = "--base";
+    // The checksum to write into the image once loaded (ImageChecksum.h); empty: none.
+    std::optional<ChecksumSpec> checksum;
 };
 
 // What one open or reload did, for a front end to show.
@@ -87,6 +99,7 @@ struct LoadReport {
     // The lines of `lines` that warn ("Warning: ..."), in the same order: a
     // front end that hides the memo lines still shows these.
     std::vector<std::string> warnings;
+    std::optional<WrittenChecksum> checksum; // the checksum the load wrote into the image
 
     // A good load: the span fits the EPROM.
     [[nodiscard]] bool Loaded() const noexcept { return outcome == LoadOutcome::Good; }
@@ -117,9 +130,11 @@ struct LoadReport {
 // the base that would map it to the EPROM), for more bytes than the EPROM holds and for a HEX or
 // S-record file read to its end without an end record (it may be cut short); then a line for data
 // past 0xFFFF that names the base that would map it to the EPROM, where one does, and one for the
-// data a base address left outside. The
-// record takes the options' base and lanes. The image number is set unless the offset text was not
-// a number, in which case the load stops with `error` set.
+// data a base address left outside. A load worth sending gets the options' checksum
+// (WriteImageChecksum), its line right after the summary lines. The record takes the options' base
+// and lanes. The image number is set unless the offset text was not a number, the options'
+// baseRefusal refused a record file, or the checksum does not fit the EPROM (ChecksumProblem), in
+// which case the load stops with `error` set; the checksum's stops it before anything is read.
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);
 

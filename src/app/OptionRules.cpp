@@ -1,6 +1,11 @@
 #include "OptionRules.h"
 
+#include "ImageChecksum.h"
+#include "ImageLoad.h"
 #include "ImageSet.h"
+#include "core/AddressText.h"
+#include "core/Checksum.h"
+#include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
@@ -82,6 +87,48 @@ std::optional<int> EpromItemForType(std::uint32_t epromType) noexcept {
         return std::nullopt;
     }
     return EpromItemForCode(epromType);
+}
+
+BaseFieldReading ReadBaseField(std::string_view text) {
+    BaseFieldReading reading;
+    if (text.empty()) {
+        return reading;
+    }
+    if (const auto base = ParseAddressText(text)) {
+        reading.base = *base != 0 ? base : std::nullopt;
+        return reading;
+    }
+    reading.problem =
+        "Base address '" + PrintableText(text) + "' is not an address (57344, 0xE000 or $E000)";
+    reading.why = AddressTextFault(text);
+    return reading;
+}
+
+ChecksumFieldReading ReadChecksumField(std::string_view text) {
+    ChecksumFieldReading reading;
+    if (text.empty()) {
+        return reading;
+    }
+    reading.checksum = ParseChecksumText(text);
+    if (!reading.checksum) {
+        reading.problem = "Checksum " + NotAChecksumText(text);
+    }
+    return reading;
+}
+
+std::string PendingOffsetText(std::string_view typed, std::uint32_t loadedOffset) {
+    const std::optional<std::int32_t> offset = TryStrToInt(typed);
+    if (!offset || static_cast<std::uint32_t>(*offset) == loadedOffset) {
+        return {};
+    }
+    const std::string shown =
+        *offset >= 0 ? HexText(static_cast<std::uint32_t>(*offset), 4) : PrintableText(typed);
+    return "Offset " + shown + " applies at the next load: F5";
+}
+
+std::string SendOnChangeWaitText(const std::string& path) {
+    return "Send on change waits for " + ShownName(FileNamePart(path)) +
+           " to be opened or reloaded";
 }
 
 PortChoice PortChoiceFromBox(int currentItem, const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ChecksumSpec.h"
 #include "core/Memory.h"
 #include "link/DownloadImage.h"
 #include "link/Link.h"
@@ -42,6 +43,41 @@ inline constexpr std::int32_t kFallbackResetTime = kDefaultResetTimeMs;
 // read as the integer text conversion reads it (StrToInt), or the text
 // itself when it holds none, for the reset step's error line.
 [[nodiscard]] ResetTimeField ResetTimeFieldFrom(std::string_view text);
+
+// The "Base address" field's text as a load or a send takes it.
+struct BaseFieldReading {
+    std::optional<std::uint32_t> base; // empty text or 0: none
+    // For text that is no address (ParseAddressText): the refusal, "Base
+    // address 'E000' is not an address (57344, 0xE000 or $E000)", and why
+    // (AddressTextFault); both empty otherwise.
+    std::string problem;
+    std::string why;
+
+    [[nodiscard]] bool Readable() const noexcept { return problem.empty(); }
+};
+[[nodiscard]] BaseFieldReading ReadBaseField(std::string_view text);
+
+// The "Checksum" field's text as a load takes it.
+struct ChecksumFieldReading {
+    std::optional<ChecksumSpec> checksum; // empty text: none
+    // For text that is no checksum (ParseChecksumText): the refusal,
+    // "Checksum 'neg9@0x1FFF' is not a checksum: KIND@ADDR ..."; empty otherwise.
+    std::string problem;
+
+    [[nodiscard]] bool Readable() const noexcept { return problem.empty(); }
+};
+[[nodiscard]] ChecksumFieldReading ReadChecksumField(std::string_view text);
+
+// The offset typed for the next binary load, when it is a number other than
+// the offset the shown binary image was loaded with: "Offset 0x1000 applies
+// at the next load: F5". Empty when it is the same, or no number (the load
+// says so).
+[[nodiscard]] std::string PendingOffsetText(std::string_view typed, std::uint32_t loadedOffset);
+
+// An image whose "Send on change" is ticked but whose file has not been
+// loaded in this run, so that nothing follows it yet: "Send on change waits
+// for demo.hex to be opened or reloaded".
+[[nodiscard]] std::string SendOnChangeWaitText(const std::string& path);
 
 // What the port box shows when it names no device.
 inline constexpr const char* kNoInterfaceText = "no interface found";

@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "core/PrintableText.h"
 #include "core/Utf8Path.h"
 #include "os/AtomicFile.h"
 #include "os/ConfigHome.h"
@@ -104,6 +105,11 @@ SettingsReadResult ReadSettings(const std::string& path, SettingsValues& values,
         return result;
     }
     result.read = ParseSettingsText(file.content, values, mem1, mem2);
+    for (const std::string& unread : values.unreadBases) {
+        result.unreadValues.push_back(PrintableText(unread) + " in " +
+                                      PrintableText(Utf8FromPath(PathFromUtf8(path).filename())) +
+                                      " is no address: no base");
+    }
     result.leftUnchanged = AccessReason(file.access);
     if (result.leftUnchanged.empty() && !EveryRewriteFits(file.content)) {
         result.leftUnchanged = "a rewrite could take it past 1 MB";
@@ -123,23 +129,29 @@ bool WriteSettings(const std::string& path, const SettingsValues& values, const 
     return text && text->size() <= kSettingsFileLimit && os::ReplaceFile(path, *text);
 }
 
-std::string SettingsPathFor(const std::string& executablePath) {
+SettingsPlace SettingsPlaceFor(const std::string& executablePath) {
     fs::path beside = PathFromUtf8(executablePath);
     beside.replace_extension(".INI");
     const fs::path folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
     if (os::IsUsersOwnFolder(Utf8FromPath(folder))) {
-        return Utf8FromPath(beside);
+        return {Utf8FromPath(beside), {}};
     }
 
-    const std::optional<fs::path> configHome = os::UserConfigHome();
+    const Result<fs::path> configHome = os::UserConfigHome();
+    const fs::path inConfig = fs::path("marbek") / beside.filename();
     if (!configHome) {
-        return Utf8FromPath(beside);
+        return {{},
+                "Settings not kept: they would be kept as " + Utf8FromPath(inConfig) +
+                    " in the user's settings folder, but " + configHome.Why() + ", and " +
+                    PrintableText(Utf8FromPath(folder)) +
+                    ", the program's folder, is not the user's own; this run starts with the "
+                    "defaults"};
     }
     const fs::path folderInConfig = *configHome / "marbek";
     // A folder that cannot be made shows later as a failed write.
     std::error_code error;
     fs::create_directories(folderInConfig, error);
-    return Utf8FromPath(folderInConfig / beside.filename());
+    return {Utf8FromPath(*configHome / inConfig), {}};
 }
 
 } // namespace marbek

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace marbek {
 
@@ -33,6 +34,10 @@ struct SettingsReadResult {
     // Why WriteSettings will leave the file as it is, for the user ("larger
     // than 1 MB"); empty when the file may be written or made.
     std::string leftUnchanged;
+    // A line for each stored value that is no value of its key and was read
+    // as nothing (SettingsValues::unreadBases): "Mem1BaseAddress=E000 in
+    // marbek.INI is no address: no base".
+    std::vector<std::string> unreadValues;
 };
 
 // Reads the settings file at path into the selector index and both records
@@ -62,6 +67,14 @@ struct SettingsReadResult {
 [[nodiscard]] bool WriteSettings(const std::string& path, const SettingsValues& values,
                                  const sMemory& mem1, const sMemory& mem2);
 
+// Where the settings file lives, or why it has no place in this run.
+struct SettingsPlace {
+    std::string path; // UTF-8; empty: no settings file is read or written
+    // With no path: one line that says where the settings would be kept
+    // and why they cannot be, for the user.
+    std::string notKept;
+};
+
 // Where the settings file lives: "<executable>.INI" beside the executable
 // (its extension, if any, replaced: ~/marbek/build/marbek gives
 // ~/marbek/build/marbek.INI) when that folder is the user's own
@@ -71,8 +84,13 @@ struct SettingsReadResult {
 // default $HOME/.config/marbek/), on Windows in the folder marbek under
 // %APPDATA% (os::UserConfigHome). Paths are UTF-8. That folder is created
 // when missing; a folder that cannot be made shows later as a write that
-// returns false. With neither variable set, the path beside the executable
-// is returned.
-[[nodiscard]] std::string SettingsPathFor(const std::string& executablePath);
+// returns false. With neither variable set there is no place: a program
+// that is not in its user's own folder never fills the folder it was
+// installed to (notKept: "Settings not kept: they would be kept as
+// marbek/marbek.INI in the user's settings folder, but neither
+// XDG_CONFIG_HOME (as an absolute path) nor HOME is set, and /usr/bin, the
+// program's folder, is not the user's own; this run starts with the
+// defaults").
+[[nodiscard]] SettingsPlace SettingsPlaceFor(const std::string& executablePath);
 
 } // namespace marbek

@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "ChecksumOption.h"
+
 #include <utility>
 
 namespace marbek::cli {
@@ -16,6 +18,9 @@ void Commands::ApplyEnvironment() {
     for (const auto& [command, args] : loads) {
         if (command->parsed()) {
             ApplyTypeVariable(*command, *args);
+            // Against the type just made final.
+            CheckAddressOptions(*args);
+            CheckChecksumOption(*args);
         }
     }
     const std::pair<CLI::App*, PortArgs*> ports[] = {{testCmd_, &test_},

@@ -16,7 +16,9 @@ class Commands {
 
     // After parsing: the defaults from the environment (MARBEK_PORT,
     // MARBEK_TYPE) for what the chosen command was not given. Throws
-    // CLI::ValidationError for a value that the option would refuse.
+    // CLI::ValidationError for a value that the option would refuse, and for
+    // the address options and a --checksum that do not fit the EPROM type so
+    // made final (CheckAddressOptions, CheckChecksumOption).
     void ApplyEnvironment();
 
     // After parsing: runs the chosen command; returns its exit status.

@@ -167,6 +167,19 @@ SendControls SendControlsFor(const SendArgs& args) {
     return controls;
 }
 
+bool LoadGoesOut(const SendArgs& args, const LoadReport& report) {
+    // Unattended, only a good load goes out: a file with no data or too
+    // much for the EPROM is more likely a broken build than the image wanted.
+    if (args.watch) {
+        return TakesChangedFile(report); // the watch says why not in a line of its own
+    }
+    if (!report.WorthSending()) {
+        PrintLoadProblem(report, args.load.file, ": not sent");
+        return false;
+    }
+    return true;
+}
+
 SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     const Stopwatch time;
     ImageSet images;
@@ -174,12 +187,7 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
     if (loaded != nullptr) {
         *loaded = report;
     }
-    // Unattended, only a good load goes out: a file with no data or too
-    // much for the EPROM is more likely a broken build than the image wanted.
-    if (args.watch ? !TakesChangedFile(report) : !report.WorthSending()) {
-        if (!args.watch) { // the watch says why in a line of its own
-            PrintLoadProblem(report, args.load.file, ": not sent");
-        }
+    if (!LoadGoesOut(args, report)) {
         return {};
     }
     const auto result = RunSend(ImageEntryFor(args.load.image), images, SendControlsFor(args), link,
@@ -196,10 +204,12 @@ int RunSendCommand(const SendArgs& args) {
     if (args.load.address.split > 1) {
         return RunSplitSend(args);
     }
-    if (args.watch) {
-        return RunWatchedSend(args);
-    }
     LinkSession session(args.port);
+    if (args.watch) {
+        return RunWatchedSend(args, [&](LoadReport* loaded) {
+            return SendFileOnce(args, session.GetLink(), loaded);
+        });
+    }
     return SendFileOnce(args, session.GetLink()).exitStatus;
 }
 

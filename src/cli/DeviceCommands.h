@@ -61,10 +61,14 @@ struct SendEnd {
 // The option controls a send of args reads: reset, its time, verify, log.
 [[nodiscard]] SendControls SendControlsFor(const SendArgs& args);
 
+// Whether a send of args sends the load of report: a good load (a watch's
+// changed file: TakesChangedFile), else no. A plain send says why not on
+// stderr; the watch says it in a line of its own.
+[[nodiscard]] bool LoadGoesOut(const SendArgs& args, const LoadReport& report);
+
 // One send of `send`: loads args.load.file into fresh images, printing the
-// load lines, and sends it over link unless the load left nothing worth
-// sending (with args.watch: unless TakesChangedFile). When loaded is given,
-// it receives what the load reported.
+// load lines, and sends it over link unless LoadGoesOut says no. When
+// loaded is given, it receives what the load reported.
 [[nodiscard]] SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded = nullptr);
 
 } // namespace marbek::cli

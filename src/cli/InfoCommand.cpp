@@ -2,6 +2,7 @@
 
 #include "app/ImageInfo.h"
 #include "core/Digits.h"
+#include "core/PrintableText.h"
 
 #include <cstdint>
 #include <iostream>
@@ -15,6 +16,7 @@ constexpr const char* kInfoFooter =
     "After the load lines (as `load` prints them), info prints:\n"
     "  Ranges: N (B bytes written)       or  Ranges: No data\n"
     "  Range: 0xFIRST-0xLAST (N bytes)   one line per gap-free run of bytes the file writes\n"
+    "  Section NAME 0xFIRST-0xLAST (N bytes)  an ELF file's sections that land in the EPROM\n"
     "  Send span 0xFIRST-0xLAST (N bytes): CRC16 0xHHHH  CRC32 0xHHHHHHHH  Sum16 0xHHHH\n"
     "  Capacity TYPE 0x0000-0xLAST (N bytes): CRC16 0xHHHH  CRC32 0xHHHHHHHH  Sum16 0xHHHH\n"
     "The send span is what `send` transmits: from the lowest to the highest address\n"
@@ -29,7 +31,9 @@ constexpr const char* kInfoFooter =
     "written bytes from gaps) gets an error instead of these lines.\n"
     "With --split N --lane K, these lines describe lane K alone (bytes K, K+N, ...\n"
     "of the image, at lane addresses), after a line \"Lane K of N\", and the\n"
-    "capacity is one EPROM's.\n"
+    "capacity is one EPROM's; the Section lines are left out.\n"
+    "With --checksum, they describe the image with the checksum written (its\n"
+    "bytes among those written, the send span widened to cover its range).\n"
     "Exit status: 0 for a good load, 1 otherwise.";
 
 std::string Extent(std::uint64_t first, std::uint64_t size) {
@@ -98,6 +102,10 @@ int RunInfoCommand(const LoadArgs& args) {
         std::cout << "Lane " << *address.lane << " of " << address.split << '\n';
     }
     PrintRanges(info.written);
+    for (const ElfSection& section : info.sections) {
+        std::cout << "Section " << PrintableText(section.name) << " "
+                  << Extent(section.address, section.size) << '\n';
+    }
     const std::string eprom = address.split > 1 && !address.lane
                                   ? std::to_string(address.split) + " x " + args.type
                                   : args.type;

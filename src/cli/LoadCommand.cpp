@@ -1,5 +1,6 @@
 #include "LoadCommand.h"
 
+#include "ChecksumOption.h"
 #include "ConsoleOutput.h"
 #include "DumpLine.h"
 #include "LaneLines.h"
@@ -8,7 +9,6 @@
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -108,6 +108,7 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
                     "read FILE as this format, whatever its name and content")
         ->check(CLI::IsMember(ReaderNames()));
     AddBaseAndSplitOptions(command, args.address);
+    AddChecksumOption(command, args);
     // Record files carry their own addresses: an offset given with one would
     // be silently ignored, and the user believe the image moved.
     command.callback([&args, offset] {
@@ -116,7 +117,6 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
             throw CLI::ValidationError("--offset", "applies to binary files only, not to " +
                                                        ShownName(FileNamePart(args.file)));
         }
-        CheckAddressOptions(args);
     });
 }
 
@@ -155,6 +155,7 @@ LoadOptions LoadOptionsFor(const LoadArgs& args) {
     options.format = ReaderForName(args.format);
     options.base = args.address.base;
     options.lanes = args.address.split;
+    options.checksum = args.checksum;
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include "AddressOptions.h"
 #include "app/ImageLoad.h"
 #include "app/ImageSet.h"
+#include "core/ChecksumSpec.h"
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -20,6 +21,7 @@ struct LoadArgs {
     std::string offset = "0";
     AddressArgs address;
     std::string format; // --format: a reader's name (ReaderNames); empty: by name, then content
+    std::optional<ChecksumSpec> checksum; // --checksum
     bool dump = false;
 };
 
@@ -31,7 +33,7 @@ inline constexpr const char* kPortVariable = "MARBEK_PORT";
 // The value of an environment variable; nothing when it is unset or empty.
 [[nodiscard]] std::optional<std::string> EnvironmentValue(const char* name);
 
-// Adds FILE, --type, --offset, --format, --base and --split to a subcommand.
+// Adds FILE, --type, --offset, --format, --base, --split and --checksum to a subcommand.
 void AddImageFileOptions(CLI::App& command, LoadArgs& args);
 
 // After parsing: MARBEK_TYPE when --type was not given to command. Throws
@@ -45,7 +47,7 @@ void AddLoadOptions(CLI::App& command, LoadArgs& args);
 CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 
 // The option controls a load of args reads: its EPROM type, offset, format,
-// base and lanes, clear memory on.
+// base, lanes and checksum, clear memory on.
 [[nodiscard]] LoadOptions LoadOptionsFor(const LoadArgs& args);
 
 // Loads args.file into its image of `images` and prints the memo lines of

@@ -4,6 +4,10 @@
 #include "DeviceCommands.h"
 #include "LaneLines.h"
 #include "RunTogether.h"
+#include "SplitSendProgress.h"
+#include "SplitSendStart.h"
+#include "SummaryLine.h"
+#include "WatchedSend.h"
 #include "app/Send.h"
 #include "os/StopSignals.h"
 
@@ -29,20 +33,18 @@ struct Box {
     std::string port;
     std::uint32_t lane = 0;
     ImageSet images;
-    std::unique_ptr<LinkSession> session;
+    Link* link = nullptr;
     std::optional<SendResult> result;
     bool cancelledForPeer = false; // stopped because another box failed
+
+    [[nodiscard]] std::string Name() const { return port + " (lane " + std::to_string(lane) + ")"; }
 };
 
 // The ports of args, one per lane; empty (after saying why) when they do not match.
 std::vector<PortArgs> LanePorts(const SendArgs& args) {
     const std::uint32_t lanes = args.load.address.split;
-    if (args.watch) {
-        std::cerr << "marbek-cli: --watch does not go with --split\n";
-        return {};
-    }
     if (args.port.simulator) {
-        return std::vector<PortArgs>(lanes, PortArgs{{}, true});
+        return std::vector<PortArgs>(lanes, PortArgs{{}, true, args.port.quiet});
     }
     const std::vector<std::string> ports = PortList(args.port.device);
     if (ports.size() != lanes || args.port.device.empty() ||
@@ -54,7 +56,7 @@ std::vector<PortArgs> LanePorts(const SendArgs& args) {
     std::vector<PortArgs> lanePorts;
     lanePorts.reserve(ports.size());
     for (const std::string& port : ports) {
-        lanePorts.push_back(PortArgs{port, false});
+        lanePorts.push_back(PortArgs{port, false, args.port.quiet});
     }
     return lanePorts;
 }
@@ -82,106 +84,158 @@ class SharedConsole {
         }
         return [this, box](const FrameProgress& progress) {
             const std::lock_guard lock(mutex_);
-            progress_[box] = progress;
-            const FrameProgress& slowest =
-                *std::min_element(progress_.begin(), progress_.end(),
-                                  [](const FrameProgress& a, const FrameProgress& b) {
-                                      return a.percent < b.percent;
-                                  });
-            if (slowest.percent != shown_) {
-                shown_ = slowest.percent;
-                terminal_(slowest);
+            if (const auto shown = progress_.Update(box, progress)) {
+                terminal_(*shown);
             }
         };
     }
 
   private:
     std::mutex mutex_;
-    std::vector<FrameProgress> progress_;
-    int shown_ = -1;
+    SlowestProgress progress_;
     bool quiet_;
     ProgressSink terminal_;
 };
 
 // The boxes' lanes of the loaded image, each in the image slot it is sent from.
-std::vector<std::unique_ptr<Box>> DealBoxes(ImageSet& loaded, int imageNo,
-                                            const std::vector<PortArgs>& ports) {
+std::vector<Box> DealBoxes(ImageSet& loaded, int imageNo, const std::vector<PortArgs>& ports,
+                           const std::vector<std::unique_ptr<LinkSession>>& sessions) {
     const auto lanes = static_cast<std::uint32_t>(ports.size());
-    std::vector<std::unique_ptr<Box>> boxes;
+    std::vector<Box> boxes(lanes);
     for (std::uint32_t lane = 0; lane < lanes; ++lane) {
-        auto box = std::make_unique<Box>();
-        box->port = ports[lane].simulator ? "sim" + std::to_string(lane) : ports[lane].device;
-        box->lane = lane;
+        Box& box = boxes[lane];
+        box.port = ports[lane].simulator ? "sim" + std::to_string(lane) : ports[lane].device;
+        box.lane = lane;
+        box.link = &sessions[lane]->GetLink();
         const LaneImage image = DealImageLane(loaded, imageNo, lanes, lane);
-        box->images.Mem(imageNo) = image.record;
-        std::copy(image.bytes.begin(), image.bytes.end(), box->images.Buffer(imageNo).begin());
-        boxes.push_back(std::move(box));
+        box.images.Mem(imageNo) = image.record;
+        std::copy(image.bytes.begin(), image.bytes.end(), box.images.Buffer(imageNo).begin());
     }
     return boxes;
 }
 
-// Sends every box's lane at once; a box that fails stops the others at
-// their next step.
-void SendAll(std::vector<std::unique_ptr<Box>>& boxes, const SendArgs& args) {
+// Sends every box's lane at once. A box that fails stops the others at
+// their next step, and none of them starts: each waits before "J" until
+// every box has confirmed its data.
+void SendAll(std::vector<Box>& boxes, const SendArgs& args) {
     const int entry = ImageEntryFor(args.load.image);
     std::atomic<bool> peerFailed{false};
+    StartTogether start(boxes.size());
     SharedConsole console(boxes.size(), args.port.quiet);
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        Box& box = *boxes[i];
-        Link& link = box.session->GetLink();
-        link.stopRequested = [signalled = link.stopRequested, &peerFailed] {
+        Box& box = boxes[i];
+        Link link = *box.link;
+        const std::function<bool()> stopped = [signalled = box.link->stopRequested, &peerFailed] {
             return peerFailed.load() || signalled();
         };
+        link.stopRequested = stopped;
         SendControls controls = SendControlsFor(args);
         controls.logFileName = LaneLogFileName(entry, box.lane);
-        jobs.emplace_back([&box, &link, &peerFailed, &console, controls, entry, i] {
-            try {
-                box.result = RunSend(entry, box.images, controls, link, console.Memo(box.port),
-                                     console.Progress(i));
-            } catch (const std::exception& e) {
-                console.Memo(box.port)(e.what());
-            }
-            const bool failed = !box.result || !box.result->Succeeded();
-            if (failed && box.result && box.result->cancelled) {
-                box.cancelledForPeer = peerFailed.load() && os::StopSignalCount() == 0;
-            } else if (failed) {
-                peerFailed.store(true);
-            }
-        });
+        controls.download.startGate = [&start, stopped, i] { return start.Ready(i, stopped); };
+        jobs.emplace_back(
+            [&box, link, &peerFailed, &console, &start, controls, entry, i]() mutable {
+                try {
+                    box.result = RunSend(entry, box.images, controls, link, console.Memo(box.port),
+                                         console.Progress(i));
+                } catch (const std::exception& e) {
+                    console.Memo(box.port)(e.what());
+                }
+                const bool failed = !box.result || !box.result->Succeeded();
+                if (failed && box.result && box.result->cancelled) {
+                    box.cancelledForPeer = peerFailed.load() && os::StopSignalCount() == 0;
+                } else if (failed) {
+                    peerFailed.store(true);
+                }
+                start.Ended(i);
+            });
     }
     RunTogether(jobs);
 }
 
-// Says on stderr how each box that did not succeed ended; returns the exit status.
-int Summary(const std::vector<std::unique_ptr<Box>>& boxes) {
+// The line of a box that did not succeed, and the exit status it calls for.
+std::pair<std::string, int> EndLine(const Box& box) {
+    if (!box.result) {
+        return {"send to " + box.Name() + " failed", 1};
+    }
+    const SendResult& result = *box.result;
+    if (box.cancelledForPeer) {
+        return {"send to " + box.Name() + " cancelled: another box failed", 1};
+    }
+    if (result.cancelled) {
+        return {"send to " + box.Name() + " cancelled", kSignalExitBase + os::FirstStopSignal()};
+    }
+    return {"send to " + box.Name() + " failed: " + FailureText(result), 1};
+}
+
+// Says on stderr how the send ended; returns the exit status. Every box
+// that did not succeed gets a line, those that failed last; the last line
+// says whether any box was started.
+int Summary(const std::vector<Box>& boxes, const std::function<std::string()>& sent) {
     int status = 0;
-    for (const auto& box : boxes) {
-        const std::string name = box->port + " (lane " + std::to_string(box->lane) + ")";
-        if (!box->result) {
-            std::cerr << "marbek-cli: send to " << name << " failed\n";
+    std::vector<std::string> cancelled;
+    std::vector<std::string> failed;
+    for (const Box& box : boxes) {
+        if (box.result && !box.result->LogComplete()) {
+            PrintStatusLine(box.Name() + ": " + box.result->logFault);
             status = std::max(status, 1);
+        }
+        if (box.result && box.result->Succeeded()) {
             continue;
         }
-        const SendResult& result = *box->result;
-        if (!result.LogComplete()) {
-            std::cerr << "marbek-cli: " << name << ": " << result.logFault << '\n';
+        auto [line, exit] = EndLine(box);
+        (exit == 1 && !box.cancelledForPeer ? failed : cancelled).push_back(std::move(line));
+        status = std::max(status, exit);
+    }
+    const std::size_t started =
+        static_cast<std::size_t>(std::count_if(boxes.begin(), boxes.end(), [](const Box& box) {
+            return box.result && box.result->Succeeded();
+        }));
+    std::vector<std::string> lines = std::move(cancelled);
+    lines.insert(lines.end(), failed.begin(), failed.end());
+    if (lines.empty()) {
+        if (status == 0) {
+            PrintStatusLine(sent());
         }
-        if (result.Succeeded()) {
-            status = std::max(status, result.LogComplete() ? 0 : 1);
-        } else if (box->cancelledForPeer) {
-            std::cerr << "marbek-cli: send to " << name << " cancelled: another box failed\n";
-            status = std::max(status, 1);
-        } else if (result.cancelled) {
-            std::cerr << "marbek-cli: send to " << name << " cancelled\n";
-            status = std::max(status, kSignalExitBase + os::FirstStopSignal());
-        } else {
-            std::cerr << "marbek-cli: send to " << name << " failed: " << FailureText(result)
-                      << '\n';
-            status = std::max(status, 1);
-        }
+        return status;
+    }
+    lines.back() += started == 0 ? "; no box was started" : "; other boxes were started";
+    for (const std::string& line : lines) {
+        PrintStatusLine(line);
     }
     return status;
+}
+
+// One send of the file to every box: the load, the lanes, the sends, the
+// summary.
+SendEnd SplitSendOnce(const SendArgs& args, const std::vector<PortArgs>& ports,
+                      const std::vector<std::unique_ptr<LinkSession>>& sessions,
+                      LoadReport* loaded) {
+    const Stopwatch time;
+    ImageSet images;
+    const LoadReport report = LoadAndPrint(images, args.load, args.port.quiet);
+    if (loaded != nullptr) {
+        *loaded = report;
+    }
+    if (!LoadGoesOut(args, report)) {
+        return {};
+    }
+    std::vector<Box> boxes = DealBoxes(images, args.load.image, ports, sessions);
+    SendAll(boxes, args);
+    const int status = Summary(boxes, [&] {
+        std::vector<std::string> devices;
+        std::vector<std::uint16_t> crcs;
+        for (Box& box : boxes) {
+            devices.push_back(box.port);
+            crcs.push_back(box.images.Mem(args.load.image).Crc16);
+        }
+        return SplitSentSummary(boxes.front().images.Mem(args.load.image).ByteCount, devices,
+                                time.Seconds(), crcs, args.verify);
+    });
+    const bool sent = std::all_of(boxes.begin(), boxes.end(), [](const Box& box) {
+        return box.result && box.result->Succeeded();
+    });
+    return {status, sent};
 }
 
 } // namespace
@@ -191,18 +245,15 @@ int RunSplitSend(const SendArgs& args) {
     if (ports.empty()) {
         return kUsageError;
     }
-    ImageSet loaded;
-    const LoadReport report = LoadAndPrint(loaded, args.load);
-    if (!report.WorthSending()) {
-        PrintLoadProblem(report, args.load.file, ": not sent");
-        return 1;
+    std::vector<std::unique_ptr<LinkSession>> sessions;
+    sessions.reserve(ports.size());
+    for (const PortArgs& port : ports) {
+        sessions.push_back(std::make_unique<LinkSession>(port));
     }
-    std::vector<std::unique_ptr<Box>> boxes = DealBoxes(loaded, args.load.image, ports);
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        boxes[i]->session = std::make_unique<LinkSession>(ports[i]);
-    }
-    SendAll(boxes, args);
-    return Summary(boxes);
+    const WatchSend send = [&](LoadReport* loaded) {
+        return SplitSendOnce(args, ports, sessions, loaded);
+    };
+    return args.watch ? RunWatchedSend(args, send) : send(nullptr).exitStatus;
 }
 
 } // namespace marbek::cli

@@ -27,6 +27,22 @@ std::string SentSummary(std::uint32_t bytes, const std::string& device, double s
            In(seconds) + " (CRC16 0x" + HexDigits(crc, 4) + (verified ? ", verified)" : ")");
 }
 
+std::string SplitSentSummary(std::uint32_t bytesPerBox, const std::vector<std::string>& devices,
+                             double seconds, const std::vector<std::uint16_t>& crcs,
+                             bool verified) {
+    std::string to;
+    for (const std::string& device : devices) {
+        to += (to.empty() ? "" : ", ") + PrintableText(device);
+    }
+    std::string sums;
+    for (const std::uint16_t crc : crcs) {
+        sums += (sums.empty() ? "0x" : ", 0x") + HexDigits(crc, 4);
+    }
+    return "sent " + std::to_string(devices.size()) + " x " + std::to_string(bytesPerBox) +
+           " bytes to " + to + " " + In(seconds) + " (CRC16 " + sums +
+           (verified ? ", verified)" : ")");
+}
+
 std::string TestSummary(const std::string& device, double seconds) {
     return "tested " + PrintableText(device) + " " + In(seconds) + ": the box answers";
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace marbek::cli {
 
@@ -22,6 +23,11 @@ class Stopwatch {
 // "sent 65536 bytes to /dev/ttyUSB0 in 13.1 s (CRC16 0x224F, verified)"
 [[nodiscard]] std::string SentSummary(std::uint32_t bytes, const std::string& device,
                                       double seconds, std::uint16_t crc, bool verified);
+// A split send, one lane per box, the devices and CRCs in lane order:
+// "sent 2 x 32768 bytes to /dev/ttyUSB0, /dev/ttyUSB1 in 6.4 s (CRC16 0xC2FB, 0x7F74)"
+[[nodiscard]] std::string SplitSentSummary(std::uint32_t bytesPerBox,
+                                           const std::vector<std::string>& devices, double seconds,
+                                           const std::vector<std::uint16_t>& crcs, bool verified);
 // "tested /dev/ttyUSB0 in 0.1 s: the box answers"
 [[nodiscard]] std::string TestSummary(const std::string& device, double seconds);
 // "reset the box on /dev/ttyUSB0 in 0.1 s (DTR pulse)"

@@ -1,13 +1,18 @@
 #include "WatchedSend.h"
 
+#include "ConsoleOutput.h"
 #include "DeviceCommands.h"
 #include "app/ChangedFile.h"
 #include "os/SettledChange.h"
 #include "os/StopSignals.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 namespace marbek::cli {
 namespace {
@@ -34,10 +39,49 @@ std::string NotSentReason(const LoadReport& report, const std::string& path) {
                : unfinished + ": not sent";
 }
 
-// One send of the watch; true when a second stop signal cancelled it.
-bool SendAndReport(const SendArgs& args, Link& link) {
+// While a send of the watch runs, the first stop signal is said at once:
+// the send ends only at its next step, and a step may wait for seconds (the
+// verify, an answer that does not come).
+class StopNotice {
+  public:
+    StopNotice() : thread_([this] { Watch(); }) {}
+    ~StopNotice() {
+        {
+            const std::lock_guard lock(mutex_);
+            sendEnded_ = true;
+        }
+        ended_.notify_one();
+        thread_.join();
+    }
+    StopNotice(const StopNotice&) = delete;
+    StopNotice& operator=(const StopNotice&) = delete;
+
+  private:
+    void Watch() {
+        std::unique_lock lock(mutex_);
+        while (
+            !ended_.wait_for(lock, std::chrono::milliseconds(20), [this] { return sendEnded_; })) {
+            if (os::StopSignalCount() > 0) {
+                PrintStatusLine("stopping the send; the watch ends after it (again: at once)");
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool sendEnded_ = false;
+    std::thread thread_;
+};
+
+// One send of the watch; true when a stop signal cancelled it.
+bool SendAndReport(const SendArgs& args, const WatchSend& send) {
     LoadReport report;
-    const SendEnd end = SendFileOnce(args, link, &report);
+    SendEnd end;
+    {
+        const StopNotice notice;
+        end = send(&report);
+    }
     if (end.exitStatus >= kSignalExitBase) {
         return true; // said already: "send cancelled"
     }
@@ -56,7 +100,7 @@ int WatchFailed(const std::string& why) {
 
 } // namespace
 
-int RunWatchedSend(const SendArgs& args) {
+int RunWatchedSend(const SendArgs& args, const WatchSend& send) {
     const std::string& path = args.load.file;
     try {
         const Result<os::Waitable> stop = os::InstallStopSignals();
@@ -69,12 +113,8 @@ int RunWatchedSend(const SendArgs& args) {
         if (!watch) {
             return WatchFailed(watch.Why());
         }
-        // The first stop signal ends the watch after the running send; a
-        // second cancels that send; a third ends the process at once.
-        os::SetStopSignalsThatKill(3);
-        LinkSession session(args.port, 2);
-        if (SendAndReport(args, session.GetLink())) {
-            return kSignalExitBase + os::FirstStopSignal();
+        if (SendAndReport(args, send)) {
+            return 0; // a stopped send ends the watch as a stop signal does
         }
         std::cerr << "marbek-cli: watching " << ShownName(path) << " (Ctrl-C ends)\n";
         for (;;) {
@@ -88,8 +128,8 @@ int RunWatchedSend(const SendArgs& args) {
             }
             std::cout << ClockTime() << " " << ShownFileName(path) << " changed: sending"
                       << std::endl;
-            if (SendAndReport(args, session.GetLink())) {
-                return kSignalExitBase + os::FirstStopSignal();
+            if (SendAndReport(args, send)) {
+                return 0;
             }
         }
     } catch (const std::exception& e) {

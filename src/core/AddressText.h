@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace marbek {
@@ -11,5 +12,11 @@ namespace marbek {
 // address that a stray character silently changed would move a whole image.
 // Empty for any other text.
 [[nodiscard]] std::optional<std::uint32_t> ParseAddressText(std::string_view text) noexcept;
+
+// Why text is no address for ParseAddressText, as a phrase for a tool tip or
+// a line: "'O' is no hexadecimal digit", "hexadecimal digits need 0x or $
+// before them", "no digits", "larger than 0xFFFFFFFF". Empty when
+// ParseAddressText reads it.
+[[nodiscard]] std::string AddressTextFault(std::string_view text);
 
 } // namespace marbek

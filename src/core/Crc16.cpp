@@ -50,8 +50,8 @@ constexpr std::uint16_t TableStep(std::uint8_t value, std::uint16_t crc) noexcep
 
 // Eight bytes a step, then the rest a byte at a time. The first two bytes of
 // a block take the running CRC (low byte first, the CRC being reflected).
-constexpr std::uint16_t SlicedCrc(const std::uint8_t* bytes, std::size_t size) noexcept {
-    std::uint16_t crc = 0;
+constexpr std::uint16_t SlicedCrc(const std::uint8_t* bytes, std::size_t size,
+                                  std::uint16_t crc = 0) noexcept {
     std::size_t i = 0;
     for (; size - i >= kSlice; i += kSlice) {
         const std::uint8_t* b = bytes + i;
@@ -98,6 +98,10 @@ std::uint16_t Crc16Update(std::uint8_t value, std::uint16_t crc) noexcept {
 
 std::uint16_t Crc16Of(std::span<const std::uint8_t> bytes) noexcept {
     return SlicedCrc(bytes.data(), bytes.size());
+}
+
+std::uint16_t Crc16Continue(std::uint16_t crc, std::span<const std::uint8_t> bytes) noexcept {
+    return SlicedCrc(bytes.data(), bytes.size(), crc);
 }
 
 } // namespace marbek

@@ -13,4 +13,8 @@ namespace marbek {
 // CRC-16/ARC of a byte sequence, starting from 0 and feeding the bytes in order.
 [[nodiscard]] std::uint16_t Crc16Of(std::span<const std::uint8_t> bytes) noexcept;
 
+// The CRC-16/ARC of the bytes that gave crc (0 for none) followed by bytes.
+[[nodiscard]] std::uint16_t Crc16Continue(std::uint16_t crc,
+                                          std::span<const std::uint8_t> bytes) noexcept;
+
 } // namespace marbek

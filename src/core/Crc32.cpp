@@ -28,8 +28,10 @@ constexpr std::array<std::uint32_t, 256> MakeTable() noexcept {
 
 constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
-constexpr std::uint32_t TableCrc(const std::uint8_t* bytes, std::size_t size) noexcept {
-    std::uint32_t crc = 0xFFFFFFFFU;
+// The final XOR undone and done again, so that a result can be continued.
+constexpr std::uint32_t TableCrc(const std::uint8_t* bytes, std::size_t size,
+                                 std::uint32_t previous = 0) noexcept {
+    std::uint32_t crc = previous ^ 0xFFFFFFFFU;
     for (std::size_t i = 0; i < size; ++i) {
         crc = (crc >> 8) ^ kTable[(crc ^ bytes[i]) & 0xFFU];
     }
@@ -44,6 +46,10 @@ static_assert(TableCrc(kCheckInput, sizeof kCheckInput) == 0xCBF43926U);
 
 std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes) noexcept {
     return TableCrc(bytes.data(), bytes.size());
+}
+
+std::uint32_t Crc32Continue(std::uint32_t crc, std::span<const std::uint8_t> bytes) noexcept {
+    return TableCrc(bytes.data(), bytes.size(), crc);
 }
 
 } // namespace marbek

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChecksumSpec.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,6 +60,8 @@ struct sMemory {
     // 4 for 16- and 32-bit targets; see ImageLanes.h): a load compares its
     // span with Lanes x EpromSize. 1: one EPROM.
     std::uint32_t Lanes = 1;
+    // The checksum a load writes into the image (Checksum.h); empty: none.
+    std::optional<ChecksumSpec> Checksum;
 
     [[nodiscard]] const std::string& FileNameBuf() const noexcept { return FileName; }
 };

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "Checksum.h"
 #include "Digits.h"
 #include "IniDocument.h"
 #include "IniLines.h"
@@ -26,7 +27,7 @@ struct RecordKey {
     const char* keyStem;
     const char* keyTail;
     std::variant<std::int32_t sMemory::*, std::uint32_t sMemory::*, std::string sMemory::*,
-                 std::optional<std::uint32_t> sMemory::*>
+                 std::optional<std::uint32_t> sMemory::*, std::optional<ChecksumSpec> sMemory::*>
         field;
     // A key added after files were written without it: written only once
     // it is set or when the file has it, so that a file stays as it was
@@ -34,7 +35,7 @@ struct RecordKey {
     bool writtenWhenSet = false;
 };
 
-constexpr std::array<RecordKey, 11> kRecordKeys{{
+constexpr std::array<RecordKey, 12> kRecordKeys{{
     {"Memory", "Mem", "ResetTime", &sMemory::ResetTime},
     {"Memory", "Mem", "Reset", &sMemory::Reset},
     {"Memory", "Mem", "EpromType", &sMemory::EpromType},
@@ -46,6 +47,7 @@ constexpr std::array<RecordKey, 11> kRecordKeys{{
     {"Mirror", "Mir", "ResetTime", &sMemory::MirResetTime},
     {"Mirror", "Mir", "Log", &sMemory::MirLog},
     {"Memory", "Mem", "SendOnChange", &sMemory::SendOnChange, true},
+    {"Memory", "Mem", "Checksum", &sMemory::Checksum, true},
 }};
 
 struct KeyName {
@@ -252,6 +254,7 @@ void ApplyDefaultOptions(sMemory& record) {
     record.MirLog = 0;
     record.SendOnChange = 0;
     record.BaseAddress.reset();
+    record.Checksum.reset();
 }
 
 SettingsTextFault FindSettingsTextFault(std::string_view text) {
@@ -287,6 +290,7 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
     values.port = std::string(ini.Value("System", "Port").value_or(""));
     values.window = ReadWindowPlace(ini);
     values.recentFiles = ReadRecentFiles(ini);
+    values.unreadBases.clear();
     int recordNo = 1;
     for (sMemory* record : {&mem1, &mem2}) {
         ApplyDefaultOptions(*record);
@@ -311,6 +315,12 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
                     [&](std::string sMemory::*field) { record->*field = UnquoteName(*stored); },
                     [&](std::optional<std::uint32_t> sMemory::*field) {
                         record->*field = ParseBase(*stored);
+                        if (!stored->empty() && !ParseUnsigned(*stored)) {
+                            values.unreadBases.push_back(name.key + "=" + std::string(*stored));
+                        }
+                    },
+                    [&](std::optional<ChecksumSpec> sMemory::*field) {
+                        record->*field = ParseChecksumText(UnquoteName(*stored));
                     },
                 },
                 key.field);
@@ -348,6 +358,10 @@ std::optional<std::string> UpdateSettingsText(std::string_view text, const Setti
                     [&](std::string sMemory::*field) { return QuoteName(record->*field); },
                     [&](std::optional<std::uint32_t> sMemory::*field) {
                         return FormatBase(record->*field);
+                    },
+                    [&](std::optional<ChecksumSpec> sMemory::*field) {
+                        const auto& spec = record->*field;
+                        return spec ? ChecksumText(*spec) : std::string();
                     },
                 },
                 key.field);

@@ -17,7 +17,7 @@ namespace marbek {
 // order read and written:
 //   [System]  Box (then Port, the window's place and the recent files, below)
 //   [Memory1] Mem1ResetTime Mem1Reset Mem1EpromType Mem1LogFile Mem1Verify Mem1Filename
-//             Mem1BaseAddress
+//             Mem1BaseAddress Mem1SendOnChange Mem1Checksum
 //   [Mirror1] Mir1Reset Mir1ResetTime Mir1Log
 //   [Memory2] Mem2ResetTime ... Mem2Filename   [Mirror2] Mir2Reset Mir2ResetTime Mir2Log
 //
@@ -39,6 +39,10 @@ namespace marbek {
 //     base, and is written in hexadecimal ("0xE000", "0x0000" for none), as
 //     addresses are shown. A file without the key has no base, and gets the
 //     key only once a base is set.
+//   - Checksum (sMemory::Checksum) is the text of Checksum.h ("neg8@0x1FFF"),
+//     written as ChecksumText gives it, empty for none; a value that is no
+//     checksum reads as none. Written, as SendOnChange is, once it is set or
+//     when the file has the key.
 // A file name is a single line of text, kept byte for byte (the file's
 // encoding is not checked; a new file is UTF-8 without a byte order mark).
 // A value enclosed in matching double or single quotes loses them on
@@ -84,10 +88,15 @@ struct SettingsValues {
     // ([System] RecentFile1 ...). A write stores them and empties the keys
     // of any older entries the file held.
     std::vector<std::string> recentFiles{};
+    // The base address keys whose values are no number (see BaseAddress
+    // above), as they stand in the file ("Mem1BaseAddress=E000"): read as no
+    // base, for the front end to name. An empty value is no base, not one
+    // of these.
+    std::vector<std::string> unreadBases{};
 };
 
 // Defaults of every stored option of a record: EpromType 1, ResetTime 50,
-// MirResetTime 50, every flag 0, no base address, no file name (FileName cleared, so
+// MirResetTime 50, every flag 0, no base address, no checksum, no file name (FileName cleared, so
 // FileNameBuf() is empty too). Other fields are left alone.
 void ApplyDefaultOptions(sMemory& record);
 

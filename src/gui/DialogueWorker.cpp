@@ -36,7 +36,9 @@ bool DialogueWorker::Start(Job job) {
 
 void DialogueWorker::Run(const Job& job) {
     const MemoSink memo = [this](const std::string& line) { emit Line(FromSystemText(line)); };
-    const ProgressSink progress = [this](int percent) { emit Progress(percent); };
+    const ProgressLineSink progress = [this](int percent, const std::string& line) {
+        emit Progress(percent, FromSystemText(line));
+    };
     try {
         job(memo, progress);
     } catch (const std::exception& e) {

@@ -6,15 +6,17 @@
 #include <QtCore/QObject>
 #include <QtCore/QThread>
 #include <functional>
+#include <string>
 
 namespace marbek::gui {
 
 // Runs the window's device dialogues on a thread of its own, one at a time,
 // so that the window stays responsive while the box is talked to.
 //
-// A job gets a memo sink and a progress sink; whatever it sends through them
-// arrives at the window as Line and Progress signals, queued, in the order it
-// was made. When the job ends, Finished follows its last line; when it ends
+// A job gets a memo sink and a progress sink (the bar's percentage and the
+// progress line of ProgressLineText); whatever it sends through them arrives
+// at the window as Line and Progress signals, queued, in the order it was
+// made. When the job ends, Finished follows its last line; when it ends
 // by an exception, Failed (with the exception's text, empty for one that is
 // not a std::exception) comes just before Finished.
 //
@@ -24,7 +26,8 @@ class DialogueWorker final : public QObject {
     Q_OBJECT
 
   public:
-    using Job = std::function<void(const MemoSink& memo, const ProgressSink& progress)>;
+    using ProgressLineSink = std::function<void(int percent, const std::string& line)>;
+    using Job = std::function<void(const MemoSink& memo, const ProgressLineSink& progress)>;
 
     explicit DialogueWorker(QObject* parent = nullptr);
     ~DialogueWorker() override;
@@ -40,7 +43,7 @@ class DialogueWorker final : public QObject {
 
   signals:
     void Line(const QString& line);
-    void Progress(int percent);
+    void Progress(int percent, const QString& line);
     void Failed(const QString& message);
     void Finished();
 

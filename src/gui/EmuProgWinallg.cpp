@@ -4,9 +4,10 @@
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
 #include "app/OutcomeText.h"
+#include "app/ProgressText.h"
 #include "app/Send.h"
 #include "app/SettingsFile.h"
-#include "core/AddressText.h"
+#include "core/Checksum.h"
 #include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
@@ -37,7 +38,6 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
-#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <stdexcept>
@@ -99,22 +99,35 @@ void TForm1::FormCreate() {
 void TForm1::ReadSettingsIntoWindow() {
     SettingsValues values;
     values.box = MemoryRadioGroup->ItemIndex();
-    try {
-        // A file that is not the window's to read leaves defaults in both
-        // records and the selector where it was; start-up goes on.
-        const SettingsReadResult result =
-            ReadSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
-        // Said here, once: when the close leaves the file alone, the memo
-        // can no longer be seen.
-        settingsLeftUnchanged_ = !result.leftUnchanged.empty();
-        if (settingsLeftUnchanged_) {
-            Memo1->appendPlainText(QStringLiteral("Settings file %1 left unchanged: %2")
-                                       .arg(FromSystemText(services_.settingsPath),
-                                            FromSystemText(result.leftUnchanged)));
+    if (services_.settingsPath.empty()) {
+        // Nowhere to keep them: the defaults of a missing file, and nothing
+        // written at close.
+        settingsLeftUnchanged_ = true;
+        (void)ParseSettingsText({}, values, images_.Mem(1), images_.Mem(2));
+        if (!services_.settingsNotKept.empty()) {
+            Memo1->appendPlainText(FromSystemText(services_.settingsNotKept));
         }
-    } catch (const std::exception&) {
-        ApplyDefaultOptions(images_.Mem(1));
-        ApplyDefaultOptions(images_.Mem(2));
+    } else {
+        try {
+            // A file that is not the window's to read leaves defaults in both
+            // records and the selector where it was; start-up goes on.
+            const SettingsReadResult result =
+                ReadSettings(services_.settingsPath, values, images_.Mem(1), images_.Mem(2));
+            // Said here, once: when the close leaves the file alone, the memo
+            // can no longer be seen.
+            settingsLeftUnchanged_ = !result.leftUnchanged.empty();
+            if (settingsLeftUnchanged_) {
+                Memo1->appendPlainText(QStringLiteral("Settings file %1 left unchanged: %2")
+                                           .arg(FromSystemText(services_.settingsPath),
+                                                FromSystemText(result.leftUnchanged)));
+            }
+            for (const std::string& line : result.unreadValues) {
+                Memo1->appendPlainText(FromSystemText(line));
+            }
+        } catch (const std::exception&) {
+            ApplyDefaultOptions(images_.Mem(1));
+            ApplyDefaultOptions(images_.Mem(2));
+        }
     }
     MemoryRadioGroup->SetItemIndex(values.box);
     SelectStoredPort(values.port);
@@ -137,6 +150,7 @@ void TForm1::FormClose() {
     // A file found at start not to be the window's stays as it was, even if
     // it has changed since: the run began from defaults, not from the file.
     if (!settingsLeftUnchanged_) {
+        TakeTypedBase(); // a base typed and not yet taken is the user's too
         SettingsValues values;
         values.box = MemoryRadioGroup->ItemIndex();
         // No interface is no choice, and a port that only this run offers
@@ -249,6 +263,7 @@ void TForm1::OpenPath(const QString& path) {
     EditFileName->setText(whole);
     RememberRecent(whole);
     LoadIntoSelectedImage(PathToSystem(whole));
+    ShowFirstDataRow();
 }
 
 void TForm1::ButtonReloadFileClick() {
@@ -260,29 +275,23 @@ void TForm1::ButtonReloadFileClick() {
     LoadIntoSelectedImage(slot->record.FileName);
 }
 
-void TForm1::LoadIntoSelectedImage(const std::string& path) {
+LoadReport TForm1::LoadIntoSelectedImage(const std::string& path) {
     const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex());
-    LoadOptions options{ComboBoxEprom->currentIndex(), EditOffset->text().toStdString(),
-                        CheckBoxClearMemory->isChecked()};
-    options.baseName = "Base address";
-    const std::string baseText = EditBaseAddress->text().toStdString();
-    if (!baseText.empty()) {
-        const auto base = ParseAddressText(baseText);
-        // A record file would land somewhere the user did not ask for.
-        if (!base && ReadsRecords(ReaderForPath(path))) {
-            ShowError(QStringLiteral("Base address '%1' is not an address (57344, 0xE000 or $E000)")
-                          .arg(EditBaseAddress->text()));
-            return;
-        }
+    // A checksum's text that is no checksum would send an image without it.
+    if (const ChecksumFieldReading checksum = ReadChecksumField(ToSystemText(EditChecksum->text()));
+        slot && !checksum.Readable()) {
+        ShowError(FromSystemText(checksum.problem));
+        return {};
     }
-    // The field's handler keeps the record's base in step with a valid text.
-    options.base = slot ? slot->record.BaseAddress : std::nullopt;
-    const LoadReport report = LoadImageFile(path, slot, options);
+    const LoadOptions options =
+        slot ? ShownLoadOptions(static_cast<int>(slot->imageNo)) : LoadOptions{};
+    LoadReport report = LoadImageFile(path, slot, options);
     for (const std::string& line : report.lines) {
         Memo1->appendPlainText(FromSystemText(line));
     }
     if (slot && report.outcome != LoadOutcome::NotRun) {
         overlaps_.at(slot->imageNo) = report.overlaps;
+        NoteLoad(static_cast<int>(slot->imageNo), report, options);
     }
     if (report.redrawDump && slot) {
         ShowImage(static_cast<int>(slot->imageNo));
@@ -290,13 +299,14 @@ void TForm1::LoadIntoSelectedImage(const std::string& path) {
         RefreshMap(); // the record's span may have changed without the bytes
     }
     if (slot) {
-        ShowOutcome(
-            {LoadOutcomeText(report, path, slot->record), !LoadProblemText(report, path).empty()});
+        ShowOutcome({LoadOutcomeText(report, path, slot->record),
+                     !LoadProblemText(report, path).empty(), !report.warnings.empty()});
         FollowFile(static_cast<int>(slot->imageNo));
     }
     if (report.error) {
         ShowError(FromSystemText(*report.error));
     }
+    return report;
 }
 
 void TForm1::FollowFile(int imageNo) {
@@ -344,43 +354,18 @@ void TForm1::FileChangedOnDisk(int imageNo) {
     }
 }
 
-LoadOptions TForm1::ReloadOptions(int imageNo) {
-    const sMemory& record = images_.Mem(imageNo);
-    LoadOptions options;
-    options.clearMemory = CheckBoxClearMemory->isChecked();
-    if (MemoryRadioGroup->ItemIndex() == ImageEntryFor(imageNo)) {
-        options.epromItemIndex = ComboBoxEprom->currentIndex();
-        options.offsetText = EditOffset->text().toStdString();
-    } else {
-        options.epromItemIndex = EpromItemForType(record.EpromType).value_or(-1);
-        options.offsetText = std::to_string(record.Offset);
-    }
-    return options;
-}
-
 bool TForm1::ReloadChangedFile(int imageNo) {
-    const std::string path = images_.Mem(imageNo).FileName;
-    const QString name = FromSystemText(ShownName(FileNamePart(path)));
-    // Loaded beside the image first: one that is not taken leaves the image
-    // as it was, and what a send would send with it.
-    ImageSet loaded = images_;
-    const LoadReport report =
-        LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), ReloadOptions(imageNo));
-    if (!TakesChangedFile(report)) {
-        const std::string unfinished = UnfinishedFileText(report, path);
-        Memo1->appendPlainText(
-            FromSystemText(unfinished.empty() ? LoadProblemText(report, path) : unfinished) +
-            QStringLiteral(": not reloaded"));
-        return false;
-    }
-    images_.Mem(imageNo) = loaded.Mem(imageNo);
-    std::copy(loaded.Buffer(imageNo).begin(), loaded.Buffer(imageNo).end(),
-              images_.Buffer(imageNo).begin());
-    for (const std::string& line : report.lines) {
+    const LoadOptions options = ShownLoadOptions(imageNo);
+    const ChangedFileReload reload = marbek::ReloadChangedFile(images_, imageNo, options);
+    for (const std::string& line : reload.lines) {
         Memo1->appendPlainText(FromSystemText(line));
     }
-    Memo1->appendPlainText(name + QStringLiteral(" changed on disk: reloaded"));
+    if (!reload.taken) {
+        return false;
+    }
+    const LoadReport& report = reload.report;
     overlaps_.at(static_cast<std::size_t>(imageNo)) = report.overlaps;
+    NoteLoad(imageNo, report, options);
     const EntryFields shown =
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (shown.kind != EntryKind::None && shown.imageNo == imageNo) {
@@ -480,15 +465,20 @@ void TForm1::StartDialogue(Unlock unlock, DialogueJob job) {
     // Written on the worker, read once the dialogue has ended.
     const auto outcome = std::make_shared<Outcome>();
     const bool started =
-        worker_->Start([ports, choice, timing, stop, outcome,
-                        job = std::move(job)](const MemoSink& memo, const ProgressSink& progress) {
+        worker_->Start([ports, choice, timing, stop, outcome, job = std::move(job)](
+                           const MemoSink& memo, const DialogueWorker::ProgressLineSink& progress) {
             if (!ports) {
                 throw std::logic_error("no port factory");
             }
             std::unique_ptr<ComPort> port = ports->MakePort(choice);
-            Link link{port.get(), choice, timing, &ports->DialogueClock(),
-                      [stop] { return stop->load(); }};
-            *outcome = job(link, memo, progress);
+            Clock& clock = ports->DialogueClock();
+            Link link{port.get(), choice, timing, &clock, [stop] { return stop->load(); }};
+            // The rate and the time left on the dialogue's own clock.
+            ProgressTimer timer(clock.TickMs());
+            const ProgressSink frames = [&](const FrameProgress& frame) {
+                progress(frame.percent, timer.Line(frame, clock.TickMs()));
+            };
+            *outcome = job(link, memo, frames);
         });
     if (!started) {
         UnlockControls();
@@ -558,6 +548,9 @@ void TForm1::StartSend() {
             return;
         }
     }
+    if (IsImageEntry(entry) && !ImageFollowsShownOptions()) {
+        return; // refused, or reloaded into something not worth sending
+    }
     controls.download.verify = CheckBoxVerify->isChecked();
     controls.logging = CheckBox3->isChecked();
     // The worker sends a copy: the window's records and buffers stay its own
@@ -579,13 +572,9 @@ void TForm1::StartSend() {
                       if (!result) {
                           return {};
                       }
-                      if (!result->Succeeded()) {
-                          return {DialogueOutcomeText(*result, "Send", ""), true};
-                      }
-                      if (!IsImageEntry(entry)) {
-                          return {"Memory half switched", false};
-                      }
-                      return {SendSummaryText(images->Mem(ImageNoForEntry(entry)), ms), false};
+                      return {
+                          SendOutcomeText(*result, entry, images->Mem(ImageNoForEntry(entry)), ms),
+                          !result->Succeeded()};
                   });
     if (DialogueRunning()) {
         sendSucceeded_ = succeeded;
@@ -599,8 +588,7 @@ void TForm1::ConnectButtonClick() {
     StartDialogue(Unlock::RestorePrevious,
                   [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
                       const DialogueResult result = TestConnection(link, memo);
-                      return {DialogueOutcomeText(result, "Connection test", "Connection test ok"),
-                              !result.Succeeded()};
+                      return {TestOutcomeText(result), !result.Succeeded()};
                   });
 }
 
@@ -608,12 +596,11 @@ void TForm1::ButtonResetClick() {
     if (DialogueRunning()) {
         return;
     }
-    StartDialogue(
-        Unlock::RestorePrevious,
-        [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
-            const DialogueResult result = ResetEmulator(link, memo);
-            return {DialogueOutcomeText(result, "Reset", "Box reset"), !result.Succeeded()};
-        });
+    StartDialogue(Unlock::RestorePrevious,
+                  [](Link& link, const MemoSink& memo, const ProgressSink&) -> Outcome {
+                      const DialogueResult result = ResetEmulator(link, memo);
+                      return {ResetOutcomeText(result), !result.Succeeded()};
+                  });
 }
 
 // ---------------------------------------------------------------------------
@@ -701,6 +688,9 @@ void TForm1::ApplyImageOptions() {
         if (fields.kind == EntryKind::Image) {
             const auto base = fields.record->BaseAddress;
             EditBaseAddress->setText(base ? QString::fromStdString(HexText(*base, 4)) : QString());
+            const auto& checksum = fields.record->Checksum;
+            EditChecksum->setText(checksum ? QString::fromStdString(ChecksumText(*checksum))
+                                           : QString());
             if (!fields.record->FileName.empty()) {
                 EditFileName->setText(PathFromSystem(fields.record->FileName));
                 ButtonReloadFile->setEnabled(true);
@@ -716,6 +706,7 @@ void TForm1::ApplyImageOptions() {
         }
     }
     lastImageIndex_ = entry;
+    ShowOptionNotice();
 }
 
 void TForm1::CheckBoxVerifyClick() {
@@ -750,6 +741,7 @@ void TForm1::CheckBoxSendOnChangeClick() {
     if (const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex())) {
         slot->record.SendOnChange = CheckBoxSendOnChange->isChecked() ? 1 : 0;
     }
+    ShowOptionNotice();
 }
 
 void TForm1::EditResetTimeChange() {
@@ -765,16 +757,24 @@ void TForm1::EditResetTimeChange() {
 }
 
 void TForm1::EditBaseAddressChange() {
+    ShowBaseFieldCheck();
+    // Text set from code is taken at once; typed text once the typing is
+    // done (EditBaseAddressDone), so that 0xE on the way to 0xE000 never
+    // reloads the image.
+    if (!EditBaseAddress->isModified()) {
+        EditBaseAddressDone();
+    }
+}
+
+void TForm1::EditChecksumChange() {
     const EntryFields fields =
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());
     if (fields.kind != EntryKind::Image) {
         return;
     }
-    const std::string text = EditBaseAddress->text().toStdString();
-    if (text.empty()) {
-        fields.record->BaseAddress.reset();
-    } else if (const auto base = ParseAddressText(text)) {
-        fields.record->BaseAddress = *base != 0 ? base : std::nullopt;
+    if (const ChecksumFieldReading checksum = ReadChecksumField(ToSystemText(EditChecksum->text()));
+        checksum.Readable()) {
+        fields.record->Checksum = checksum.checksum;
     }
 }
 
@@ -784,6 +784,7 @@ void TForm1::ComboBoxEpromCloseUp() {
     if (fields.kind == EntryKind::Image) {
         ApplyEpromIndex(*fields.record, ComboBoxEprom->currentIndex());
         RefreshMap(); // what lies outside the EPROM changes with its type
+        (void)ReloadForShownOptions();
     }
 }
 
@@ -811,11 +812,15 @@ void TForm1::ConnectHandlers() {
             guard(&TForm1::CheckBoxSendOnChangeClick));
     connect(EditResetTime, &QLineEdit::textChanged, this, guard(&TForm1::EditResetTimeChange));
     connect(EditBaseAddress, &QLineEdit::textChanged, this, guard(&TForm1::EditBaseAddressChange));
+    connect(EditChecksum, &QLineEdit::textChanged, this, guard(&TForm1::EditChecksumChange));
+    connect(EditBaseAddress, &QLineEdit::editingFinished, this,
+            guard(&TForm1::EditBaseAddressDone));
+    connect(EditOffset, &QLineEdit::textChanged, this, guard(&TForm1::EditOffsetChange));
     connect(ComboBoxEprom, &EpromComboBox::ClosedUp, this, guard(&TForm1::ComboBoxEpromCloseUp));
 
     connect(worker_, &DialogueWorker::Line, this,
             [this](const QString& line) { AppendDialogueLine(*Memo1, line); });
-    connect(worker_, &DialogueWorker::Progress, ProgressBar1, &QProgressBar::setValue);
+    connect(worker_, &DialogueWorker::Progress, this, &TForm1::ShowProgress);
     connect(worker_, &DialogueWorker::Failed, this, [this](const QString& message) {
         ShowOutcome({ToSystemText(message), true});
         ShowError(message);

@@ -50,9 +50,10 @@ class WindowMenus;
 // reset, file row, progress and send), placed at fixed pixels in an area of
 // 843 x 574; around them the menu bar, the map of the shown image and the
 // status line (WindowRoom.cpp). The window can be resized and maximised,
-// never below its first size: the dump and the memo take the extra room,
-// the option panel and the buttons keep their size. A file dropped on the
-// window opens as Open File opens it.
+// never below its first size: the dump's rows, the map and the memo take the
+// extra room, the dump's columns, the option panel and the buttons keep
+// their size, and a wide window puts the panel beside the page control
+// (GrowingLayout). A file dropped on the window opens as Open File opens it.
 //
 // The window owns the two image records and buffers, the firmware buffer,
 // the link timing and its controls for its whole life. Every control carries
@@ -88,6 +89,8 @@ class TForm1 final : public QWidget {
     static constexpr int kNoEntryApplied = 4;
     static constexpr const char* kSendCaption = "Send ORBA";
     static constexpr const char* kStopCaption = "Stop";
+    static constexpr const char* kBaseAddressHint =
+        "Address in a HEX or S-record file that becomes the EPROM's address 0";
 
     // Controls, named as their object names.
     QTabWidget* PageControl1 = nullptr;
@@ -108,6 +111,7 @@ class TForm1 final : public QWidget {
     EpromComboBox* ComboBoxEprom = nullptr;
     QLineEdit* EditOffset = nullptr;
     QLineEdit* EditBaseAddress = nullptr;
+    QLineEdit* EditChecksum = nullptr;
     HexGrid* StringGridUpdate = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* Label3 = nullptr;
@@ -182,10 +186,22 @@ class TForm1 final : public QWidget {
     void CheckBoxResetClick();
     void CheckBoxSendOnChangeClick();
     void EditResetTimeChange();
-    // "Base address" of an image entry: a typed address (ParseAddressText)
-    // is stored in the record at once, empty or 0 as no base; other text
-    // leaves the record as it was, and a load of a record file refuses it.
+    // "Base address" of an image entry, checked as it changes: text that is
+    // no address (ParseAddressText) turns red with the reason in the tool
+    // tip, leaves the record as it was, and is refused by a load of a record
+    // file and by a send. An address (empty or 0: no base) set from code is
+    // taken at once; typed, once the typing is done (Return, or the focus
+    // leaves the field: EditBaseAddressDone). Taken, it is stored in the
+    // record, and an image that holds a record file is reloaded with it.
     void EditBaseAddressChange();
+    // "Checksum" of an image entry: a checksum's text (ParseChecksumText) is
+    // stored in the record at once, empty as none; other text leaves the
+    // record as it was, and a load refuses it.
+    void EditChecksumChange();
+    void EditBaseAddressDone();
+    // "Offset Address" belongs to the next binary load: the status line says
+    // so while it differs from the offset the shown binary image has.
+    void EditOffsetChange();
     void ComboBoxEpromCloseUp();
 
     // State, for the handlers' callers and for tests.
@@ -232,6 +248,7 @@ class TForm1 final : public QWidget {
     struct Outcome {
         std::string text; // empty: the line stays as it was
         bool failed = false;
+        bool warns = false; // a load with warnings (failed wins)
     };
     using DialogueJob =
         std::function<Outcome(Link& link, const MemoSink& memo, const ProgressSink& progress)>;
@@ -258,7 +275,15 @@ class TForm1 final : public QWidget {
     void ShowImage(int imageNo);
     void RefreshMap();
     void ShowDumpRange();
+    // The dump's first row shows address (its row); the page stays as it is.
+    void ScrollDumpTo(std::uint32_t address);
+    // After an open: the dump shows the row of the shown image's first
+    // loaded byte.
+    void ShowFirstDataRow();
     void ShowOutcome(const Outcome& outcome);
+    // The frames of a send: the bar at percent, the status line the
+    // progress line (ProgressLineText) with its rate and time left.
+    void ShowProgress(int percent, const QString& line);
     // The dropped file, if the drop is one local file the window can open now.
     [[nodiscard]] std::optional<QString> DroppedFile(const QMimeData* data) const;
     void FillPortList();
@@ -266,16 +291,38 @@ class TForm1 final : public QWidget {
     void SelectStoredPort(const std::string& port);
     // Open File's work once a path is known: a missing file is an error.
     void OpenPath(const QString& path);
-    void LoadIntoSelectedImage(const std::string& path);
+    LoadReport LoadIntoSelectedImage(const std::string& path);
     // Follows the file of an image's record from now on (FileChangedOnDisk).
     void FollowFile(int imageNo);
     // True when the load was taken into the image.
     [[nodiscard]] bool ReloadChangedFile(int imageNo);
-    // The options the reload of an image reads: the controls for the
-    // selected image, as its reload button reads them; for the other, its
-    // record's EPROM type and offset.
-    [[nodiscard]] LoadOptions ReloadOptions(int imageNo);
     void StartSend();
+
+    // The load options as the window shows them (WindowLoadOptions.cpp).
+    // What every load of image imageNo takes, the one place they are built:
+    // for the selected image the option controls (EPROM type, Base address,
+    // Offset Address, the clear box); for the other image its record's EPROM
+    // type and base, the offset it was loaded with and the clear box.
+    [[nodiscard]] LoadOptions ShownLoadOptions(int imageNo);
+    // Remembers what a load that ran a reader took, so that a change of the
+    // shown options can be told from the image.
+    void NoteLoad(int imageNo, const LoadReport& report, const LoadOptions& options);
+    // When the selected image holds a record file loaded with another EPROM
+    // type or base than the controls show, reloads it as the reload button
+    // does. False when that reload was not worth sending.
+    [[nodiscard]] bool ReloadForShownOptions();
+    // Before a send of the selected image: false, with the reason in the
+    // status line and the error box, while the base field is red; else the
+    // image brought in step with the shown options (ReloadForShownOptions).
+    [[nodiscard]] bool ImageFollowsShownOptions();
+    // Stores a typed base in the selected image's record without a reload.
+    void TakeTypedBase();
+    void ShowBaseFieldCheck();
+    // What the status line says about the selected image's options: that
+    // "Send on change" waits for a file to be loaded, or that the typed
+    // offset applies at the next load; nothing else when neither holds.
+    void ShowOptionNotice();
+
     void LockControls(Unlock unlock);
     void UnlockControls();
     void StartDialogue(Unlock unlock, DialogueJob job);
@@ -313,6 +360,15 @@ class TForm1 final : public QWidget {
     std::array<FileFollower*, 2> followers_{};
     // A change of the file that came while a dialogue ran, taken when it ends.
     std::array<bool, 2> changeWaiting_{};
+    // What the last load of images 1 and 2 that ran a reader took (NoteLoad).
+    struct LoadedWith {
+        bool recordFile = false; // HEX, S-records or ELF; else a binary file
+        int epromItemIndex = -1;
+        std::optional<std::uint32_t> base;
+        std::uint32_t offset = 0; // of a binary file
+    };
+    std::array<std::optional<LoadedWith>, 2> loadedWith_{};
+    std::string shownNotice_; // ShowOptionNotice's text in the status line; empty: none
 };
 
 } // namespace marbek::gui

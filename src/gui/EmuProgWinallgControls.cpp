@@ -163,12 +163,13 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
         QStringLiteral("The memory buffer is cleared when a new file is loaded."));
     CheckBoxClearMemory->setChecked(true);
 
+    // "Send on change" and "Target Reset" share the rows of the short
+    // "Logfile" and "ORBA Verify".
+    constexpr int besideLogfile = 112;
     CheckBoxVerify = Place(new QCheckBox(QStringLiteral("ORBA Verify"), group), "CheckBoxVerify", 8,
-                           40, width, 20);
+                           40, besideLogfile - 12, 20);
     CheckBoxVerify->setToolTip(QStringLiteral("additionally Verify after loading"));
 
-    // "Send on change" shares the row of the short "Logfile".
-    constexpr int besideLogfile = 112;
     CheckBox3 = Place(new QCheckBox(QStringLiteral("Logfile"), group), "CheckBox3", 8, 62,
                       besideLogfile - 12, 20);
     CheckBox3->setToolTip(QStringLiteral("Enable write Log File"));
@@ -178,36 +179,45 @@ void TForm1::CreateOptionGroup(QWidget* page, int groupWidth) {
     CheckBoxSendOnChange->setToolTip(
         QStringLiteral("Send the image again whenever its file changes on disk"));
 
-    CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset", 8,
-                          84, width, 20);
+    CheckBoxReset = Place(new QCheckBox(QStringLiteral("Target Reset"), group), "CheckBoxReset",
+                          besideLogfile, 40, width - besideLogfile + 8, 20);
 
     EditResetTime = Place(new QLineEdit(QString::number(kDefaultResetTimeMs), group),
-                          "EditResetTime", 112, 108, 50, 22);
+                          "EditResetTime", 112, 84, 50, 22);
     EditResetTime->setToolTip(QStringLiteral("Value can be between 1 and 500"));
     EditResetTime->setMaxLength(3);
     EditResetTime->setValidator(new ResetTimeValidator(EditResetTime));
-    Caption(QStringLiteral("Resettime in ms"), EditResetTime, "LabelResetTime", 8, 108, 100);
+    Caption(QStringLiteral("Resettime in ms"), EditResetTime, "LabelResetTime", 8, 84, 100);
 
-    ComboBoxEprom = Place(new EpromComboBox(group), "ComboBoxEprom", 112, 134, 80, 22);
+    ComboBoxEprom = Place(new EpromComboBox(group), "ComboBoxEprom", 112, 110, 80, 22);
     for (const EpromType& type : EpromTypes()) {
         ComboBoxEprom->addItem(
             QString::fromLatin1(type.name.data(), static_cast<qsizetype>(type.name.size())));
     }
     ComboBoxEprom->setCurrentIndex(0);
     ComboBoxEprom->setToolTip(QStringLiteral("Eprom Type select"));
-    Caption(QStringLiteral("EPROM Type"), ComboBoxEprom, "LabelEpromType", 8, 134, 100);
+    Caption(QStringLiteral("EPROM Type"), ComboBoxEprom, "LabelEpromType", 8, 110, 100);
 
-    EditOffset = Place(new QLineEdit(QStringLiteral("0"), group), "EditOffset", 112, 160, 80, 22);
+    EditOffset = Place(new QLineEdit(QStringLiteral("0"), group), "EditOffset", 112, 136, 80, 22);
     EditOffset->setToolTip(QStringLiteral("Offset Address for Binary File"));
     EditOffset->setMaxLength(6);
-    Caption(QStringLiteral("Offset Address"), EditOffset, "LabelOffset", 8, 160, 100);
+    Caption(QStringLiteral("Offset Address"), EditOffset, "LabelOffset", 8, 136, 100);
 
-    EditBaseAddress = Place(new QLineEdit(group), "EditBaseAddress", 112, 186, 80, 22);
-    EditBaseAddress->setToolTip(
-        QStringLiteral("Address in a HEX or S-record file that becomes the EPROM's address 0"));
+    EditBaseAddress = Place(new QLineEdit(group), "EditBaseAddress", 112, 162, 80, 22);
+    EditBaseAddress->setToolTip(QString::fromLatin1(kBaseAddressHint));
     EditBaseAddress->setMaxLength(10);
     EditBaseAddress->setPlaceholderText(QStringLiteral("0"));
-    Caption(QStringLiteral("Base address"), EditBaseAddress, "LabelBaseAddress", 8, 186, 100);
+    Caption(QStringLiteral("Base address"), EditBaseAddress, "LabelBaseAddress", 8, 162, 100);
+
+    // Its text is longer than an address: the field starts nearer its caption.
+    EditChecksum = Place(new QLineEdit(group), "EditChecksum", 72, 188, width - 64, 22);
+    EditChecksum->setToolTip(QStringLiteral(
+        "Checksum written into the image after loading: KIND@ADDR or KIND@ADDR:FROM-TO, "
+        "KIND sum8/16/32, neg8/16/32, not8/16/32, crc16, crc32, -le for little-endian "
+        "(neg8@0x1FFF, sum16-le@0x7FFE)"));
+    EditChecksum->setMaxLength(40);
+    EditChecksum->setPlaceholderText(QStringLiteral("none"));
+    Caption(QStringLiteral("Checksum"), EditChecksum, "LabelChecksum", 8, 188, 60);
 }
 
 void TForm1::CreatePanel() {
@@ -217,8 +227,11 @@ void TForm1::CreatePanel() {
 
     Label3 = Place(Heading(QStringLiteral("ORBA Info"), panel), "Label3", 8, 4, 200, 16);
     Memo1 = Place(new QPlainTextEdit(panel), "Memo1", 8, 22, 474, 132);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A long line (a warning, a path) wraps at the memo's width, never cut
+    // off at its edge; a word too long for a line breaks anywhere.
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     constexpr int x = 494;
@@ -248,7 +261,8 @@ void TForm1::CreatePanel() {
     ProgressBar1 = Place(new QProgressBar(panel), "ProgressBar1", x, 122, 190, 22);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFormat(QStringLiteral("%p%"));
+    ProgressBar1->setTextVisible(true);
     SetBarLook(*ProgressBar1, BarLook::Running);
     SendButton = Place(new QPushButton(QString::fromLatin1(kSendCaption), panel), "SendButton", 694,
                        118, 110, 30);

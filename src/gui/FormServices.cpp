@@ -17,7 +17,10 @@ void ShowErrorBox(QWidget* window, const QString& message) {
 
 FormServices DefaultFormServices(bool simulator) {
     FormServices services;
-    services.settingsPath = SettingsPathFor(PathToSystem(QCoreApplication::applicationFilePath()));
+    SettingsPlace settings =
+        SettingsPlaceFor(PathToSystem(QCoreApplication::applicationFilePath()));
+    services.settingsPath = std::move(settings.path);
+    services.settingsNotKept = std::move(settings.notKept);
     services.chooseFile = [](QFileDialog& dialog) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return QString();

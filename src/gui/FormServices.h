@@ -17,8 +17,10 @@ namespace marbek::gui {
 // chosen, how an error is shown, and where the device dialogues talk to.
 struct FormServices {
     // The settings file, read at creation and written at close when it is
-    // the window's own (app/SettingsFile.h).
+    // the window's own (app/SettingsFile.h). Empty: none in this run; the
+    // window starts with the defaults and shows settingsNotKept in the memo.
     std::string settingsPath;
+    std::string settingsNotKept;
     // Shows the window's file dialog (OpenHexFile, its filter already set)
     // and returns the chosen path, or an empty text when cancelled.
     std::function<QString(QFileDialog& dialog)> chooseFile;
@@ -31,7 +33,7 @@ struct FormServices {
 };
 
 // The real program's services: the settings file beside the executable (see
-// SettingsPathFor), the file dialog run modally, a critical message box,
+// SettingsPlaceFor), the file dialog run modally, a critical message box,
 // and the machine's serial ports, with the simulated box first in the port
 // list when `simulator` is set.
 [[nodiscard]] FormServices DefaultFormServices(bool simulator);

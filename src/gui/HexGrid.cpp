@@ -4,9 +4,11 @@
 #include "gui/HexDumpModel.h"
 
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <algorithm>
 #include <numeric>
 
 namespace marbek::gui {
@@ -80,6 +82,20 @@ QFont HexGrid::DumpFont() {
     QFont font = QFontDatabase::hasFamily(QStringLiteral("Lucida Console"))
                      ? QFont(QStringLiteral("Lucida Console"))
                      : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The system's fixed font is a name the font configuration resolves;
+    // without its aliases it can resolve to a proportional face, and the
+    // dump's columns no longer line up.
+    if (!QFontInfo(font).fixedPitch()) {
+        const QStringList families = QFontDatabase::families();
+        const auto fixed =
+            std::find_if(families.begin(), families.end(), [](const QString& family) {
+                return QFontDatabase::isFixedPitch(family) &&
+                       !QFontDatabase::isPrivateFamily(family);
+            });
+        if (fixed != families.end()) {
+            font = QFont(*fixed);
+        }
+    }
     font.setPointSize(8);
     font.setStyleHint(QFont::TypeWriter);
     return font;

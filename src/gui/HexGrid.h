@@ -39,7 +39,8 @@ class HexGrid final : public QTableView {
     [[nodiscard]] int FullWidth() const;
 
     // "Lucida Console" at 8 points where the machine has it, otherwise the
-    // system's fixed-pitch font at 8 points.
+    // system's fixed-pitch font at 8 points, or, where that resolves to a
+    // proportional face, the first fixed-pitch family the machine has.
     [[nodiscard]] static QFont DumpFont();
 
   private:

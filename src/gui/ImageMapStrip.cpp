@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kStripHeight = 20;
 constexpr int kShownMarkHeight = 3;
+const QColor kSendFrameColour(0, 160, 0);
+const QColor kShownMarkColour(128, 0, 0); // the dump's addresses are maroon
 
 } // namespace
 
@@ -48,6 +50,29 @@ int ImageMapStrip::XOf(std::uint32_t address) const noexcept {
 QString ImageMapStrip::ToolTipAt(int x) const {
     const MapBlock* block = BlockAt(map_, AddressAt(x));
     return block == nullptr ? QString() : QString::fromStdString(BlockText(*block));
+}
+
+QString ImageMapStrip::LegendText() {
+    struct Entry {
+        QColor colour;
+        const char* meaning;
+    };
+    const Entry entries[] = {
+        {KindColour(MapBlockKind::Data, false), "data"},
+        {KindColour(MapBlockKind::FillFF, false), "0xFF (erased)"},
+        {KindColour(MapBlockKind::Fill00, false), "0x00"},
+        {KindColour(MapBlockKind::Overlap, false), "written twice with different values"},
+        {KindColour(MapBlockKind::Data, true), "outside the EPROM (darker, hatched)"},
+        {kSendFrameColour, "frame: the span a send transfers"},
+        {kShownMarkColour, "mark at the foot: the rows the dump shows"},
+    };
+    QString rows;
+    for (const Entry& entry : entries) {
+        rows += QStringLiteral("<tr><td bgcolor=\"%1\">&nbsp;&nbsp;&nbsp;&nbsp;</td>"
+                               "<td>&nbsp;%2</td></tr>")
+                    .arg(entry.colour.name(), QString::fromLatin1(entry.meaning));
+    }
+    return QStringLiteral("<table cellspacing=\"2\">%1</table>").arg(rows);
 }
 
 QColor ImageMapStrip::KindColour(MapBlockKind kind, bool outside) {
@@ -96,7 +121,7 @@ void ImageMapStrip::paintEvent(QPaintEvent* /*event*/) {
     if (map_.send) {
         const int left = XOf(map_.send->first);
         const int right = std::max(left + 2, XOf(map_.send->last + 1));
-        painter.setPen(QPen(QColor(0, 160, 0), 2));
+        painter.setPen(QPen(kSendFrameColour, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(left + 1, 1, right - left - 2, h - kShownMarkHeight - 2));
     }
@@ -104,7 +129,7 @@ void ImageMapStrip::paintEvent(QPaintEvent* /*event*/) {
         const int left = XOf(shown_->first);
         const int right = std::max(left + 2, XOf(shown_->last + 1));
         painter.fillRect(QRect(left, h - kShownMarkHeight, right - left, kShownMarkHeight),
-                         QColor(128, 0, 0)); // the dump's addresses are maroon
+                         kShownMarkColour);
     }
 }
 
@@ -120,7 +145,9 @@ void ImageMapStrip::mousePressEvent(QMouseEvent* event) {
 bool ImageMapStrip::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        QToolTip::showText(help->globalPos(), ToolTipAt(help->pos().x()), this);
+        const QString block = ToolTipAt(help->pos().x()).toHtmlEscaped();
+        QToolTip::showText(help->globalPos(),
+                           QStringLiteral("<p>%1</p>%2").arg(block, LegendText()), this);
         return true;
     }
     return QWidget::event(event);

@@ -13,7 +13,7 @@ namespace marbek::gui {
 // EPROM darker and hatched, "outside"), the span a send transfers as a frame
 // around it, and the rows the dump shows as a mark along the foot. A click
 // says which address lies under the pointer (AddressClicked); the tool tip
-// names the block there (BlockText).
+// names the block there (BlockText) above the strip's legend (LegendText).
 class ImageMapStrip final : public QWidget {
     Q_OBJECT
 
@@ -30,8 +30,12 @@ class ImageMapStrip final : public QWidget {
     [[nodiscard]] std::uint32_t AddressAt(int x) const noexcept;
     // The x of an address: the left edge of the pixels that show it.
     [[nodiscard]] int XOf(std::uint32_t address) const noexcept;
-    // The tool tip at x: the block under it.
+    // The block under x, as one line of text.
     [[nodiscard]] QString ToolTipAt(int x) const;
+    // What each colour and mark of the strip means, as rich text: data,
+    // 0xFF, 0x00, written twice, outside the EPROM, the send span and the
+    // rows the dump shows. The tool tip shows it below the block's line.
+    [[nodiscard]] static QString LegendText();
 
     // The colour of a kind of block, inside the EPROM or above it.
     [[nodiscard]] static QColor KindColour(MapBlockKind kind, bool outside);

@@ -110,10 +110,24 @@ int UsageError(const QString& message) {
     return kUsageError;
 }
 
+// The help text with its usage line naming the program as users call it:
+// Qt's names the path it was started by, or "<executable_name>" before the
+// application object exists.
+QString HelpText(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    const qsizetype options = text.lastIndexOf(QStringLiteral(" [options]"), lineEnd);
+    if (text.startsWith(usage) && options >= usage.size()) {
+        text.replace(usage.size(), options - usage.size(), QStringLiteral("marbek"));
+    }
+    return text;
+}
+
 // Prints what --help or --version asks for; nothing when neither was.
 std::optional<int> AnswerHelpOrVersion(const StartOptions& options) {
     if (options.parser.isSet(options.help)) {
-        std::fputs(options.parser.helpText().toLocal8Bit().constData(), stdout);
+        std::fputs(HelpText(options.parser).toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (options.parser.isSet(options.version)) {

@@ -45,6 +45,9 @@ constexpr int kMapBarHeight = 22;
 constexpr int kStatusHeight = 20;
 // Where the page control sat in the area its controls were placed for.
 constexpr int kClassicPageTop = 8;
+// The status line's colours for a command that failed and a load that warns.
+const QColor kFailureColour(192, 0, 0);
+const QColor kWarningColour(176, 88, 0);
 
 } // namespace
 
@@ -70,21 +73,18 @@ void TForm1::CreateRoom() {
     StatusLine->setGeometry(0, kClassicHeight + shift, kClassicWidth, kStatusHeight);
 
     const QSize base(kClassicWidth, kClassicHeight + shift + kStatusHeight);
-    room_ = std::make_unique<GrowingLayout>(base);
-    using F = GrowingLayout::Follow;
-    room_->Add(Menus->Bar, F::Wider);
-    room_->Add(MapBar, F::Wider);
-    room_->Add(PageControl1, F::Wider | F::TallerWithTop);
-    room_->Add(StringGrid1, F::TallerWithTop);
-    room_->Add(StringGridUpdate, F::TallerWithTop);
-    room_->Add(Panel1, F::Wider | F::BelowTop | F::TallerWithBottom);
-    room_->Add(Memo1, F::Wider | F::TallerWithBottom);
-    for (QWidget* right : std::initializer_list<QWidget*>{
-             Label4, ComboPortBox, ButtonRefresh, ConnectButton, ButtonReset, EditFileName,
-             ButtonReloadFile, FileOpenButton, ProgressBar1, SendButton}) {
-        room_->Add(right, F::MovesRight);
-    }
-    room_->Add(StatusLine, F::Wider | F::BelowTop | F::BelowBottom);
+    GrowingLayout::Parts parts;
+    parts.menuBar = Menus->Bar;
+    parts.mapBar = MapBar;
+    parts.page = PageControl1;
+    parts.pageGrids = {StringGrid1, StringGridUpdate};
+    parts.panel = Panel1;
+    parts.memoHeading = Label3;
+    parts.memo = Memo1;
+    parts.panelColumn = {Label4,       ComboPortBox,     ButtonRefresh,  ConnectButton, ButtonReset,
+                         EditFileName, ButtonReloadFile, FileOpenButton, ProgressBar1,  SendButton};
+    parts.statusLine = StatusLine;
+    room_ = std::make_unique<GrowingLayout>(parts, base);
 
     setMinimumSize(base);
     resize(base);
@@ -180,7 +180,8 @@ void TForm1::OpenRecent(const QString& path) {
 QString TForm1::AboutText() const {
     return QStringLiteral("MARBEK %1\n%2\nSettings file: %3")
         .arg(QString::fromUtf8(marbek::ProgramVersion()), QString::fromUtf8(marbek::LicenceLine()),
-             PathFromSystem(services_.settingsPath));
+             services_.settingsPath.empty() ? QStringLiteral("none in this run")
+                                            : PathFromSystem(services_.settingsPath));
 }
 
 void TForm1::ShowAbout() {
@@ -223,11 +224,27 @@ void TForm1::ShowDumpRange() {
 
 void TForm1::GoToAddress(std::uint32_t address) {
     PageControl1->setCurrentIndex(0); // the dump's page
+    ScrollDumpTo(address);
+}
+
+void TForm1::ScrollDumpTo(std::uint32_t address) {
     const QModelIndex row = StringGrid1->Model().index(static_cast<int>(address / 16), 0);
     if (row.isValid()) {
+        // A grid not shown yet (a file named at start) lays out its rows
+        // only when shown; the scroll range must be there now.
+        StringGrid1->doItemsLayout();
         StringGrid1->scrollTo(row, QAbstractItemView::PositionAtTop);
     }
     ShowDumpRange();
+}
+
+void TForm1::ShowFirstDataRow() {
+    // A ROM for the top of the address space (a 6502's at 0xE000) would
+    // otherwise open on 0x0000 and a screenful of FF.
+    const sMemory& record = images_.Mem(shownImage_);
+    if (record.ByteCount > 0 && record.StartAddress < kImageSize) {
+        ScrollDumpTo(record.StartAddress);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -237,12 +254,25 @@ void TForm1::ShowOutcome(const Outcome& outcome) {
     if (outcome.text.empty()) {
         return;
     }
-    StatusLine->setText(FromSystemText(outcome.text));
+    const QString text = FromSystemText(outcome.text);
+    StatusLine->setText(text);
+    // A line wider than the window shows its first words; the whole of it
+    // is in the tool tip (and the memo).
+    StatusLine->setToolTip(text);
+    QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
+    if (outcome.failed) {
+        colour = kFailureColour;
+    } else if (outcome.warns) {
+        colour = kWarningColour;
+    }
     QPalette palette = StatusLine->palette();
-    palette.setColor(QPalette::WindowText,
-                     outcome.failed ? QColor(192, 0, 0)
-                                    : QGuiApplication::palette().color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText, colour);
     StatusLine->setPalette(palette);
+}
+
+void TForm1::ShowProgress(int percent, const QString& line) {
+    ShowOutcome({ToSystemText(line.trimmed()), false});
+    ProgressBar1->setValue(percent);
 }
 
 // ---------------------------------------------------------------------------

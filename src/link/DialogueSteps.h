@@ -67,11 +67,18 @@ template <typename LineFn> class StepCheck {
 
     // True, with the cancel line written once, when a stop was requested.
     bool Stopped() {
-        if (!result_.cancelled && link_.stopRequested && link_.stopRequested()) {
+        if (link_.stopRequested && link_.stopRequested()) {
+            Cancel();
+        }
+        return result_.cancelled;
+    }
+
+    // Ends the dialogue as stopped, the cancel line written once.
+    void Cancel() {
+        if (!result_.cancelled) {
             line_(kTransferCancelled);
             result_.cancelled = true;
         }
-        return result_.cancelled;
     }
 
     // Opens the port; a failure keeps the port's own text. An open that a

@@ -28,7 +28,9 @@ class Download {
 
     void Run() {
         result_.completed = !Refused() && Queries() && Parameters() && Frames() && Finish();
-        if (result_.cancelled && writeOpen_) {
+        if (frameFailed_) {
+            CloseAfterFailedFrame();
+        } else if (result_.cancelled && writeOpen_) {
             CloseWrite();
         }
     }
@@ -108,6 +110,28 @@ class Download {
         (void)SendFrameAck(link_, kRefusedFrame);
     }
 
+    // After a frame the box refused, did not answer in time or answered with
+    // a stray byte, where the box stands is not known: a box that refused
+    // the frame has left the write, but an ACK lost, late or garbled on the
+    // line leaves it waiting for the next frame's count. The same frame of count 00 closes it, sent
+    // a digit at a time, each answer read: a box that takes commands answers the first 0 with NAK
+    // (no command) and gets nothing more; a box inside the write takes it as a count digit (no
+    // answer, or the late answer of the frame) and refuses the second. A box that lost digits of
+    // the frame itself still waits inside it; only a reset brings that one back. The dialogue has
+    // failed already: what the port does here adds nothing.
+    void CloseAfterFailedFrame() {
+        frameFailed_ = false;
+        try {
+            for (std::size_t digit = 0; digit < kRefusedFrame.size(); ++digit) {
+                if (SendCharAck(link_, kRefusedFrame[digit]) == STATUS_NAK) {
+                    return;
+                }
+            }
+        } catch (const PortError&) {
+            // The port's failure ends the dialogue as the frame's did.
+        }
+    }
+
     void LogEpromType() {
         const EpromType type = EpromTypeForCode(record_.EpromType);
         if (type.code == 0) {
@@ -156,9 +180,10 @@ class Download {
             sent += count;
             ++frameNo;
             status = SendFrameAck(link_, frame);
-            // A refused frame ends the write on the box's side; after one
-            // that went unanswered, what the box took of it is unknown.
+            // After a frame that was not acknowledged, the write may be
+            // over or not: CloseAfterFailedFrame finds out.
             writeOpen_ = status == STATUS_OK && sent < total;
+            frameFailed_ = status != STATUS_OK;
             Progress(static_cast<int>(std::uint64_t{sent} * 100 / total), sent);
         }
         log_.Line(std::to_string(sent) + " Load Bytes ok");
@@ -176,6 +201,10 @@ class Download {
                 return false;
             }
             log_.Line("Verfiy Data ok");
+        }
+        if (options_.startGate && !options_.startGate()) {
+            check_.Cancel();
+            return false;
         }
         return Param('J', record_.StartAddress, 8);
     }
@@ -198,7 +227,8 @@ class Download {
     };
     StepCheck<std::function<void(const std::string&)>> check_;
     std::uint16_t crc_ = 0;
-    bool writeOpen_ = false; // the box takes frames, the count of 'S' is not used up
+    bool writeOpen_ = false;   // the box takes frames, the count of 'S' is not used up
+    bool frameFailed_ = false; // a frame was not acknowledged
 };
 
 } // namespace

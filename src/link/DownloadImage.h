@@ -28,6 +28,12 @@ struct DownloadOptions {
     bool reset = false;                             // "Target Reset" ticked
     ResetTimeField resetTime = kDefaultResetTimeMs; // the reset time field
     bool verify = false;                            // "ORBA Verify" ticked
+    // Asked once the box confirmed the CRC (and the verify), before "J":
+    // returns when the start may go out (true) or must not (false: the
+    // download ends as stopped, "Transfer cancelled", without "J"). Boxes
+    // that hold parts of one image start together this way. Empty: "J"
+    // follows at once.
+    std::function<bool()> startGate{};
 };
 
 // Most data bytes in one frame.
@@ -38,13 +44,19 @@ inline constexpr std::size_t kFrameBytes = 128;
 //   #start, M image number, E EPROM type (type line and size warning),
 //   R reset time (when ticked), S byte count, W;
 //   frames of up to 128 bytes ("80" + 256 hex digits), each acknowledged;
-//   &CRC-16 of the bytes sent; V (when ticked, up to ~6 s); J start.
+//   &CRC-16 of the bytes sent; V (when ticked, up to ~6 s); the start gate
+//   (when given); J start.
 // The frames carry buffer bytes StartAddress .. StartAddress + ByteCount - 1.
 // A record whose span leaves the buffer is refused before the port opens
 // (STATUS_WRONG_MEMORY_AREA), and so is an image number of 0 after "#".
 // The first failing step logs its ResultLine (a reset time that is not a
 // number logs the conversion's text, a failure of the port its own text) and
-// ends the sequence. Every run ends by closing the port and, when that
+// ends the sequence. A stop between frames closes the box's write with the
+// frame of count 00, which the box refuses; a frame the box did not
+// acknowledge (NAK, no answer in time, a stray byte) closes it with the same
+// digits sent one at a time, up to the first NAK, since the box may have
+// left the write already. Either way the next dialogue finds the box taking
+// commands. Every run ends by closing the port and, when that
 // succeeds, "CRC16: XXXX ok" with the CRC as far as it got.
 // The record and the buffer are only read.
 [[nodiscard]] DialogueResult DownloadImage(Link& link, const TransferLog& log,

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <filesystem>
-#include <optional>
 
 namespace marbek::os {
 
@@ -9,7 +10,8 @@ namespace marbek::os {
 // them when it cannot write beside itself: on Linux $XDG_CONFIG_HOME (used
 // only when absolute, as the XDG base directory rules say) or else
 // $HOME/.config; on Windows the roaming application data folder (%APPDATA%).
-// Empty when the system names none. The folder may not exist yet.
-[[nodiscard]] std::optional<std::filesystem::path> UserConfigHome();
+// When the system names none, why not, as a phrase for a line ("neither
+// XDG_CONFIG_HOME nor HOME is set"). The folder may not exist yet.
+[[nodiscard]] Result<std::filesystem::path> UserConfigHome();
 
 } // namespace marbek::os

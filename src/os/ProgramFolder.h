@@ -19,4 +19,9 @@ namespace marbek::os {
 // False for a folder that does not exist. folder is UTF-8.
 [[nodiscard]] bool IsUsersOwnFolder(const std::string& folder);
 
+// Whether folder (UTF-8, links followed as far as they exist) is one of the
+// system's program folders named above or lies inside one: "/usr/bin" and
+// "/opt/x" do, "/usrdata" and "/optical" do not. The folder need not exist.
+[[nodiscard]] bool IsSystemProgramFolder(const std::string& folder);
+
 } // namespace marbek::os

@@ -142,6 +142,52 @@ TEST_F(ImageLoad, OffsetThatIsNotANumberStopsTheLoad) {
     EXPECT_EQ(record.ImageNo, 0U);
 }
 
+// A base typed as text that is no address refuses every reader of record
+// files, however it was chosen, before anything of the image changes; a
+// binary file has no addresses and loads.
+TEST_F(ImageLoad, ABaseThatIsNoAddressRefusesEveryRecordReader) {
+    const std::string hex = ":0400100001020304E2\n:00000001FF\n";
+    const std::string srec = "S107001001020304DE\nS9030000FC\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<ReaderKind> format;
+    } cases[] = {
+        {"rom.hex", hex, std::nullopt},         {"rom", hex, std::nullopt}, // by its content
+        {"rom.s19", srec, std::nullopt},        {"rom.dat", srec, std::nullopt},
+        {"rom.txt", hex, ReaderKind::IntelHex},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File(c.name);
+        test::WriteText(path, c.text);
+        record.FileName = "/old/rom.hex";
+        record.BaseAddress = 0xE000;
+        record.ImageNo = 0;
+        buffer[0x10] = 0x12;
+        LoadOptions options;
+        options.format = c.format;
+        options.base = 0xC0; // what the text before the mistake would give
+        options.baseRefusal = "Base address '0xC0OO' is not an address";
+        const LoadReport report = Load(path, options);
+        EXPECT_EQ(report.error, options.baseRefusal) << c.name;
+        EXPECT_EQ(report.outcome, LoadOutcome::NotRun) << c.name;
+        EXPECT_EQ(LoadProblemText(report, path), options.baseRefusal) << c.name;
+        EXPECT_EQ(report.lines, Strings{"Filename: " + std::string(c.name)});
+        EXPECT_EQ(buffer[0x10], 0x12) << c.name;
+        EXPECT_EQ(record.FileName, "/old/rom.hex") << c.name;
+        EXPECT_EQ(record.BaseAddress, 0xE000U) << c.name;
+        EXPECT_EQ(record.ImageNo, 0U) << c.name;
+    }
+    const std::string bin = dir.File("rom.bin");
+    test::WriteBytes(bin, {1, 2});
+    LoadOptions options;
+    options.baseRefusal = "Base address 'E000' is not an address";
+    const LoadReport report = Load(bin, options);
+    EXPECT_TRUE(report.Loaded());
+    EXPECT_EQ(report.error, std::nullopt);
+    EXPECT_EQ(buffer[0], 1);
+}
+
 TEST_F(ImageLoad, UnknownTypeLoadsNothingButSetsTheImage) {
     record.FileName = "/old/rom.hex";
     buffer[5] = 0x12;

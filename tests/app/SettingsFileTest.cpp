@@ -779,7 +779,8 @@ class SettingsPathBeside : public testing::TestWithParam<BesideCase> {};
 TEST_P(SettingsPathBeside, ReplacesTheExtension) {
     const test::TempDir dir;
     fs::create_directories(dir.Path() / "v1.2");
-    EXPECT_EQ(SettingsPathFor(dir.File(GetParam().executable)), dir.File(GetParam().settings));
+    EXPECT_EQ(SettingsPlaceFor(dir.File(GetParam().executable)).path,
+              dir.File(GetParam().settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SettingsPathBeside,
@@ -820,26 +821,26 @@ class SettingsPathFallback : public testing::Test {
 TEST_F(SettingsPathFallback, UsesXdgConfigHome) {
     const std::string xdg = dir.File("xdg");
     ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
-    EXPECT_EQ(SettingsPathFor(missingFolder), xdg + "/marbek/marbek.INI");
+    EXPECT_EQ(SettingsPlaceFor(missingFolder).path, xdg + "/marbek/marbek.INI");
     EXPECT_TRUE(fs::is_directory(xdg + "/marbek")) << "the folder is made";
-    EXPECT_EQ(SettingsPathFor(fileAsFolder), xdg + "/marbek/marbek.INI");
+    EXPECT_EQ(SettingsPlaceFor(fileAsFolder).path, xdg + "/marbek/marbek.INI");
 
     // The path it gives is one a write can use.
     SettingsValues values{1};
     sMemory mem1;
     sMemory mem2;
-    EXPECT_TRUE(WriteSettings(SettingsPathFor(missingFolder), values, mem1, mem2));
+    EXPECT_TRUE(WriteSettings(SettingsPlaceFor(missingFolder).path, values, mem1, mem2));
 }
 
 TEST_F(SettingsPathFallback, UsesHomeWhenXdgIsUnsetOrRelative) {
     const std::string home = dir.File("home");
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(SettingsPathFor(missingFolder), home + "/.config/marbek/marbek.INI");
+    EXPECT_EQ(SettingsPlaceFor(missingFolder).path, home + "/.config/marbek/marbek.INI");
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(SettingsPathFor(missingFolder), home + "/.config/marbek/marbek.INI");
+    EXPECT_EQ(SettingsPlaceFor(missingFolder).path, home + "/.config/marbek/marbek.INI");
     ::setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(SettingsPathFor(missingFolder), home + "/.config/marbek/marbek.INI");
+    EXPECT_EQ(SettingsPlaceFor(missingFolder).path, home + "/.config/marbek/marbek.INI");
     EXPECT_TRUE(fs::is_directory(home + "/.config/marbek"));
 }
 
@@ -853,7 +854,7 @@ TEST_F(SettingsPathFallback, InstalledProgramsKeepThemInTheUsersFolder) {
          {std::string("/usr/bin/marbek"), std::string("/usr/local/bin/marbek"),
           std::string("/opt/marbek/bin/marbek"), std::string("/bin/marbek"),
           dir.File("usrbin/marbek")}) {
-        EXPECT_EQ(SettingsPathFor(program), xdg + "/marbek/marbek.INI") << program;
+        EXPECT_EQ(SettingsPlaceFor(program).path, xdg + "/marbek/marbek.INI") << program;
     }
 }
 
@@ -869,14 +870,38 @@ TEST_F(SettingsPathFallback, AFolderOfAnotherUserIsNotTheUsersOwn) {
     fs::create_directory(shared);
     ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
-    EXPECT_EQ(SettingsPathFor(shared + "/marbek"), xdg + "/marbek/marbek.INI");
+    EXPECT_EQ(SettingsPlaceFor(shared + "/marbek").path, xdg + "/marbek/marbek.INI");
     EXPECT_FALSE(fs::exists(shared + "/marbek.INI"));
 }
 
-TEST_F(SettingsPathFallback, StaysBesideTheExecutableWithoutAHome) {
+// Without HOME and XDG_CONFIG_HOME an installed program has no place for its
+// settings: never its program folder, which root could write (and once
+// did, /usr/bin/marbek.INI); the line says where they would be and why not.
+TEST_F(SettingsPathFallback, NoPlaceWithoutAHomeUnlessBesideTheUsersOwnProgram) {
     ::unsetenv("HOME");
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(SettingsPathFor(missingFolder), dir.File("nowhere/bin/marbek.INI"));
+    for (const std::string& program :
+         {std::string("/usr/bin/marbek"), std::string("/opt/marbek/bin/marbek"), missingFolder}) {
+        const SettingsPlace place = SettingsPlaceFor(program);
+        EXPECT_EQ(place.path, "") << program;
+        const std::string folder = fs::path(program).parent_path().string();
+        EXPECT_EQ(place.notKept,
+                  "Settings not kept: they would be kept as marbek/marbek.INI in the user's "
+                  "settings folder, but neither XDG_CONFIG_HOME (as an absolute path) nor HOME is "
+                  "set, and " +
+                      folder +
+                      ", the program's folder, is not the user's own; this run starts "
+                      "with the defaults")
+            << program;
+    }
+    EXPECT_FALSE(fs::exists("/usr/bin/marbek.INI"));
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(SettingsPlaceFor("/usr/bin/marbek").path, "") << "a relative folder is none";
+
+    // An unpacked build is the user's own: beside it, as always.
+    const SettingsPlace own = SettingsPlaceFor(dir.File("marbek"));
+    EXPECT_EQ(own.path, dir.File("marbek.INI"));
+    EXPECT_EQ(own.notKept, "");
 }
 
 } // namespace

@@ -148,6 +148,21 @@ TEST_F(CliAddress, LanesShowEachEpromsBytesAndCrc) {
     }
 }
 
+// info --lane lists the lane's own written ranges: a 68000 ROM of 547
+// bytes per lane at 0xFC0000, lane 1 of 2 on a 27256.
+TEST_F(CliAddress, InfoOfALaneListsItsOwnRanges) {
+    const std::string hex = Peer("m68k.hex", test::RandomBytes(25, 2 * 547), 0xFC0000);
+    for (const std::string lane : {"0", "1"}) {
+        const auto info =
+            Cli("info --type 27256 --base 0xFC0000 --split 2 --lane " + lane + " " + hex);
+        ASSERT_EQ(info.exitCode, 0) << info.out << info.err;
+        EXPECT_NE(info.out.find("Ranges: 1 (547 bytes written)\nRange: 0x0000-0x0222 (547 bytes)\n"
+                                "Send span"),
+                  std::string::npos)
+            << info.out;
+    }
+}
+
 TEST_F(CliAddress, SplitUsageErrors) {
     const std::string hex = ShellQuote(Write("rom.hex", ":0100000001FE\n:00000001FF\n"));
     for (const std::string& args : Strings{

@@ -218,5 +218,35 @@ TEST_F(CliInfo, UsageErrorsExitWith2) {
     }
 }
 
+// An ELF file linked for a 6502-like target at 0xE000: code, and data that
+// runs at 0x0200 and is kept in the ROM after the code. info names both at
+// their EPROM addresses; the bss, which has no bytes in the ROM, is left out.
+TEST_F(CliInfo, NamesTheElfSectionsThatLandInTheEprom) {
+    test::WriteBytes(dir.File("text.bin"), test::RandomBytes(7, 0x1A40));
+    test::WriteBytes(dir.File("data.bin"), test::RandomBytes(8, 0x40));
+    test::WriteText(dir.File("rom.ld"), "SECTIONS {\n"
+                                        "  .text 0xE000 : { text.o(.text) }\n"
+                                        "  .data 0x0200 : AT(0xFA40) { data.o(.data) }\n"
+                                        "  .bss (NOLOAD) : { . = . + 0x40; }\n"
+                                        "  /DISCARD/ : { *(*) }\n}\n");
+    Tool("cd " + ShellQuote(dir.Path().string()) +
+         " && objcopy -I binary -O elf32-i386 -B i386 --rename-section .data=.text,alloc,load,"
+         "code,contents text.bin text.o && objcopy -I binary -O elf32-i386 -B i386 data.bin "
+         "data.o && ld -m elf_i386 -e 0 -T rom.ld text.o data.o -o rom.elf");
+    const test::ProcessResult run = Cli("info --type 2764 --base 0xE000 rom.elf");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Strings lines = test::Lines(run.out);
+    const Strings expected{"Ranges: 1 (6784 bytes written)", "Range: 0x0000-0x1A7F (6784 bytes)",
+                           "Section .text 0x0000-0x1A3F (6720 bytes)",
+                           "Section .data 0x1A40-0x1A7F (64 bytes)"};
+    ASSERT_GE(lines.size(), 8U) << run.out;
+    EXPECT_EQ(Strings(lines.begin() + 4, lines.begin() + 8), expected) << run.out;
+
+    // With a lane, the lines describe the lane, and sections are not named.
+    const test::ProcessResult lane =
+        Cli("info --type 2764 --split 2 --lane 0 rom.elf --base 0xE000");
+    EXPECT_EQ(lane.out.find("Section "), std::string::npos) << lane.out;
+}
+
 } // namespace
 } // namespace marbek

@@ -305,5 +305,33 @@ TEST(ParseAddressText, TheFormsAUserTypes) {
     }
 }
 
+TEST(AddressTextFault, SaysWhyTheTextIsNoAddress) {
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"0xE000", ""},
+        {"57344", ""},
+        {"$e000", ""},
+        {"0xC0OO", "'O' is no hexadecimal digit"},
+        {"$C0G0", "'G' is no hexadecimal digit"},
+        {"E000", "hexadecimal digits need 0x or $ before them"},
+        {"57a44", "hexadecimal digits need 0x or $ before them"},
+        {"5734O", "'O' is no decimal digit"},
+        {"-8192", "'-' is no decimal digit"},
+        {" 0xE000", "' ' is no decimal digit"},
+        {"0xE000 ", "' ' is no hexadecimal digit"},
+        {"0x\n1", "'\\n' is no hexadecimal digit"},
+        {"", "no digits"},
+        {"0x", "no digits"},
+        {"$", "no digits"},
+        {"0x100000000", "larger than 0xFFFFFFFF"},
+        {"4294967296", "larger than 0xFFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddressTextFault(c.text), c.why) << c.text;
+    }
+}
+
 } // namespace
 } // namespace marbek

@@ -2,6 +2,7 @@
 // notes a user typed into it, kept where they are by a write. The file's
 // keys and values are tested through real files in tests/app/
 // SettingsFileTest.cpp.
+#include "core/Checksum.h"
 #include "core/Settings.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,27 @@ TEST(SettingsText, SendOnChangeIsWrittenOnlyWhenSetOrStored) {
     }
 }
 
+// A base the file holds but that is no number is read as none, and named
+// for the front end to say so: never dropped unseen.
+TEST(SettingsText, BaseAddressesThatAreNoNumberAreNamed) {
+    sMemory mem1;
+    sMemory mem2;
+    SettingsValues values;
+    values.unreadBases = {"from before"};
+    ASSERT_TRUE(ParseSettingsText("[Memory1]\nMem1BaseAddress=E000\n[Memory2]\n"
+                                  "Mem2BaseAddress=0xC0OO\n",
+                                  values, mem1, mem2));
+    EXPECT_EQ(values.unreadBases,
+              (std::vector<std::string>{"Mem1BaseAddress=E000", "Mem2BaseAddress=0xC0OO"}));
+    EXPECT_EQ(mem1.BaseAddress, std::nullopt);
+    EXPECT_EQ(mem2.BaseAddress, std::nullopt);
+    for (const char* fine : {"0xE000", "0", "", "57344"}) {
+        ASSERT_TRUE(ParseSettingsText(std::string("[Memory1]\nMem1BaseAddress=") + fine + "\n",
+                                      values, mem1, mem2));
+        EXPECT_EQ(values.unreadBases, std::vector<std::string>{}) << fine;
+    }
+}
+
 TEST(SettingsText, BaseAddressIsKeptPerImage) {
     const struct {
         const char* stored; // Mem2BaseAddress's value; nullptr: no key
@@ -311,6 +333,50 @@ TEST(SettingsText, BaseAddressIsKeptPerImage) {
     EXPECT_NE(cleared->find("Mem1BaseAddress=0x0000\n"), std::string::npos) << *cleared;
     ASSERT_TRUE(ParseSettingsText(*cleared, values, mem1, mem2));
     EXPECT_EQ(mem1.BaseAddress, std::nullopt);
+}
+
+TEST(SettingsText, ChecksumIsKeptPerImageAsItsText) {
+    const struct {
+        const char* stored; // Mem2Checksum's value
+        std::optional<ChecksumSpec> checksum;
+    } reads[] = {
+        {"neg8@0x1FFF", ParseChecksumText("neg8@0x1FFF")},
+        {"sum16-le@32766:0-0x7FFD", ParseChecksumText("sum16-le@0x7FFE:0x0000-0x7FFD")},
+        {"", std::nullopt},
+        {"neg9@0x1FFF", std::nullopt},
+        {"\"crc32@0x10\"", ParseChecksumText("crc32@0x10")},
+    };
+    for (const auto& read : reads) {
+        sMemory mem1;
+        sMemory mem2;
+        mem2.Checksum = ParseChecksumText("sum8@0"); // a read replaces what was there
+        SettingsValues values;
+        const std::string text = std::string("[Memory2]\nMem2Checksum=") + read.stored + "\n";
+        ASSERT_TRUE(ParseSettingsText(text, values, mem1, mem2));
+        EXPECT_EQ(mem2.Checksum, read.checksum) << text;
+        EXPECT_EQ(mem1.Checksum, std::nullopt) << text;
+    }
+
+    sMemory mem1;
+    sMemory mem2;
+    SettingsValues values;
+    // None, no key: a file of an older version is written as before.
+    const auto unchanged = UpdateSettingsText("[Memory1]\nMem1Verify=1\n", values, mem1, mem2);
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(unchanged->find("Checksum"), std::string::npos) << *unchanged;
+
+    mem1.Checksum = ParseChecksumText("sum16-le@32766:0-0x7FFD");
+    const auto set = UpdateSettingsText(*unchanged, values, mem1, mem2);
+    ASSERT_TRUE(set);
+    EXPECT_NE(set->find("Mem1Checksum=sum16-le@0x7FFE:0x0000-0x7FFD\n"), std::string::npos) << *set;
+    EXPECT_EQ(set->find("Mem2Checksum"), std::string::npos) << *set;
+
+    mem1.Checksum.reset();
+    const auto cleared = UpdateSettingsText(*set, values, mem1, mem2);
+    ASSERT_TRUE(cleared);
+    EXPECT_NE(cleared->find("Mem1Checksum=\n"), std::string::npos) << *cleared;
+    ASSERT_TRUE(ParseSettingsText(*cleared, values, mem1, mem2));
+    EXPECT_EQ(mem1.Checksum, std::nullopt);
 }
 
 } // namespace

@@ -138,6 +138,90 @@ TEST_F(PtyTransfer, FailedFrameIsNamedOnStderr) {
     (void)StopBox();
 }
 
+// A frame the box does not acknowledge, in the first, a middle and the last
+// of 8 frames: a NAK, or an answer that comes 2 s late (no answer in time,
+// from a box that lives on). The send fails naming the frame, and the box
+// takes the next command at once: the connection test right after works the
+// first time, and so does a whole send, which then lands in the box.
+struct FrameFault {
+    std::string name;
+    std::string option; // --nak-at N or --delay-at N:MS
+    int frame;          // 1 to 8
+    std::string why;
+};
+
+void PrintTo(const FrameFault& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A byte inside frame n of a send of 1024 bytes (27 characters before the
+// frames, then frames of 258).
+std::string ByteInFrame(int n) {
+    return std::to_string(27 + (n - 1) * 258 + 100);
+}
+
+class PtyFrameFaults : public PtyTransfer, public testing::WithParamInterface<FrameFault> {};
+
+TEST_P(PtyFrameFaults, LeaveTheBoxInStep) {
+    const FrameFault& c = GetParam();
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, test::RandomBytes(23, 1024));
+    const std::string trigger = ByteInFrame(c.frame) + (c.option == "--delay-at" ? ":2000" : "");
+    const std::string device = StartBox({c.option, trigger});
+    const auto failed = Send(device, file, "");
+    EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
+    EXPECT_EQ(test::Lines(failed.err).back(),
+              "marbek-cli: send failed: frame " + std::to_string(c.frame) + " " + c.why)
+        << failed.err;
+
+    const auto test =
+        test::RunCommand(ShellQuote(MARBEK_CLI) + " test --port " + ShellQuote(device));
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+    EXPECT_EQ(test::Lines(test.out).back(), "Test ok, Interface ok!") << test.out;
+    const test::Bytes next = test::RandomBytes(24, 4096);
+    const std::string nextFile = dir.File("next.bin");
+    test::WriteBytes(nextFile, next);
+    const auto sent = Send(device, nextFile, "");
+    EXPECT_EQ(sent.exitCode, 0) << sent.out << sent.err;
+    const test::Bytes sram = StopBox();
+    ASSERT_EQ(sram.size(), 2 * kHalf);
+    EXPECT_TRUE(std::equal(next.begin(), next.end(), sram.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstMiddleLast, PtyFrameFaults,
+    testing::Values(FrameFault{"NakInTheFirst", "--nak-at", 1, "was not acknowledged (NAK)"},
+                    FrameFault{"NakInAMiddle", "--nak-at", 4, "was not acknowledged (NAK)"},
+                    FrameFault{"NakInTheLast", "--nak-at", 8, "was not acknowledged (NAK)"},
+                    FrameFault{"LateInTheFirst", "--delay-at", 1, "got no answer in time"},
+                    FrameFault{"LateInAMiddle", "--delay-at", 4, "got no answer in time"},
+                    FrameFault{"LateInTheLast", "--delay-at", 8, "got no answer in time"}),
+    [](const auto& info) { return info.param.name; });
+
+// A box that falls silent for good inside a frame: the send fails within its
+// bounds, and the box got the frame of count 00 after the frame (which it
+// took, its answer lost): had it come back, it would take commands.
+class PtySilentFrame : public PtyTransfer, public testing::WithParamInterface<int> {};
+
+TEST_P(PtySilentFrame, GetsTheWriteClosed) {
+    const int frame = GetParam();
+    const std::string file = dir.File("image.bin");
+    test::WriteBytes(file, test::RandomBytes(25, 1024));
+    const std::string wire = dir.File("wire.txt");
+    const std::string device =
+        StartBox({"--silent-from", ByteInFrame(frame), "--transcript-out", wire});
+    const auto failed = Send(device, file, "");
+    EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
+    EXPECT_EQ(test::Lines(failed.err).back(),
+              "marbek-cli: send failed: frame " + std::to_string(frame) + " got no answer in time")
+        << failed.err;
+    (void)StopBox();
+    EXPECT_EQ(test::ReadText(wire).substr(27 + std::size_t(frame) * 258), "00");
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, PtySilentFrame, testing::Values(1, 4, 8),
+                         [](const auto& info) { return "Frame" + std::to_string(info.param); });
+
 // A stop signal during a paced send ends it at its next step: nothing more
 // reaches the box, the memo ends as a failed send does, and the exit status
 // is that of the signal.

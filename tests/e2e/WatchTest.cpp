@@ -175,6 +175,26 @@ TEST_F(Watch, SendsEachRewriteInPlaceOrByRename) {
     }
 }
 
+// A build tool that makes its output in a new folder and renames it into
+// place (`mv out out.old; mv out.new out`): the watch follows the path, and
+// the new folder's file is sent.
+TEST_F(Watch, FollowsAFolderReplacedByRename) {
+    std::filesystem::create_directory(dir.File("out"));
+    file = dir.File("out/image.hex");
+    const Image first = MakeImage(5, 0x0000);
+    const Image second = MakeImage(6, 0x0200);
+    StartWithSent(first);
+    std::filesystem::create_directory(dir.File("out.new"));
+    test::WriteText(dir.File("out.new/image.hex"), HexText(second));
+    const auto moved = test::RunCommand("cd " + ShellQuote(dir.Path().string()) +
+                                        " && mv out out.old && mv out.new out");
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    ExpectChangeAndSent(second);
+    const Bytes sram = StopAll();
+    ExpectInSram(sram, first);
+    ExpectInSram(sram, second);
+}
+
 TEST_F(Watch, WaitsUntilAHalfWrittenFileIsComplete) {
     const Image first = MakeImage(5, 0x0000);
     const Image slow = MakeImage(6, 0x4000);
@@ -218,6 +238,37 @@ TEST_F(Watch, ReportsACorruptFileAndTheBoxKeepsTheLastGoodImage) {
     EXPECT_NE(lines.front().find("changed: sending"), std::string::npos);
 
     ExpectInSram(StopAll(), good);
+}
+
+// Each rewrite gets the checksum anew, and each send covers the whole ROM:
+// nothing of the image before is left in the box to spoil the sum.
+TEST_F(Watch, WritesTheChecksumIntoEachRewrite) {
+    const Image first = MakeImage(20, 0x0000);
+    const Image moved = MakeImage(21, 0x0100);
+    WriteInPlace(HexText(first));
+    StartWatching({"--type", "2764", "--checksum", "neg8@0x1FFF"});
+    const auto isChecksumLine = [](const std::string& line) {
+        return line.starts_with("Checksum neg8 0x") &&
+               line.ends_with(" written at 0x1FFF (over 0x0000-0x1FFE)");
+    };
+    const auto firstSend = ReadThrough("End Data transfer");
+    EXPECT_EQ(std::count_if(firstSend.begin(), firstSend.end(), isChecksumLine), 1);
+    WriteInPlace(HexText(moved));
+    const auto secondSend = ReadThrough("End Data transfer");
+    EXPECT_NE(secondSend.front().find("changed: sending"), std::string::npos);
+    EXPECT_EQ(std::count_if(secondSend.begin(), secondSend.end(), isChecksumLine), 1);
+
+    const Bytes sram = StopAll();
+    ASSERT_GE(sram.size(), 8192U);
+    ExpectInSram(sram, moved);
+    EXPECT_TRUE(std::all_of(sram.begin(), sram.begin() + 0x100, [](std::uint8_t b) {
+        return b == 0xFF;
+    })) << "the first image's bytes were sent over as gaps";
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 8192; ++i) {
+        sum += sram[i];
+    }
+    EXPECT_EQ(sum & 0xFFU, 0U);
 }
 
 // A file beside the watched one that changes all the time (a console log
@@ -437,28 +488,36 @@ INSTANTIATE_TEST_SUITE_P(
                              "../build1/image.hex", LinkChange::RemakeFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The first Ctrl-C lets the running send finish; a second one cancels it
-// at its next step, as it would a plain send.
-TEST(WatchSignals, SecondCtrlCCancelsTheRunningSend) {
+// Ctrl-C during a send of the watch stops that send at its next step and
+// says so at once, even while the box verifies (a wait of seconds that no
+// step ends early); the watch then ends with status 0, and the box was not
+// started on the stopped image.
+TEST(WatchSignals, CtrlCStopsTheRunningSendAndSaysSoAtOnce) {
     test::TempDir dir;
-    test::ChildProcess box({MARBEK_ORBA_SIM, "--pace", "--transcript-out", dir.File("wire.txt")});
+    test::ChildProcess box(
+        {MARBEK_ORBA_SIM, "--verify-delay", "4000", "--transcript-out", dir.File("wire.txt")});
     const std::string device = box.ReadLine();
     const std::string file = dir.File("image.bin");
-    test::WriteBytes(file, test::RandomBytes(21, 65536));
-    test::ChildProcess watcher({MARBEK_CLI, "send", "--port", device, "--watch", file});
-    for (std::string line; line != "EPROM Type 27512 aktiv";) {
-        line = watcher.ReadLine(10000); // the frames follow, for about 13 s
+    test::WriteBytes(file, test::RandomBytes(21, 4096));
+    test::ChildProcess watcher({MARBEK_CLI, "send", "--verify", "--port", device, "--watch", file},
+                               test::ErrorOutput::Capture);
+    for (std::string line; line != "Verfiy Data start";) {
+        line = watcher.ReadLine(10000);
     }
+    const auto asked = std::chrono::steady_clock::now();
     ::kill(watcher.Pid(), SIGINT);
-    ::usleep(100000);
-    ::kill(watcher.Pid(), SIGINT);
-    EXPECT_EQ(watcher.Stop(0, 10000), 128 + SIGINT);
+    EXPECT_EQ(watcher.ReadErrorLine(10000),
+              "marbek-cli: stopping the send; the watch ends after it (again: at once)");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2))
+        << "said only when the verify was over";
     std::vector<std::string> rest;
     for (std::string line; line != "End Data transfer";) {
-        line = watcher.ReadLine(5000);
+        line = watcher.ReadLine(10000);
         rest.push_back(line);
     }
     EXPECT_NE(std::find(rest.begin(), rest.end(), "Transfer cancelled"), rest.end());
+    EXPECT_EQ(watcher.ReadErrorLine(5000), "marbek-cli: send cancelled");
+    EXPECT_EQ(watcher.Stop(0, 10000), 0) << "a watch ended by Ctrl-C ends with status 0";
     EXPECT_EQ(box.Stop(SIGTERM), 0);
     EXPECT_EQ(test::ReadText(dir.File("wire.txt")).find('J'), std::string::npos);
 }

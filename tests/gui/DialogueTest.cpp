@@ -6,10 +6,12 @@
 #include "gui/RadioGroup.h"
 #include "gui/SystemPortFactory.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QTextBlock>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
@@ -193,6 +195,58 @@ TEST_F(Dialogue, GoodSendFillsTheBarLimeAndNoLineIsRed) {
     for (int lineNo = 0; lineNo < form->Memo1->blockCount(); ++lineNo) {
         EXPECT_NE(LineColour(*form->Memo1, lineNo), QColor(Qt::red)) << lineNo;
     }
+}
+
+// While the frames go out, the bar shows its percentage and the status line
+// the command line's progress line: bytes, rate and time left, on the
+// dialogue's clock (a box that paces its line at 115200 baud).
+TEST_F(Dialogue, SendShowsPercentRateAndTimeLeftWhileFramesGoOut) {
+    ports = std::make_shared<TestPorts>(sim::BoxOptions{.pace = true});
+    rom = dir.File("rom.hex");
+    std::string text;
+    for (std::uint16_t at = 0; at < 0x1000; at += 16) {
+        text += HexRecord(at, Bytes(16, 0x5A));
+    }
+    WriteText(rom, text + kHexEnd);
+    Start();
+    Open(rom);
+    struct Seen {
+        int percent;
+        QString bar;
+        QString status;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
+        seen.push_back({value, form->ProgressBar1->text(), form->StatusLine->text()});
+    });
+    Click(form->SendButton);
+    ASSERT_TRUE(WaitForDialogue());
+    ASSERT_FALSE(seen.empty());
+    const QRegularExpression line(
+        QStringLiteral(R"(^(\d+)%  (\d+)/4096 bytes  (\d+\.\d) KB/s  (\d+) s left$)"));
+    int withRate = 0;
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.bar, QStringLiteral("%1%").arg(s.percent));
+        const QRegularExpressionMatch match = line.match(s.status);
+        if (!match.hasMatch()) {
+            // Only the line of the first frame, before any time has passed.
+            EXPECT_TRUE(s.status.startsWith(QStringLiteral("0%  0/4096 bytes")))
+                << s.status.toStdString();
+            continue;
+        }
+        ++withRate;
+        EXPECT_EQ(match.captured(1).toInt(), s.percent);
+        // The paced line carries about 5 KB of image a second (two digits
+        // a byte, 11 bit times a character, the ACKs and frame heads).
+        EXPECT_GT(match.captured(3).toDouble(), 3.5) << s.status.toStdString();
+        EXPECT_LT(match.captured(3).toDouble(), 5.2) << s.status.toStdString();
+    }
+    EXPECT_GT(withRate, 10);
+    EXPECT_EQ(seen.back().percent, 100);
+    EXPECT_TRUE(seen.back().status.endsWith(QStringLiteral("0 s left")));
+    // The end of the send replaces the progress line with its outcome.
+    EXPECT_TRUE(form->StatusLine->text().startsWith(QStringLiteral("Sent ")))
+        << form->StatusLine->text().toStdString();
 }
 
 TEST_F(Dialogue, ExceptionInTheDialogueIsShownAndUnlocks) {

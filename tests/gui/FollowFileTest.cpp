@@ -10,6 +10,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -125,6 +126,64 @@ TEST_F(FollowFile, AChangeDuringASendIsSentAfterIt) {
     ASSERT_TRUE(WaitForDialogue());
     EXPECT_EQ(ports->portsMade.load(), 2);
     EXPECT_EQ(SramByte(0), 0x09);
+}
+
+// Deleted, as `make clean` deletes it, the file is not reloaded (the image
+// keeps what was loaded); made again, it is reloaded once.
+TEST_F(FollowFile, ADeletedFileIsNotReloadedAndReloadedOnceWhenItIsBack) {
+    StartWith({0x01, 0x02});
+    std::filesystem::remove(rom);
+    QTest::qWait(800); // more than the settle time
+    EXPECT_EQ(MemoLines(), QStringList()) << MemoLines().join('\n').toStdString();
+    EXPECT_EQ(Byte(1, 0), 0x01);
+    EXPECT_EQ(Mem(1).ByteCount, 2U);
+
+    WriteText(rom, HexRecord(0, {0x0C, 0x0D}) + kHexEnd);
+    ASSERT_TRUE(WaitForLine(reloaded));
+    QTest::qWait(800);
+    EXPECT_EQ(MemoLines().count(reloaded), 1) << MemoLines().join('\n').toStdString();
+    EXPECT_EQ(Byte(1, 0), 0x0C);
+}
+
+// "Send on change" ticked at start, its file stored but not loaded (nothing
+// is loaded at start): the status line says what it waits for, and a
+// rebuild before that is not taken as if it were followed.
+TEST_F(FollowFile, SendOnChangeAtStartWaitsForTheFileToBeLoaded) {
+    WriteText(rom, HexRecord(0, {0x01, 0x02}) + kHexEnd);
+    WriteSettings("[Memory1]\nMem1SendOnChange=1\nMem1Filename=" + rom + "\n");
+    Start();
+    const QString waits =
+        QStringLiteral("Send on change waits for demo.hex to be opened or reloaded");
+    EXPECT_EQ(form->StatusLine->text(), waits);
+    Click(form->MemoryRadioGroup->Button(1));
+    EXPECT_EQ(form->StatusLine->text(), QString()) << "image 2 waits for nothing";
+    Click(form->MemoryRadioGroup->Button(0));
+    EXPECT_EQ(form->StatusLine->text(), waits);
+    WriteText(rom, HexRecord(0, {0x03, 0x04}) + kHexEnd);
+    QTest::qWait(800);
+    EXPECT_EQ(form->StatusLine->text(), waits);
+    EXPECT_EQ(ports->portsMade.load(), 0);
+
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    EXPECT_TRUE(form->StatusLine->text().startsWith(QStringLiteral("demo.hex: 2 bytes loaded")));
+    WriteText(rom, HexRecord(0, {0x05, 0x06}) + kHexEnd);
+    ASSERT_TRUE(WaitForLine(reloaded));
+    ASSERT_TRUE(WaitForDialogue());
+    EXPECT_EQ(ports->portsMade.load(), 1);
+    EXPECT_EQ(SramByte(0), 0x05);
+    EXPECT_TRUE(form->StatusLine->text().startsWith(QStringLiteral("Sent 2 bytes")));
+}
+
+// Ticked by hand for a stored file that was not loaded yet: the same.
+TEST_F(FollowFile, SendOnChangeTickedBeforeTheFileIsLoadedSaysItWaits) {
+    WriteText(rom, HexRecord(0, {0x01, 0x02}) + kHexEnd);
+    WriteSettings("[Memory1]\nMem1Filename=" + rom + "\n");
+    Start();
+    Click(form->CheckBoxSendOnChange);
+    EXPECT_EQ(form->StatusLine->text(),
+              QStringLiteral("Send on change waits for demo.hex to be opened or reloaded"));
+    Click(form->CheckBoxSendOnChange);
+    EXPECT_EQ(form->StatusLine->text(), QString());
 }
 
 // The check box belongs to each image, is off for the switch entries, and

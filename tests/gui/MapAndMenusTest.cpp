@@ -16,6 +16,9 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QHelpEvent>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -24,9 +27,12 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolTip>
 #include <gtest/gtest.h>
 
 namespace marbek::test {
@@ -129,6 +135,116 @@ TEST_F(MapAndMenus, MapMarksOverlapsAndWhatLiesAboveTheEprom) {
     for (const MapBlock& block : Strip()->Map().blocks) {
         EXPECT_EQ(block.kind, MapBlockKind::FillFF);
     }
+}
+
+// A 6502 ROM for 0xE000-0xFFFF made by srec_cat, loaded as a 2764 without a
+// base: the data lies above the EPROM, and the load warns.
+std::string Rom6502(TempDir& dir) {
+    const std::string bin = dir.File("rom6502.bin");
+    const std::string hex = dir.File("rom6502.hex");
+    WriteBytes(bin, RandomBytes(3, 0x2000));
+    const ProcessResult run =
+        RunCommand("srec_cat " + ShellQuote(bin) + " -binary -offset 0xE000 -o " + ShellQuote(hex) +
+                   " -intel");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return hex;
+}
+
+TEST_F(MapAndMenus, OpenShowsTheFirstRowThatHoldsDataAndReloadKeepsTheRow) {
+    const std::string rom = Rom6502(dir);
+    WriteSettings("[Memory1]\nMem1EpromType=3\n"); // 2764
+    Start();
+    Open(rom);
+    EXPECT_EQ(Mem(1).StartAddress, 0xE000U);
+    EXPECT_EQ(TopAddress(), 0xE000);
+    EXPECT_EQ(form->StringGrid1->Cell(0, form->StringGrid1->rowAt(0) + 1), QStringLiteral("0E000"));
+    // A reload shows the rows the user went to, not the first one again.
+    form->GoToAddress(0xF000);
+    Click(form->ButtonReloadFile);
+    EXPECT_EQ(TopAddress(), 0xF000);
+    // A file of data low down opens at its own first row.
+    const std::string low = dir.File("low.hex");
+    WriteText(low, HexRecord(0x0120, {1, 2, 3}) + kHexEnd);
+    Open(low);
+    EXPECT_EQ(TopAddress(), 0x0120);
+}
+
+TEST_F(MapAndMenus, FileNamedAtStartOpensAtItsFirstRow) {
+    const std::string rom = Rom6502(dir);
+    WriteSettings("[Memory1]\nMem1EpromType=6\n"); // 27512: no warning either
+    Create();
+    form->OpenAtStart(QString::fromStdString(rom));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::processEvents();
+    EXPECT_EQ(TopAddress(), 0xE000);
+}
+
+TEST_F(MapAndMenus, MapsToolTipNamesTheBlockAboveALegendOfEveryColour) {
+    const std::string rom = Rom6502(dir);
+    Start();
+    PickEprom(2); // 2764
+    Open(rom);
+    const QString legend = ImageMapStrip::LegendText();
+    for (const char* meaning : {"data", "0xFF", "0x00", "written twice", "outside the EPROM",
+                                "the span a send transfers", "the rows the dump shows"}) {
+        EXPECT_TRUE(legend.contains(QString::fromLatin1(meaning))) << meaning;
+    }
+    for (const QColor& colour : {ImageMapStrip::KindColour(MapBlockKind::Data, false),
+                                 ImageMapStrip::KindColour(MapBlockKind::FillFF, false),
+                                 ImageMapStrip::KindColour(MapBlockKind::Fill00, false),
+                                 ImageMapStrip::KindColour(MapBlockKind::Overlap, false),
+                                 ImageMapStrip::KindColour(MapBlockKind::Data, true)}) {
+        EXPECT_TRUE(legend.contains(colour.name())) << colour.name().toStdString();
+    }
+    // The tip the pointer gets over the data above the EPROM.
+    const QPoint at(Strip()->XOf(0xF000), Strip()->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, Strip()->mapToGlobal(at));
+    QApplication::sendEvent(Strip(), &help);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::text().isEmpty(); }, 2000));
+    EXPECT_TRUE(QToolTip::text().contains(Strip()->ToolTipAt(at.x())))
+        << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("above the EPROM")));
+    EXPECT_TRUE(QToolTip::text().contains(legend));
+    QToolTip::hideText();
+}
+
+TEST_F(MapAndMenus, LoadWithAWarningShowsItInTheStatusLineAndTheMemoWrapsIt) {
+    const std::string rom = Rom6502(dir);
+    Start();
+    PickEprom(2); // 2764
+    Open(rom);
+    const QString warning = MemoLines().back();
+    ASSERT_TRUE(warning.startsWith(QStringLiteral("Warning: data at 0xE000-0xFFFF lies above")))
+        << warning.toStdString();
+    // The status line leads with the warning, in the warning colour, and its
+    // tool tip holds all of it.
+    EXPECT_EQ(Status(), QStringLiteral("rom6502.hex: ") + warning);
+    EXPECT_EQ(form->StatusLine->toolTip(), Status());
+    const QColor colour = form->StatusLine->palette().color(QPalette::WindowText);
+    EXPECT_NE(colour, QGuiApplication::palette().color(QPalette::WindowText));
+    EXPECT_NE(colour, QColor(192, 0, 0)) << "a warning, not a failure";
+    EXPECT_GT(colour.red(), colour.blue());
+
+    // Longer than the memo is wide, the warning wraps: every part of it is
+    // within the memo's width, and there is nothing to scroll sideways.
+    QPlainTextEdit& memo = *form->Memo1;
+    ASSERT_GT(memo.fontMetrics().horizontalAdvance(warning), memo.viewport()->width());
+    const QTextBlock block = memo.document()->lastBlock();
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_GT(block.layout()->lineCount(), 1);
+    for (int line = 0; line < block.layout()->lineCount(); ++line) {
+        EXPECT_LE(block.layout()->lineAt(line).naturalTextWidth(), memo.viewport()->width());
+    }
+    EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 0);
+
+    // A good load without warnings is back to the plain colour.
+    const std::string low = dir.File("low.hex");
+    WriteText(low, HexRecord(0x0120, {1, 2, 3}) + kHexEnd);
+    Open(low);
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("low.hex: 3 bytes loaded")));
+    EXPECT_EQ(form->StatusLine->palette().color(QPalette::WindowText),
+              QGuiApplication::palette().color(QPalette::WindowText));
 }
 
 TEST_F(MapAndMenus, MenuItemsFollowTheirButtonsAndHaveTheirKeys) {

@@ -1,7 +1,11 @@
 #include "app/OptionRules.h"
 
+#include "app/ImageChecksum.h"
+#include "core/Checksum.h"
+
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <variant>
 
@@ -117,6 +121,47 @@ TEST(ResetTimeRule, FieldTextBecomesANumberOrStaysTextForItsLine) {
         ASSERT_TRUE(std::holds_alternative<UnreadResetTime>(field)) << text;
         EXPECT_EQ(std::get<UnreadResetTime>(field).text, text);
     }
+}
+
+TEST(BaseFieldRule, EmptyOrZeroIsNoBaseOtherTextIsRefused) {
+    EXPECT_EQ(ReadBaseField("").base, std::nullopt);
+    EXPECT_TRUE(ReadBaseField("").Readable());
+    EXPECT_EQ(ReadBaseField("0").base, std::nullopt);
+    EXPECT_EQ(ReadBaseField("0xE000").base, 0xE000U);
+    EXPECT_EQ(ReadBaseField("$C000").base, 0xC000U);
+    const BaseFieldReading bad = ReadBaseField("0xC0OO");
+    EXPECT_FALSE(bad.Readable());
+    EXPECT_EQ(bad.base, std::nullopt) << "not the part before the mistake";
+    EXPECT_EQ(bad.problem, "Base address '0xC0OO' is not an address (57344, 0xE000 or $E000)");
+    EXPECT_EQ(bad.why, "'O' is no hexadecimal digit");
+}
+
+TEST(ChecksumFieldRule, EmptyIsNoneOtherTextIsRefusedWithTheWordsOfTheWindow) {
+    EXPECT_EQ(ReadChecksumField("").checksum, std::nullopt);
+    EXPECT_TRUE(ReadChecksumField("").Readable());
+    EXPECT_EQ(ReadChecksumField("neg8@8191").checksum, ParseChecksumText("neg8@0x1FFF"));
+    const ChecksumFieldReading bad = ReadChecksumField("neg9@0x1FFF\n");
+    EXPECT_FALSE(bad.Readable());
+    EXPECT_EQ(bad.checksum, std::nullopt);
+    EXPECT_EQ(bad.problem, "Checksum " + NotAChecksumText("neg9@0x1FFF\n"));
+    EXPECT_EQ(bad.problem.substr(0, 43), "Checksum 'neg9@0x1FFF\\n' is not a checksum:");
+}
+
+TEST(PendingOffset, SaidOnlyForANumberOtherThanTheLoadedOffset) {
+    EXPECT_EQ(PendingOffsetText("0x1000", 0), "Offset 0x1000 applies at the next load: F5");
+    EXPECT_EQ(PendingOffsetText("4096", 0), "Offset 0x1000 applies at the next load: F5");
+    EXPECT_EQ(PendingOffsetText("$10", 0x1000), "Offset 0x0010 applies at the next load: F5");
+    EXPECT_EQ(PendingOffsetText("-1", 0), "Offset -1 applies at the next load: F5");
+    EXPECT_EQ(PendingOffsetText("0x1000", 0x1000), "");
+    EXPECT_EQ(PendingOffsetText("1O00", 0), "") << "the load says what is wrong with it";
+    EXPECT_EQ(PendingOffsetText("", 0), "");
+}
+
+TEST(SendOnChangeWait, NamesTheFileWithoutItsFolder) {
+    EXPECT_EQ(SendOnChangeWaitText("/home/me/build/demo.hex"),
+              "Send on change waits for demo.hex to be opened or reloaded");
+    EXPECT_EQ(SendOnChangeWaitText("/tmp/a\nb.hex"),
+              "Send on change waits for a\\nb.hex to be opened or reloaded");
 }
 
 TEST(EpromItemForType, KeepsForZeroClearsForUnknown) {

@@ -6,8 +6,10 @@
 
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QRadioButton>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace marbek::test {
@@ -147,6 +149,36 @@ TEST_F(WindowTest, FileLeftAloneAtStartIsLeftAloneAtCloseEvenIfMendedMeanwhile) 
     WriteSettings(mended);
     ASSERT_TRUE(Close());
     EXPECT_EQ(SettingsText(), mended);
+}
+
+// An installed window started without HOME and XDG_CONFIG_HOME has no place
+// for its settings: it starts with the defaults, says where they would
+// have been and why not, and writes nothing at close, least of all into its
+// program folder.
+TEST_F(WindowTest, NoPlaceForTheSettingsStartsWithTheDefaultsAndWritesNothing) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    const SettingsPlace place = SettingsPlaceFor("/usr/bin/marbek");
+    for (const auto& [name, value] : saved) {
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        }
+    }
+    ASSERT_EQ(place.path, "");
+    settingsPath = place.path;
+    settingsNotKept = place.notKept;
+    Start();
+    EXPECT_EQ(MemoLines(), QStringList{QString::fromStdString(place.notKept)});
+    EXPECT_EQ(form->MemoryRadioGroup->ItemIndex(), 0);
+    EXPECT_EQ(Mem(1).EpromType, 1U);
+    Click(form->MemoryRadioGroup->Button(1));
+    ASSERT_TRUE(Close());
+    EXPECT_FALSE(fs::exists("/usr/bin/marbek.INI"));
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "written into the working folder";
 }
 
 } // namespace

@@ -213,7 +213,8 @@ TEST_F(WindowTest, ProgressBarIsLime) {
     Start();
     form->ProgressBar1->setValue(100);
     const QImage bar = form->ProgressBar1->grab().toImage();
-    const QColor middle = bar.pixelColor(bar.width() / 2, bar.height() / 2);
+    // Left of the middle, where the percentage is drawn.
+    const QColor middle = bar.pixelColor(bar.width() / 8, bar.height() / 2);
     EXPECT_GT(middle.green(), 200) << middle.name().toStdString();
     EXPECT_LT(middle.red(), 100) << middle.name().toStdString();
     EXPECT_LT(middle.blue(), 100) << middle.name().toStdString();

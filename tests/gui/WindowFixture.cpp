@@ -5,9 +5,12 @@
 #include "gui/HexGrid.h"
 #include "sim/InMemoryPort.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <algorithm>
@@ -118,9 +121,10 @@ WindowTest::~WindowTest() {
 gui::FormServices WindowTest::Services() {
     gui::FormServices services;
     services.settingsPath = settingsPath;
+    services.settingsNotKept = settingsNotKept;
     services.chooseFile = [this](QFileDialog&) { return chosen; };
     services.showError = [this](QWidget*, const QString& message) { errors.push_back(message); };
-    services.ports = ports;
+    services.ports = portFactory ? portFactory : std::shared_ptr<gui::PortFactory>(ports);
     return services;
 }
 
@@ -169,6 +173,20 @@ void WindowTest::PickEprom(int item) const {
 
 bool WindowTest::WaitForDialogue() const {
     return QTest::qWaitFor([this] { return !form->DialogueRunning(); }, 10000);
+}
+
+bool Drop(QWidget& window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = window.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
 }
 
 std::string HexRecord(std::uint16_t address, const Bytes& bytes) {

@@ -8,6 +8,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -91,14 +92,21 @@ class WindowTest : public testing::Test {
     std::filesystem::path previousDir;
     TempDir dir;
     std::string settingsPath;
+    std::string settingsNotKept; // with an empty settingsPath: the memo's line
     QString chosen;
     std::vector<QString> errors;
     std::shared_ptr<TestPorts> ports;
+    // When set, the window's ports instead of `ports` (a real device).
+    std::shared_ptr<gui::PortFactory> portFactory;
     std::unique_ptr<gui::TForm1> form;
 
   private:
     gui::FormServices Services();
 };
+
+// Drops urls on the window through the events the platform delivers.
+// Returns whether the window took the drop.
+bool Drop(QWidget& window, const QList<QUrl>& urls);
 
 // Intel HEX data record of bytes at address, with its checksum.
 [[nodiscard]] std::string HexRecord(std::uint16_t address, const Bytes& bytes);

@@ -10,9 +10,7 @@
 #include "gui/RadioGroup.h"
 #include "gui/WindowPlacement.h"
 
-#include <QtCore/QMimeData>
 #include <QtCore/QUrl>
-#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -99,6 +97,91 @@ TEST_F(WindowTest, RoomUnderX_DumpAndMemoTakeTheRoomTheRestKeepsItsSize) {
     EXPECT_EQ(Places(*form), before);
 }
 
+// Wide enough, the panel stands beside the page control: the dump takes the
+// whole height with its columns as they were, the memo the rest of the width
+// and height; no large empty area is left beside the grid.
+TEST_F(WindowTest, RoomUnderX_WideWindowPutsThePanelBesideTheDump) {
+    Start();
+    const QSize first = form->size();
+    const auto before = Places(*form);
+    const int rows = ShownRows(*form->StringGrid1);
+    const int lines = ShownLines(*form->Memo1);
+
+    const QSize wide(1400, first.height() + 160);
+    ASSERT_TRUE(ResizeTo(*form, wide)) << form->size().width() << "x" << form->size().height();
+    QApplication::processEvents();
+    const auto after = Places(*form);
+
+    // The grid: its columns and its width as they were, many more rows.
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(form->StringGrid1->columnWidth(column),
+                  gui::HexGrid::kColumnWidths.at(static_cast<std::size_t>(column)));
+    }
+    EXPECT_EQ(after.at("StringGrid1").width(), before.at("StringGrid1").width());
+    EXPECT_GT(ShownRows(*form->StringGrid1), rows + 15);
+    // The page control from the map to the status line; the panel beside
+    // it to the window's right edge, as high as the page.
+    const QRect page = after.at("PageControl1");
+    const QRect panel = after.at("Panel1");
+    EXPECT_EQ(page.width(), before.at("PageControl1").width());
+    EXPECT_LE(after.at("StatusLine").top() - page.bottom(), 20);
+    EXPECT_GT(panel.left(), page.right());
+    EXPECT_LE(panel.left() - page.right(), 10) << "nothing empty between the page and the panel";
+    EXPECT_GE(panel.right(), wide.width() - 20);
+    EXPECT_EQ(panel.top(), page.top());
+    EXPECT_EQ(panel.bottom(), page.bottom());
+    // The memo: wider and much taller than it was, below the port and file
+    // rows, which keep their sizes and do not overlap it.
+    const QRect memo = after.at("Memo1");
+    EXPECT_GE(memo.width(), before.at("Memo1").width() - 170);
+    EXPECT_GE(memo.right(), panel.right() - 20);
+    EXPECT_GT(ShownLines(*form->Memo1), lines + 10);
+    for (const char* control :
+         {"ComboPortBox", "ButtonRefresh", "ConnectButton", "ButtonReset", "EditFileName",
+          "ButtonReloadFile", "FileOpenButton", "ProgressBar1", "SendButton", "Label4"}) {
+        EXPECT_EQ(after.at(control).size(), before.at(control).size()) << control;
+        EXPECT_TRUE(panel.contains(after.at(control))) << control;
+        EXPECT_FALSE(after.at(control).intersects(memo)) << control;
+        EXPECT_FALSE(after.at(control).intersects(after.at("Label3"))) << control;
+    }
+    EXPECT_LT(after.at("Label3").bottom(), memo.top());
+    // The option column where it was, beside the grid.
+    EXPECT_EQ(after.at("MemoryRadioGroup"), before.at("MemoryRadioGroup"));
+    EXPECT_EQ(after.at("GroupBoxOption"), before.at("GroupBoxOption"));
+    EXPECT_EQ(after.at("ImageMapStrip").width(),
+              before.at("ImageMapStrip").width() + 1400 - first.width());
+
+    // Back to the first size: every control where it was.
+    ASSERT_TRUE(ResizeTo(*form, first));
+    QApplication::processEvents();
+    EXPECT_EQ(Places(*form), before);
+}
+
+// Maximised on a full HD screen (the offscreen platform with the screen of
+// wide-screen.json: gui/Maximised_OnAWideScreen): the whole screen is used,
+// the panel beside the dump, and the grid is as narrow as its columns.
+TEST_F(WindowTest, MaximisedOnAWideScreen_EveryPartUsesTheRoom) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() < 1900) {
+        GTEST_SKIP() << "needs the wide screen that gui/Maximised_OnAWideScreen gives";
+    }
+    Start();
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == screen.size(); }, 5000));
+    QApplication::processEvents();
+    const auto places = Places(*form);
+    const QRect page = places.at("PageControl1");
+    const QRect panel = places.at("Panel1");
+    EXPECT_EQ(places.at("StringGrid1").width(), form->StringGrid1->FullWidth());
+    EXPECT_GT(ShownRows(*form->StringGrid1), 45);
+    EXPECT_GT(panel.left(), page.right());
+    EXPECT_GE(panel.right(), screen.width() - 20);
+    EXPECT_GE(places.at("Memo1").width(), 1000);
+    EXPECT_GT(ShownLines(*form->Memo1), 30);
+    EXPECT_GE(places.at("ImageMapBar").right(), screen.width() - 20);
+    EXPECT_GE(places.at("StatusLine").width(), screen.width() - 1);
+}
+
 TEST(WindowPlacement, ComesBackWhereItWasOnAScreenThatExists) {
     const QSize minimum(800, 600);
     const QList<QRect> twoScreens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
@@ -167,22 +250,6 @@ TEST_F(WindowTest, MaximisedWindowComesBackMaximised) {
     // Stored on a screen that is not there: centred on the one that is.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(form->geometry().center())) << form->geometry().x();
-}
-
-// Drops urls on the window through the events the platform delivers.
-// Returns whether the window took the drop.
-bool Drop(QWidget& window, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = window.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    if (!enter.isAccepted()) {
-        return false;
-    }
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
-    return drop.isAccepted();
 }
 
 TEST_F(WindowTest, DropUnderX_OpensTheFileIntoTheSelectedImage) {

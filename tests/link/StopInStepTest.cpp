@@ -1,6 +1,7 @@
-// A dialogue stopped at any point leaves the box ready for the next one: the
-// connection test right after it works the first time, and so does a whole
-// download, whose bytes then land in the box.
+// A dialogue stopped at any point, or a download whose frame the box does not
+// acknowledge, leaves the box ready for the next one: the connection test
+// right after it works the first time, and so does a whole download, whose
+// bytes then land in the box.
 #include "BoxLink.h"
 #include "core/Crc16.h"
 #include "link/DownloadImage.h"
@@ -54,7 +55,7 @@ std::vector<StopCase> DownloadStops() {
 
 // The box and an image, and the dialogues run on them one after the other.
 struct Session : BoxLink {
-    Session() : buffer(kImageSize, 0xFF) {
+    explicit Session(sim::BoxOptions box = {}) : BoxLink(std::move(box)), buffer(kImageSize, 0xFF) {
         record.ImageNo = 1;
         record.EpromType = 6;
         options = {true, 50, true};
@@ -142,6 +143,87 @@ TEST(StoppedDownload, InsideTheWriteClosesItWithARefusedFrame) {
     EXPECT_EQ(wire.size(), kHead + kFullFrame + 2);
     EXPECT_EQ(wire.substr(wire.size() - 2), "00");
     EXPECT_EQ(s.memo.back(), "CRC16: " + test::HexWord(Crc16Of(test::RandomBytes(3, 128))) + " ok");
+}
+
+// A frame the box does not acknowledge: a NAK, an answer that comes too late
+// (no answer in time) or a stray byte, in the first, a middle and the last
+// frame. The box's faults act on the wire only, so a NAK or a late answer
+// leaves it inside the write (but after the last frame): the download closes
+// it with the frame of count 00, a digit at a time. Its last digits are what
+// the box got after the failed frame.
+struct FrameFaultCase {
+    std::string name;
+    sim::FaultKind kind;
+    std::size_t atByte;     // a byte of the frame that fails
+    std::string frame;      // "frame N"
+    std::string afterFrame; // what the box receives after the failed frame
+};
+
+void PrintTo(const FrameFaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<FrameFaultCase> FrameFaults() {
+    const std::size_t first = kHead + 100;
+    const std::size_t middle = kHead + kFullFrame + 1;
+    const std::size_t last = kHead + 2 * kFullFrame + kLastFrame / 2;
+    using sim::FaultKind;
+    return {
+        {"NakInTheFirstFrame", FaultKind::Nak, first, "frame 1", "00"},
+        {"NakInAMiddleFrame", FaultKind::Nak, middle, "frame 2", "00"},
+        // After the last frame the box takes commands: the first 0 is NAKed.
+        {"NakInTheLastFrame", FaultKind::Nak, last, "frame 3", "0"},
+        {"LateAnswerInTheFirstFrame", FaultKind::Delay, first, "frame 1", "00"},
+        {"LateAnswerInAMiddleFrame", FaultKind::Delay, middle, "frame 2", "00"},
+        // The late ACK answers the first 0, the second gets its NAK.
+        {"LateAnswerInTheLastFrame", FaultKind::Delay, last, "frame 3", "00"},
+        {"StrayInAMiddleFrame", FaultKind::Stray, middle, "frame 2", "00"},
+    };
+}
+
+class UnacknowledgedFrame : public testing::TestWithParam<FrameFaultCase> {};
+
+TEST_P(UnacknowledgedFrame, ClosesTheWriteAndLeavesTheBoxInStep) {
+    const FrameFaultCase& c = GetParam();
+    sim::BoxFault fault{c.kind, c.atByte};
+    fault.delayMs = 2000; // past the 1.5 s an answer is waited for
+    Session s(BoxLink::WithFault(fault));
+    s.Image(test::RandomBytes(4, 300));
+    const DialogueResult failed = s.Download();
+    EXPECT_FALSE(failed.Succeeded());
+    EXPECT_FALSE(failed.cancelled);
+    EXPECT_EQ(failed.failedStep, c.frame);
+    EXPECT_FALSE(s.box.EmulationRunning());
+    EXPECT_TRUE(s.box.InCommandMode());
+    const std::size_t frameEnd = c.atByte < kHead + kFullFrame       ? kHead + kFullFrame
+                                 : c.atByte < kHead + 2 * kFullFrame ? kHead + 2 * kFullFrame
+                                                                     : kHead + kFrames;
+    EXPECT_EQ(s.box.Transcript().substr(frameEnd), c.afterFrame);
+    ExpectBoxInStep(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, UnacknowledgedFrame, testing::ValuesIn(FrameFaults()),
+                         [](const auto& info) { return info.param.name; });
+
+// A stop that comes while a frame is refused adds nothing to the close of the
+// refused frame: no frame of count 00 of its own after it, and the download
+// ends as failed (the reason the user must see), not as stopped.
+TEST(UnacknowledgedFrameStopped, SendsNoSecondClose) {
+    constexpr std::size_t kMiddle = kHead + kFullFrame + 1;
+    const auto run = [](bool stop) {
+        Session s(BoxLink::WithFault({sim::FaultKind::Nak, kMiddle}));
+        s.Image(test::RandomBytes(5, 300));
+        if (stop) {
+            s.StopAfter(kMiddle);
+        }
+        const DialogueResult failed = s.Download();
+        EXPECT_EQ(failed.failedStep, "frame 2");
+        EXPECT_FALSE(failed.cancelled);
+        return s.box.Transcript();
+    };
+    const std::string stopped = run(true);
+    EXPECT_EQ(stopped, run(false));
+    EXPECT_EQ(stopped.substr(kHead + 2 * kFullFrame), "00");
 }
 
 // The half switch and the connection test, stopped at each character.

@@ -188,6 +188,39 @@ TEST_F(Watched, FolderRemadeBeforeTheWatchLooksIsFollowed) {
     ExpectEvent("rewritten in the new folder");
 }
 
+// A build that renames its output folder away and another into its place
+// (`mv out out.old; mv out.new out`): the watch follows the path to the new
+// folder, also when it looks before the new folder is there, and no longer
+// hears the old one.
+TEST_F(Watched, FolderRenamedAwayAndAnotherInItsPlaceIsFollowed) {
+    const fs::path old = dir.Path() / "out.old";
+    const fs::path fresh = dir.Path() / "out.new";
+    test::WriteText(path, "one");
+    Start();
+    fs::rename(folder, old);
+    EXPECT_EQ(Next(), FileWatch::Wake::FileEvent) << "the folder went away";
+    fs::create_directory(fresh);
+    test::WriteText((fresh / "image.bin").string(), "two");
+    ExpectQuiet("a folder of another name");
+    fs::rename(fresh, folder);
+    ExpectEvent("the new folder under the name");
+
+    test::WriteText(path, "three");
+    ExpectEvent("rewritten in the new folder");
+    test::WriteText((old / "image.bin").string(), "old");
+    ExpectQuiet("the old folder is not watched");
+
+    // Both renames before the watch looks.
+    fs::rename(folder, dir.Path() / "out.older");
+    fs::create_directory(fresh);
+    fs::rename(fresh, folder);
+    test::WriteText(path, "four");
+    EXPECT_EQ(Next(), FileWatch::Wake::FileEvent);
+    ExpectQuiet("after the folder came back");
+    test::WriteText(path, "five");
+    ExpectEvent("rewritten in the newest folder");
+}
+
 // A folder that is gone when the watch looks cannot be watched any more,
 // and the watch says so rather than waiting for ever.
 TEST_F(Watched, FolderGoneForGoodEndsTheWatch) {

@@ -3,7 +3,7 @@
 # `cmake --install` into a scratch root stands in), unpacks it, and checks
 # that the installed layout works: every file in place, marbek-cli runs and
 # lists the ports without Qt, the desktop entry is valid, the package
-# depends on the Qt 6 runtime (for the window) and carries the licence and
+# depends on the Qt 6 runtime and a fixed-pitch font (for the window) and carries the licence and
 # the changelog of this version; then lintian, run without privileges, must
 # report no error and no warning on it.
 #
@@ -39,6 +39,7 @@ if command -v cpack >/dev/null; then
   depends=$(dpkg-deb -f "$deb" Depends)
   [ -n "$depends" ] || fail "the package has no Depends"
   [[ $depends == *libqt6* ]] || fail "Depends names no Qt 6 library: $depends"
+  [[ $depends == *fonts-dejavu-core* ]] || fail "Depends names no fixed-pitch font for the dump: $depends"
   [ "$(dpkg-deb -f "$deb" Package)" = marbek ] || fail "package name"
   [ "$(dpkg-deb -f "$deb" Section)" = electronics ] || fail "section"
   [ "$(dpkg-deb -f "$deb" Version)" = "$project_version-1" ] ||

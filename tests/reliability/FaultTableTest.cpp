@@ -202,9 +202,16 @@ TEST_P(StepFaults, EndWithTheStatusLineAndAClosedPortAndLog) {
     EXPECT_EQ(result->close, hangUp ? STATUS_CLOSE_FAILED : STATUS_OK);
     EXPECT_FALSE(box.port.IsOpen());
     // The fault hit the step it was meant for, and nothing was sent after it
-    // (a hang-up inside a frame cuts the frame short).
-    const std::size_t wire = hangUp && c.step.kind == StepKind::Frame ? c.step.atByte : c.step.wire;
-    EXPECT_EQ(box.box.Transcript().size(), wire) << box.box.Transcript();
+    // (a hang-up inside a frame cuts the frame short) but, after a frame that
+    // was not acknowledged, the frame of count 00 that closes the box's
+    // write, a digit at a time (the box is inside the write: its faults act
+    // on the wire only).
+    const bool frame = c.step.kind == StepKind::Frame;
+    const std::size_t wire = hangUp && frame ? c.step.atByte : c.step.wire;
+    const std::string closeDigits = frame && !hangUp ? "00" : "";
+    EXPECT_EQ(box.box.Transcript().size(), wire + closeDigits.size()) << box.box.Transcript();
+    EXPECT_EQ(box.box.Transcript().substr(std::min(wire, box.box.Transcript().size())),
+              closeDigits);
 
     // The status line, what must come right before it, and every line after it.
     const std::string statusLine = StatusLineFor(c.step.kind, c.fault);

@@ -67,6 +67,11 @@ if [ "$name" = marbek-windows-x86_64 ]; then
     fail "marbek-source.tar.gz does not hold the window's source"
   licences+=$'\nLGPL-3.txt /usr/share/common-licenses/LGPL-3\nQt.txt /usr/share/doc/qt6-base-dev/copyright'
 fi
+# The page, where the machine could build it, with emscripten's licence.
+if command -v emcmake >/dev/null; then
+  grep -q 'MARBEK' "$top/marbek.html" || fail "marbek.html is not in the zip"
+  licences+=$'\nemscripten.txt /usr/share/doc/emscripten/copyright'
+fi
 grep -q '^Copyright (c) 2026 The MARBEK developers$' "$top/LICENSE" || fail "LICENSE"
 while read -r licence origin; do
   [ -f "$top/licenses/$licence" ] || fail "licenses/$licence is not in the zip"

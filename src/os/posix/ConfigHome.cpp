@@ -4,7 +4,7 @@
 
 namespace marbek::os {
 
-std::optional<std::filesystem::path> UserConfigHome() {
+Result<std::filesystem::path> UserConfigHome() {
     namespace fs = std::filesystem;
     // The XDG base directory rules: a relative path in the variable is invalid.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -14,7 +14,7 @@ std::optional<std::filesystem::path> UserConfigHome() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return fs::path(home) / ".config";
     }
-    return std::nullopt;
+    return Failure{"neither XDG_CONFIG_HOME (as an absolute path) nor HOME is set"};
 }
 
 } // namespace marbek::os

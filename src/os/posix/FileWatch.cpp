@@ -23,7 +23,12 @@ namespace {
 // link on the way to it) appear or vanish under its name.
 constexpr std::uint32_t kFileEvents =
     IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
+// A watched folder renamed away (`mv out out.old; mv out.new out`, as some
+// build tools do): the watch stays with the old folder, so the way is
+// followed anew, and where nothing stands under the name yet, its folder is
+// watched for it.
+constexpr std::uint32_t kFolderMoved = IN_MOVE_SELF;
 
 // How often the way is walked and watched when it changes meanwhile (a
 // folder on it vanishes before it is watched, or appears): each such change
@@ -155,7 +160,8 @@ Result<void> FileWatch::Native::Follow() {
 Result<bool> FileWatch::Native::WatchAll(const std::vector<WatchPoint>& points, Names& into,
                                          bool lastTry) {
     for (const WatchPoint& point : points) {
-        const int watch = ::inotify_add_watch(fd, point.folder.c_str(), kFileEvents | IN_ONLYDIR);
+        const int watch = ::inotify_add_watch(
+            fd, point.folder.c_str(), kFileEvents | IN_DELETE_SELF | kFolderMoved | IN_ONLYDIR);
         if (watch >= 0) {
             into[watch].insert(point.name);
         } else if ((errno == ENOENT || errno == ENOTDIR) && !lastTry) {
@@ -250,6 +256,8 @@ Result<bool> FileWatch::Native::ReadEvents(bool& concernsFile, bool& folderGone)
             // A folder no longer on the way (its watch was just dropped).
         } else if ((event->mask & kFolderGone) != 0) {
             concernsFile = folderGone = true;
+        } else if ((event->mask & kFolderMoved) != 0) {
+            concernsFile = true;
         } else if (event->len > 0 && watched->second.count(std::string_view(event->name)) > 0) {
             concernsFile = true;
         }

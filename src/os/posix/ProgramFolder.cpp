@@ -11,11 +11,10 @@
 #include <unistd.h>
 
 namespace marbek::os {
-namespace {
 
 namespace fs = std::filesystem;
 
-bool IsSystemProgramFolder(const fs::path& folder) {
+bool IsSystemProgramFolder(const std::string& folder) {
     constexpr std::array<std::string_view, 4> kSystemFolders{"/usr", "/opt", "/bin", "/sbin"};
     std::error_code error;
     const fs::path real = fs::weakly_canonical(folder, error);
@@ -32,8 +31,6 @@ bool IsSystemProgramFolder(const fs::path& folder) {
     }
     return false;
 }
-
-} // namespace
 
 bool IsUsersOwnFolder(const std::string& folder) {
     struct stat info {};

@@ -7,10 +7,11 @@
 
 namespace marbek::os {
 
-std::optional<std::filesystem::path> UserConfigHome() {
+Result<std::filesystem::path> UserConfigHome() {
     PWSTR folder = nullptr;
     const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
-    std::optional<std::filesystem::path> home;
+    Result<std::filesystem::path> home =
+        Failure{"Windows names no application data folder (APPDATA)"};
     if (SUCCEEDED(found) && folder != nullptr) {
         home = std::filesystem::path(folder);
     }

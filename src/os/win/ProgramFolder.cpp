@@ -41,19 +41,22 @@ bool IsWithin(const fs::path& folder, const fs::path& parent) {
 
 } // namespace
 
-bool IsUsersOwnFolder(const std::string& folder) {
-    if (!MayCreateFilesIn(folder)) {
-        return false;
-    }
+bool IsSystemProgramFolder(const std::string& folder) {
     std::error_code error;
     const fs::path real = fs::weakly_canonical(PathFromUtf8(folder), error);
+    if (error) {
+        return false;
+    }
     for (const KNOWNFOLDERID& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
-        if (const auto programs = KnownFolder(id);
-            programs && !error && IsWithin(real, *programs)) {
-            return false;
+        if (const auto programs = KnownFolder(id); programs && IsWithin(real, *programs)) {
+            return true;
         }
     }
-    return true;
+    return false;
+}
+
+bool IsUsersOwnFolder(const std::string& folder) {
+    return MayCreateFilesIn(folder) && !IsSystemProgramFolder(folder);
 }
 
 } // namespace marbek::os

@@ -1,8 +1,8 @@
-#include "ProgressLine.h"
+#include "ProgressText.h"
 
 #include <cstdio>
 
-namespace marbek::cli {
+namespace marbek {
 
 std::string ProgressLineText(const FrameProgress& progress, std::uint64_t elapsedMs) {
     char text[128];
@@ -17,4 +17,11 @@ std::string ProgressLineText(const FrameProgress& progress, std::uint64_t elapse
     return text;
 }
 
-} // namespace marbek::cli
+std::string ProgressTimer::Line(const FrameProgress& progress, std::uint32_t nowMs) {
+    if (progress.sent == 0) {
+        startMs_ = nowMs; // the frames begin
+    }
+    return ProgressLineText(progress, static_cast<std::uint32_t>(nowMs - startMs_));
+}
+
+} // namespace marbek

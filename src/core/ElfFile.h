@@ -1,0 +1,107 @@
+#pragma once
+
+// What the ELF reader (ElfReader.h) and the section list (ElfSections.h)
+// share: the layout of the headers of either class, reads at an offset of an
+// open file, and the ELF header's tables. Our own parser: no system header.
+
+#include "InputFile.h"
+#include "RecordFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+namespace marbek {
+
+inline constexpr std::uint32_t kLoadableSegment = 1; // PT_LOAD
+
+// Where the fields the readers need lie in the ELF header, a program header
+// and a section header of one class; the widths of the address-sized fields.
+struct ElfShape {
+    std::size_t headerBytes;
+    std::size_t phoffAt;
+    std::size_t phentsizeAt;
+    std::size_t phnumAt;
+    std::size_t programHeaderBytes; // the least a program header must hold
+    std::size_t offsetAt;
+    std::size_t paddrAt;
+    std::size_t fileszAt;
+    std::size_t word; // bytes of an address or offset
+    // The section header table (e_shoff, e_shentsize, e_shnum, e_shstrndx).
+    std::size_t shoffAt;
+    std::size_t shentsizeAt;
+    std::size_t shnumAt;
+    std::size_t shstrndxAt;
+    std::size_t sectionHeaderBytes;
+    std::size_t shFlagsAt;  // a word wide
+    std::size_t shOffsetAt; // a word wide
+    std::size_t shSizeAt;   // a word wide
+};
+
+// The fields of a program header the load uses.
+struct Segment {
+    std::uint32_t type = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t paddr = 0;
+    std::uint64_t filesz = 0;
+};
+
+// An open ELF file: its size, and reads at an offset.
+class ElfInput {
+  public:
+    ElfInput(std::FILE* file, std::uint64_t size) noexcept : file_(file), size_(size) {}
+
+    // Reads bytes.size() bytes at offset; false when they are not all there.
+    [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const noexcept;
+
+    // True when [offset, offset + count) lies inside the file.
+    [[nodiscard]] bool Holds(std::uint64_t offset, std::uint64_t count) const noexcept {
+        return offset <= size_ && count <= size_ - offset;
+    }
+
+  private:
+    std::FILE* file_;
+    std::uint64_t size_;
+};
+
+// A file opened for the readers, with its size (0 when it cannot be told).
+struct OpenedElf {
+    FilePtr file;
+    std::uint64_t size = 0;
+
+    [[nodiscard]] ElfInput Input() const noexcept { return {file.get(), size}; }
+};
+
+// Opens path as OpenInputFile does; file is nullptr when it does not open.
+[[nodiscard]] OpenedElf OpenElf(const std::string& path);
+
+// An unsigned field of width bytes at `at`, in the file's byte order.
+[[nodiscard]] std::uint64_t ElfField(std::span<const std::uint8_t> bytes, std::size_t at,
+                                     std::size_t width, bool bigEndian) noexcept;
+
+// The tables as the ELF header gives them.
+struct ProgramTable {
+    const ElfShape* shape = nullptr;
+    bool bigEndian = false;
+    std::uint64_t offset = 0;
+    std::uint64_t entrySize = 0;
+    std::uint64_t count = 0;
+    // The section header table, as stated (not checked).
+    std::uint64_t sectionOffset = 0;
+    std::uint64_t sectionEntrySize = 0;
+    std::uint64_t sectionCount = 0;
+    std::uint64_t sectionNames = 0; // the index of the section of section names
+};
+
+// Reads and checks the ELF header; fault kind None when the program header
+// table can be read.
+[[nodiscard]] LoadFault ReadElfHeader(const ElfInput& input, ProgramTable& table);
+
+// Program header index of the table into segment; false when it cannot be
+// read (the table was checked to lie in the file, but the file may shrink).
+[[nodiscard]] bool ReadSegment(const ElfInput& input, const ProgramTable& table,
+                               std::uint64_t index, Segment& segment);
+
+} // namespace marbek
