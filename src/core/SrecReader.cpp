@@ -168,7 +168,8 @@ class SrecParser final : public RecordParser {
         if (line.size() < kHeaderChars + 2 * count) {
             return false;
         }
-        unsigned sum = static_cast<unsigned>(count); // the last byte is the checksum
+        // The sum of the count and the bytes after it, the last of them the checksum.
+        unsigned sum = static_cast<unsigned>(count);
         // The checksum is the ones' complement of the sum of the other bytes.
         return DecodeHexBytes(line.substr(kHeaderChars), std::span(bytes_).first(count), sum) &&
                (sum & 0xFFU) == 0xFFU;
