@@ -140,8 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     FUZZ_CHECK(!port.IsOpen());
-    // A read that times out ends the dialogue: a silent box costs one wait.
-    FUZZ_CHECK(port.TimedOutReads() <= 1);
+    // A read that times out ends the dialogue: a silent box costs one wait,
+    // and in a download the close of the write after that frame (its two
+    // digits, each waited for) at most two more.
+    FUZZ_CHECK(port.TimedOutReads() <= (script.dialogue == fuzz::Dialogue::Download ? 3U : 1U));
     FUZZ_CHECK(!result.Succeeded() || (result.completed && result.step == STATUS_OK));
     if (script.noInterface || script.failures.open) {
         FUZZ_CHECK(port.Written().empty() && !result.completed);

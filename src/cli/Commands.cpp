@@ -10,7 +10,27 @@ Commands::Commands(CLI::App& app)
     : loadCmd_(AddLoadCommand(app, load_)), infoCmd_(AddInfoCommand(app, info_)),
       portsCmd_(AddPortsCommand(app, portsPlain_)), testCmd_(AddTestCommand(app, test_)),
       resetCmd_(AddResetCommand(app, reset_)), sendCmd_(AddSendCommand(app, send_)),
-      switchCmd_(AddSwitchCommand(app, switch_)) {}
+      switchCmd_(AddSwitchCommand(app, switch_)) {
+    for (CLI::App* command :
+         {loadCmd_, infoCmd_, portsCmd_, testCmd_, resetCmd_, sendCmd_, switchCmd_}) {
+        command->add_flag("--json", json_,
+                          "print JSON Lines on stdout instead of the text: one object a line, "
+                          "the last a \"result\" (see marbek-cli(1))");
+    }
+}
+
+bool WantsJson(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") {
+            return false;
+        }
+        if (word == "--json") {
+            return true;
+        }
+    }
+    return false;
+}
 
 void Commands::ApplyEnvironment() {
     const std::pair<CLI::App*, LoadArgs*> loads[] = {
@@ -54,6 +74,23 @@ int Commands::Run() const {
         return RunSendCommand(send_);
     }
     return RunSwitchCommand(switch_);
+}
+
+std::string Commands::Name() const {
+    for (const CLI::App* command :
+         {loadCmd_, infoCmd_, portsCmd_, testCmd_, resetCmd_, sendCmd_, switchCmd_}) {
+        if (command->parsed()) {
+            return command->get_name();
+        }
+    }
+    return {};
+}
+
+std::vector<JsonField> Commands::ResultExtra() const {
+    if (sendCmd_->parsed() && send_.watch) {
+        return {{"watch_ended", true}};
+    }
+    return {};
 }
 
 } // namespace marbek::cli

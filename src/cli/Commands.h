@@ -5,6 +5,9 @@
 #include "LoadCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace marbek::cli {
 
@@ -24,6 +27,13 @@ class Commands {
     // After parsing: runs the chosen command; returns its exit status.
     [[nodiscard]] int Run() const;
 
+    // After parsing: the chosen command's name ("send").
+    [[nodiscard]] std::string Name() const;
+
+    // After parsing: fields of the command's last "result" beyond the
+    // usual: "watch_ended" for the end of `send --watch`.
+    [[nodiscard]] std::vector<JsonField> ResultExtra() const;
+
   private:
     LoadArgs load_;
     LoadArgs info_;
@@ -39,6 +49,11 @@ class Commands {
     CLI::App* resetCmd_;
     CLI::App* sendCmd_;
     CLI::App* switchCmd_;
+    bool json_ = false; // read before parsing (WantsJson); here so that every command takes it
 };
+
+// True when the arguments ask for --json (before a "--" that ends the
+// options), so that even a usage error ends with a "result" object.
+[[nodiscard]] bool WantsJson(int argc, const char* const* argv);
 
 } // namespace marbek::cli

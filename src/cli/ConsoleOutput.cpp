@@ -26,17 +26,46 @@ void EndProgressLine() {
     }
 }
 
+// The "port" of a box's tag, as the text output puts it before each line.
+std::string PortPrefix(const std::vector<JsonField>& tag) {
+    for (const JsonField& field : tag) {
+        if (const auto* port = std::get_if<std::string>(&field.value);
+            field.name == "port" && port) {
+            return *port + ": ";
+        }
+    }
+    return {};
+}
+
+class TextOutput final : public CommandOutput {
+  public:
+    void Print(const OutputItem& item, const std::vector<JsonField>& tag) override {
+        if (item.text.empty()) {
+            return; // said on stderr, or for scripts only
+        }
+        const std::lock_guard lock(gConsole);
+        EndProgressLine();
+        std::cout << PortPrefix(tag) << item.text << std::endl;
+    }
+
+    ProgressSink Progress(bool quiet, const std::vector<JsonField>&) override {
+        return TerminalProgress(quiet);
+    }
+
+    bool Json() const noexcept override { return false; }
+};
+
 } // namespace
+
+std::unique_ptr<CommandOutput> MakeTextOutput() {
+    return std::make_unique<TextOutput>();
+}
 
 MemoSink StdoutMemo(bool quiet) {
     if (quiet) {
         return [](const std::string&) {};
     }
-    return [](const std::string& line) {
-        const std::lock_guard lock(gConsole);
-        EndProgressLine();
-        std::cout << line << std::endl;
-    };
+    return [](const std::string& line) { Out().Print(LineItem(line)); };
 }
 
 ProgressSink TerminalProgress(bool quiet) {
@@ -61,9 +90,24 @@ ProgressSink TerminalProgress(bool quiet) {
 }
 
 void PrintStatusLine(const std::string& text) {
-    const std::lock_guard lock(gConsole);
-    EndProgressLine();
-    std::cerr << "marbek-cli: " << text << '\n';
+    {
+        const std::lock_guard lock(gConsole);
+        EndProgressLine();
+        std::cerr << "marbek-cli: " << text << '\n';
+    }
+    Out().NoteLastLine(text);
+}
+
+void PrintWarningLine(const std::string& text) {
+    {
+        const std::lock_guard lock(gConsole);
+        EndProgressLine();
+        std::cerr << "marbek-cli: " << (text.starts_with("Warning") ? "" : "warning: ") << text
+                  << '\n';
+    }
+    if (Out().Json()) {
+        Out().Print(WarningItem(text));
+    }
 }
 
 } // namespace marbek::cli

@@ -12,7 +12,6 @@
 #include "os/SettledChange.h"
 #include "os/StopSignals.h"
 
-#include <iostream>
 #include <string_view>
 
 namespace marbek::cli {
@@ -21,10 +20,12 @@ namespace {
 // The exit status of a dialogue. Its last line on stderr says how it
 // ended: the summary (made only then) when it succeeded, otherwise what
 // failed and why.
-template <typename Summary>
-int ExitStatus(const DialogueResult& result, std::string_view command, const Summary& summary) {
+template <typename MakeSummary>
+int ExitStatus(const DialogueResult& result, std::string_view command, const MakeSummary& summary) {
     if (result.Succeeded()) {
-        PrintStatusLine(summary());
+        const Summary said = summary();
+        PrintStatusLine(said.line);
+        Out().NoteSummary(said.fields);
         return 0;
     }
     if (result.cancelled) {
@@ -47,9 +48,9 @@ int ExitStatus(const DialogueResult& result, std::string_view command, const Sum
 // log file asked for was not written or is incomplete, since the record the
 // user wanted is missing. That is said on stderr too: as the last line, or
 // before the line that says why the dialogue failed.
-template <typename Summary>
+template <typename MakeSummary>
 int SendExitStatus(const std::optional<SendResult>& result, std::string_view command,
-                   const Summary& summary) {
+                   const MakeSummary& summary) {
     if (!result) {
         return 1;
     }
@@ -136,8 +137,8 @@ CLI::App* AddSwitchCommand(CLI::App& app, SwitchArgs& args) {
 }
 
 int RunPortsCommand(bool plain) {
-    for (const std::string& line : SerialPortLines(plain)) {
-        std::cout << line << '\n';
+    for (const SerialPortDetails& port : ListSerialPortDetails()) {
+        Out().Print({"port", plain ? port.device : PortLine(port), PortFields(port)});
     }
     return 0;
 }
@@ -191,7 +192,7 @@ SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
         return {};
     }
     const auto result = RunSend(ImageEntryFor(args.load.image), images, SendControlsFor(args), link,
-                                StdoutMemo(args.port.quiet), TerminalProgress(args.port.quiet));
+                                StdoutMemo(args.port.quiet), Out().Progress(args.port.quiet));
     const sMemory& record = images.Mem(args.load.image);
     const auto summary = [&] {
         return SentSummary(record.ByteCount, link.choice.text, time.Seconds(), record.Crc16,

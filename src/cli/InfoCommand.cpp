@@ -1,10 +1,11 @@
 #include "InfoCommand.h"
 
+#include "CommandOutput.h"
+#include "ConsoleOutput.h"
 #include "app/ImageInfo.h"
 #include "core/Digits.h"
 
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -40,30 +41,60 @@ std::string Extent(std::uint64_t first, std::uint64_t size) {
            " bytes)";
 }
 
-std::string SpanLine(const std::string& label, const SpanInfo& span) {
+// What Extent says, as fields.
+std::vector<JsonField> ExtentFields(std::uint64_t first, std::uint64_t size) {
+    return {{"first", HexText(first, 4)},
+            {"last", HexText(first + size - 1, 4)},
+            {"bytes", static_cast<std::int64_t>(size)}};
+}
+
+// A "Send span" or "Capacity" line: a "checksum" item "of" what.
+OutputItem SpanItem(const std::string& label, const std::string& of, const SpanInfo& span) {
+    OutputItem item{"checksum", {}, {{"of", of}}};
     if (span.size == 0) {
-        return label + ": empty (0 bytes)";
+        item.text = label + ": empty (0 bytes)";
+        item.fields.push_back({"bytes", std::int64_t{0}});
+        return item;
     }
+    const std::vector<JsonField> extent = ExtentFields(span.start, span.size);
+    item.fields.insert(item.fields.end(), extent.begin(), extent.end());
     const std::string head = label + " " + Extent(span.start, span.size) + ": ";
     if (!span.sums) {
-        return head + "past the end of the 64 KB image";
+        item.text = head + "past the end of the 64 KB image";
+        item.fields.push_back({"past_end", true});
+        return item;
     }
-    return head + "CRC16 " + HexText(span.sums->crc16, 4) + "  CRC32 " +
-           HexText(span.sums->crc32, 8) + "  Sum16 " + HexText(span.sums->sum16, 4);
+    item.text = head + "CRC16 " + HexText(span.sums->crc16, 4) + "  CRC32 " +
+                HexText(span.sums->crc32, 8) + "  Sum16 " + HexText(span.sums->sum16, 4);
+    item.fields.insert(item.fields.end(), {{"crc16", HexText(span.sums->crc16, 4)},
+                                           {"crc32", HexText(span.sums->crc32, 8)},
+                                           {"sum16", HexText(span.sums->sum16, 4)}});
+    return item;
 }
 
 void PrintRanges(const std::vector<AddressRange>& ranges) {
     if (ranges.empty()) {
-        std::cout << "Ranges: No data\n";
+        Out().Print(LineItem("Ranges: No data"));
         return;
     }
     std::uint64_t written = 0;
     for (const AddressRange& range : ranges) {
         written += range.Size();
     }
-    std::cout << "Ranges: " << ranges.size() << " (" << written << " bytes written)\n";
+    Out().Print(LineItem("Ranges: " + std::to_string(ranges.size()) + " (" +
+                         std::to_string(written) + " bytes written)"));
     for (const AddressRange& range : ranges) {
-        std::cout << "Range: " << Extent(range.first, range.Size()) << '\n';
+        Out().Print({"range", "Range: " + Extent(range.first, range.Size()),
+                     ExtentFields(range.first, range.Size())});
+    }
+}
+
+void PrintSections(const std::vector<ElfSection>& sections) {
+    for (const ElfSection& section : sections) {
+        OutputItem item{"section", SectionLine(section), {{"name", section.name}}};
+        const std::vector<JsonField> extent = ExtentFields(section.address, section.size);
+        item.fields.insert(item.fields.end(), extent.begin(), extent.end());
+        Out().Print(item);
     }
 }
 
@@ -93,26 +124,28 @@ int RunInfoCommand(const LoadArgs& args) {
         DescribeLoad(args.file, LoadOptionsFor(args), report, images.Mem(args.image),
                      images.Buffer(args.image), address.lane);
     if (!info.sameContent) {
-        std::cerr << "marbek-cli: " << FileNamePart(args.file)
-                  << ": the file changed while it was read; run info again\n";
+        PrintStatusLine(FileNamePart(args.file) + ": the file changed while it was read; run info "
+                                                  "again");
         return 1;
     }
     if (address.lane) {
-        std::cout << "Lane " << *address.lane << " of " << address.split << '\n';
+        Out().Print(LineItem("Lane " + std::to_string(*address.lane) + " of " +
+                             std::to_string(address.split)));
     }
     PrintRanges(info.written);
-    for (const ElfSection& section : info.sections) {
-        std::cout << SectionLine(section) << '\n';
-    }
+    PrintSections(info.sections);
     const std::string eprom = address.split > 1 && !address.lane
                                   ? std::to_string(address.split) + " x " + args.type
                                   : args.type;
-    std::cout << SpanLine("Send span", info.send) << '\n'
-              << SpanLine("Capacity " + eprom, info.capacity) << '\n';
+    Out().Print(SpanItem("Send span", "send span", info.send));
+    OutputItem capacity = SpanItem("Capacity " + eprom, "capacity", info.capacity);
+    capacity.fields.insert(capacity.fields.begin() + 1, {"eprom", eprom});
+    Out().Print(capacity);
     if (!report.Loaded()) {
         PrintLoadProblem(report, args.file);
         return 1;
     }
+    NoteLoadSummary(images.Mem(args.image), args.file);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "LinkSession.h"
 
+#include "ConsoleOutput.h"
 #include "LoadCommand.h"
 #include "app/FindBox.h"
+#include "core/Digits.h"
 #include "core/PrintableText.h"
 #include "os/DeviceUsers.h"
 #include "os/StopSignals.h"
@@ -11,7 +13,6 @@
 #include "ports/SerialPort.h"
 #include "sim/InMemoryPort.h"
 
-#include <iostream>
 #include <stdexcept>
 
 namespace marbek::cli {
@@ -21,7 +22,7 @@ namespace {
 // A network port's warnings (a setting the server did not confirm) go to
 // stderr, apart from the dialogue's lines.
 void PrintPortWarning(const std::string& line) {
-    std::cerr << "marbek-cli: warning: " << line << '\n';
+    PrintWarningLine(line);
 }
 
 // Empty when --port's text can name a port, else why not.
@@ -35,12 +36,16 @@ std::string DeviceProblem(const std::string& device) {
 
 } // namespace
 
-std::vector<std::string> SerialPortLines(bool plain) {
-    std::vector<std::string> lines;
-    for (const SerialPortDetails& port : ListSerialPortDetails()) {
-        lines.push_back(plain ? port.device : PortLine(port));
+std::vector<JsonField> PortFields(const SerialPortDetails& port) {
+    std::vector<JsonField> fields{{"device", port.device},
+                                  {"description", port.description},
+                                  {"manufacturer", port.manufacturer},
+                                  {"serial", port.serialNumber}};
+    if (port.vendorId && port.productId) {
+        fields.push_back({"vendor_id", HexText(*port.vendorId, 4)});
+        fields.push_back({"product_id", HexText(*port.productId, 4)});
     }
-    return lines;
+    return fields;
 }
 
 std::string FindTheBox(Clock& clock) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/JsonText.h"
 #include "link/Link.h"
+#include "ports/PortList.h"
 
 #include <CLI/CLI.hpp>
 #include <memory>
@@ -19,9 +21,10 @@ struct PortArgs {
     bool quiet = false; // --quiet: only the last line (summary or failure) on stderr
 };
 
-// The lines of `ports`: the device alone (plain), or the device with what
-// the system tells of it, tab-separated.
-[[nodiscard]] std::vector<std::string> SerialPortLines(bool plain);
+// What a line of `ports` says, as fields: "device", "description",
+// "manufacturer", "serial" (empty when the system tells none), and for a USB
+// adapter "vendor_id" and "product_id" ("0x0403").
+[[nodiscard]] std::vector<JsonField> PortFields(const SerialPortDetails& port);
 
 // --port auto: look for the box on every USB serial port.
 inline constexpr const char* kAutoPort = "auto";

@@ -4,13 +4,14 @@
 #include "ConsoleOutput.h"
 #include "DumpLine.h"
 #include "LaneLines.h"
+#include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/HexDump.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -59,8 +60,12 @@ std::string ExtensionList() {
 
 void PrintDump(ConstImageSpan buffer) {
     for (std::size_t row = 0; row < DumpRowCount(buffer.size()); ++row) {
-        std::cout << DumpLine(MakeDumpRow(buffer, row)) << '\n';
+        Out().Print(LineItem(DumpLine(MakeDumpRow(buffer, row))));
     }
+}
+
+bool IsWarning(const LoadReport& report, const std::string& line) {
+    return std::find(report.warnings.begin(), report.warnings.end(), line) != report.warnings.end();
 }
 
 } // namespace
@@ -165,21 +170,26 @@ LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet) {
         LoadImageFile(args.file, images.SlotForEntry(ImageEntryFor(args.image)), options);
     if (!quiet) {
         for (const std::string& line : report.lines) {
-            std::cout << line << '\n';
+            Out().Print(IsWarning(report, line) ? WarningItem(line) : LineItem(line));
         }
-        std::cout.flush();
     } else {
         // Quiet hides the memo lines, never what the user must be told.
         for (const std::string& warning : report.warnings) {
-            PrintStatusLine(warning);
+            PrintWarningLine(warning);
         }
     }
     return report;
 }
 
+void NoteLoadSummary(const sMemory& record, const std::string& file) {
+    Out().NoteSummary({{"file", FileNamePart(file)},
+                       {"bytes", std::int64_t{record.ByteCount}},
+                       {"crc16", HexText(record.Crc16, 4)}});
+}
+
 void PrintLoadProblem(const LoadReport& report, const std::string& file, std::string_view suffix) {
     if (const std::string problem = LoadProblemText(report, file); !problem.empty()) {
-        std::cerr << "marbek-cli: " << problem << suffix << '\n';
+        PrintStatusLine(problem + std::string(suffix));
     }
 }
 
@@ -190,7 +200,7 @@ int RunLoadCommand(const LoadArgs& args) {
     if (address.split > 1 && report.hasData) {
         for (const std::uint32_t lane : ShownLanes(address.split, address.lane)) {
             const LaneImage image = DealImageLane(images, args.image, address.split, lane);
-            std::cout << LaneLine(image, address.split, lane) << '\n';
+            Out().Print(LineItem(LaneLine(image, address.split, lane)));
             if (args.dump && address.lane) {
                 PrintDump(image.Buffer());
             }
@@ -203,6 +213,7 @@ int RunLoadCommand(const LoadArgs& args) {
         PrintLoadProblem(report, args.file);
         return 1;
     }
+    NoteLoadSummary(images.Mem(args.image), args.file);
     return 0;
 }
 

@@ -55,6 +55,10 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 // Warning: ...").
 [[nodiscard]] LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet = false);
 
+// What a good load of file says as fields for its "result": "file" (the
+// name without its folder), "bytes" and "crc16" ("0x224F"), as its lines.
+void NoteLoadSummary(const sMemory& record, const std::string& file);
+
 // What is wrong with the load of file, as the last line on stderr
 // ("marbek-cli: rom.hex: no data" and suffix); nothing for a good load with data.
 void PrintLoadProblem(const LoadReport& report, const std::string& file,

@@ -9,13 +9,13 @@
 #include "SummaryLine.h"
 #include "WatchedSend.h"
 #include "app/Send.h"
+#include "core/Digits.h"
 #include "os/StopSignals.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,8 +49,8 @@ std::vector<PortArgs> LanePorts(const SendArgs& args) {
     const std::vector<std::string> ports = PortList(args.port.device);
     if (ports.size() != lanes || args.port.device.empty() ||
         std::find(ports.begin(), ports.end(), kAutoPort) != ports.end()) {
-        std::cerr << "marbek-cli: --split " << lanes << " needs " << lanes
-                  << " ports, one per box: --port P0,P1" << (lanes == 4 ? ",P2,P3" : "") << '\n';
+        PrintStatusLine("--split " + std::to_string(lanes) + " needs " + std::to_string(lanes) +
+                        " ports, one per box: --port P0,P1" + (lanes == 4 ? ",P2,P3" : ""));
         return {};
     }
     std::vector<PortArgs> lanePorts;
@@ -61,30 +61,32 @@ std::vector<PortArgs> LanePorts(const SendArgs& args) {
     return lanePorts;
 }
 
-// Lines of all boxes on one stdout, whole lines each, prefixed by the port.
+// Lines of all boxes on one stdout, whole lines each, tagged with the box's
+// port and lane (as text: prefixed by the port).
 class SharedConsole {
   public:
     SharedConsole(std::size_t boxes, bool quiet)
         : progress_(boxes), quiet_(quiet), terminal_(TerminalProgress(quiet)) {}
 
-    [[nodiscard]] MemoSink Memo(const std::string& port) {
-        return [this, port](const std::string& line) {
-            if (quiet_) {
-                return; // the log file still gets the line
+    [[nodiscard]] MemoSink Memo(const Box& box) const {
+        return [this, tag = BoxTag(box.port, box.lane)](const std::string& line) {
+            if (!quiet_) { // the log file still gets the line
+                Out().Print(LineItem(line), tag);
             }
-            const std::lock_guard lock(mutex_);
-            std::cout << port << ": " << line << std::endl;
         };
     }
 
-    // The progress of the slowest box.
-    [[nodiscard]] ProgressSink Progress(std::size_t box) {
+    // As JSON, each box's progress; as text, the slowest box's.
+    [[nodiscard]] ProgressSink Progress(std::size_t index, const Box& box) {
+        if (Out().Json()) {
+            return Out().Progress(quiet_, BoxTag(box.port, box.lane));
+        }
         if (!terminal_) {
             return {};
         }
-        return [this, box](const FrameProgress& progress) {
+        return [this, index](const FrameProgress& progress) {
             const std::lock_guard lock(mutex_);
-            if (const auto shown = progress_.Update(box, progress)) {
+            if (const auto shown = progress_.Update(index, progress)) {
                 terminal_(*shown);
             }
         };
@@ -136,10 +138,10 @@ void SendAll(std::vector<Box>& boxes, const SendArgs& args) {
         jobs.emplace_back(
             [&box, link, &peerFailed, &console, &start, controls, entry, i]() mutable {
                 try {
-                    box.result = RunSend(entry, box.images, controls, link, console.Memo(box.port),
-                                         console.Progress(i));
+                    box.result = RunSend(entry, box.images, controls, link, console.Memo(box),
+                                         console.Progress(i, box));
                 } catch (const std::exception& e) {
-                    console.Memo(box.port)(e.what());
+                    console.Memo(box)(e.what());
                 }
                 const bool failed = !box.result || !box.result->Succeeded();
                 if (failed && box.result && box.result->cancelled) {
@@ -168,10 +170,32 @@ std::pair<std::string, int> EndLine(const Box& box) {
     return {"send to " + box.Name() + " failed: " + FailureText(result), 1};
 }
 
+// As JSON, a "result" for each box, before the command's: its lane's
+// "bytes" and "crc16" when it succeeded, else its own line's words.
+void BoxResults(std::vector<Box>& boxes, int imageNo) {
+    for (Box& box : boxes) {
+        int exit = 0;
+        if (box.result && box.result->Succeeded()) {
+            const sMemory& record = box.images.Mem(imageNo);
+            Out().NoteSummary(
+                {{"bytes", std::int64_t{record.ByteCount}}, {"crc16", HexText(record.Crc16, 4)}});
+            if (!box.result->LogComplete()) {
+                Out().NoteLastLine(box.Name() + ": " + box.result->logFault);
+                exit = 1;
+            }
+        } else {
+            const auto [line, status] = EndLine(box);
+            Out().NoteLastLine(line);
+            exit = status;
+        }
+        Out().EndCommand("send", exit, BoxTag(box.port, box.lane));
+    }
+}
+
 // Says on stderr how the send ended; returns the exit status. Every box
 // that did not succeed gets a line, those that failed last; the last line
 // says whether any box was started.
-int Summary(const std::vector<Box>& boxes, const std::function<std::string()>& sent) {
+int SayHowItEnded(const std::vector<Box>& boxes, const std::function<Summary()>& sent) {
     int status = 0;
     std::vector<std::string> cancelled;
     std::vector<std::string> failed;
@@ -195,7 +219,9 @@ int Summary(const std::vector<Box>& boxes, const std::function<std::string()>& s
     lines.insert(lines.end(), failed.begin(), failed.end());
     if (lines.empty()) {
         if (status == 0) {
-            PrintStatusLine(sent());
+            const Summary said = sent();
+            PrintStatusLine(said.line);
+            Out().NoteSummary(said.fields);
         }
         return status;
     }
@@ -222,7 +248,10 @@ SendEnd SplitSendOnce(const SendArgs& args, const std::vector<PortArgs>& ports,
     }
     std::vector<Box> boxes = DealBoxes(images, args.load.image, ports, sessions);
     SendAll(boxes, args);
-    const int status = Summary(boxes, [&] {
+    if (Out().Json()) {
+        BoxResults(boxes, args.load.image);
+    }
+    const int status = SayHowItEnded(boxes, [&] {
         std::vector<std::string> devices;
         std::vector<std::uint16_t> crcs;
         for (Box& box : boxes) {

@@ -15,49 +15,76 @@ std::string In(double seconds) {
     return text;
 }
 
+// The fields every summary has.
+std::vector<JsonField> PortAndTime(const std::string& device, double seconds) {
+    return {{"port", device}, {"seconds", seconds}};
+}
+
 } // namespace
 
 double Stopwatch::Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-std::string SentSummary(std::uint32_t bytes, const std::string& device, double seconds,
-                        std::uint16_t crc, bool verified) {
-    return "sent " + std::to_string(bytes) + " bytes to " + PrintableText(device) + " " +
-           In(seconds) + " (CRC16 0x" + HexDigits(crc, 4) + (verified ? ", verified)" : ")");
+Summary SentSummary(std::uint32_t bytes, const std::string& device, double seconds,
+                    std::uint16_t crc, bool verified) {
+    Summary summary{"sent " + std::to_string(bytes) + " bytes to " + PrintableText(device) + " " +
+                        In(seconds) + " (CRC16 0x" + HexDigits(crc, 4) +
+                        (verified ? ", verified)" : ")"),
+                    {{"bytes", std::int64_t{bytes}}}};
+    const std::vector<JsonField> rest = PortAndTime(device, seconds);
+    summary.fields.insert(summary.fields.end(), rest.begin(), rest.end());
+    summary.fields.insert(summary.fields.end(),
+                          {{"crc16", "0x" + HexDigits(crc, 4)}, {"verified", verified}});
+    return summary;
 }
 
-std::string SplitSentSummary(std::uint32_t bytesPerBox, const std::vector<std::string>& devices,
-                             double seconds, const std::vector<std::uint16_t>& crcs,
-                             bool verified) {
+Summary SplitSentSummary(std::uint32_t bytesPerBox, const std::vector<std::string>& devices,
+                         double seconds, const std::vector<std::uint16_t>& crcs, bool verified) {
     std::string to;
+    std::string ports;
     for (const std::string& device : devices) {
         to += (to.empty() ? "" : ", ") + PrintableText(device);
+        ports += (ports.empty() ? "" : ",") + device;
     }
     std::string sums;
+    std::string crcList;
     for (const std::uint16_t crc : crcs) {
         sums += (sums.empty() ? "0x" : ", 0x") + HexDigits(crc, 4);
+        crcList += (crcList.empty() ? "0x" : ",0x") + HexDigits(crc, 4);
     }
-    return "sent " + std::to_string(devices.size()) + " x " + std::to_string(bytesPerBox) +
-           " bytes to " + to + " " + In(seconds) + " (CRC16 " + sums +
-           (verified ? ", verified)" : ")");
+    return {"sent " + std::to_string(devices.size()) + " x " + std::to_string(bytesPerBox) +
+                " bytes to " + to + " " + In(seconds) + " (CRC16 " + sums +
+                (verified ? ", verified)" : ")"),
+            {{"boxes", static_cast<std::int64_t>(devices.size())},
+             {"bytes", std::int64_t{bytesPerBox}},
+             {"port", ports},
+             {"seconds", seconds},
+             {"crc16", crcList},
+             {"verified", verified}}};
 }
 
-std::string TestSummary(const std::string& device, double seconds) {
-    return "tested " + PrintableText(device) + " " + In(seconds) + ": the box answers";
+Summary TestSummary(const std::string& device, double seconds) {
+    return {"tested " + PrintableText(device) + " " + In(seconds) + ": the box answers",
+            PortAndTime(device, seconds)};
 }
 
-std::string ResetSummary(const std::string& device, double seconds) {
-    return "reset the box on " + PrintableText(device) + " " + In(seconds) + " (DTR pulse)";
+Summary ResetSummary(const std::string& device, double seconds) {
+    return {"reset the box on " + PrintableText(device) + " " + In(seconds) + " (DTR pulse)",
+            PortAndTime(device, seconds)};
 }
 
-std::string SwitchSummary(int half, const std::string& device, double seconds, int resetMs) {
-    std::string line = "switched " + PrintableText(device) + " to SRAM half " +
-                       std::to_string(half) + " " + In(seconds);
+Summary SwitchSummary(int half, const std::string& device, double seconds, int resetMs) {
+    Summary summary{"switched " + PrintableText(device) + " to SRAM half " + std::to_string(half) +
+                        " " + In(seconds),
+                    {{"half", std::int64_t{half}}}};
+    const std::vector<JsonField> rest = PortAndTime(device, seconds);
+    summary.fields.insert(summary.fields.end(), rest.begin(), rest.end());
     if (resetMs >= 0) {
-        line += " (target reset " + std::to_string(resetMs) + " ms)";
+        summary.line += " (target reset " + std::to_string(resetMs) + " ms)";
+        summary.fields.push_back({"reset_ms", std::int64_t{resetMs}});
     }
-    return line;
+    return summary;
 }
 
 } // namespace marbek::cli

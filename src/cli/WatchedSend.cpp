@@ -74,7 +74,8 @@ class StopNotice {
     std::thread thread_;
 };
 
-// One send of the watch; true when a stop signal cancelled it.
+// One send of the watch, ended by a "result" of its own (as JSON); true
+// when a stop signal cancelled it.
 bool SendAndReport(const SendArgs& args, const WatchSend& send) {
     LoadReport report;
     SendEnd end;
@@ -82,19 +83,18 @@ bool SendAndReport(const SendArgs& args, const WatchSend& send) {
         const StopNotice notice;
         end = send(&report);
     }
-    if (end.exitStatus >= kSignalExitBase) {
-        return true; // said already: "send cancelled"
-    }
+    const bool cancelled = end.exitStatus >= kSignalExitBase; // said already: "send cancelled"
     // A log that is missing or incomplete was said already; the image went out.
-    if (!end.sent) {
-        std::cerr << "marbek-cli: " << NotSentReason(report, args.load.file) << '\n';
+    if (!end.sent && !cancelled) {
+        PrintStatusLine(NotSentReason(report, args.load.file));
     }
-    return false;
+    Out().EndCommand("send", end.exitStatus);
+    return cancelled;
 }
 
 // Ends the watch with why it failed.
 int WatchFailed(const std::string& why) {
-    std::cerr << "marbek-cli: " << why << '\n';
+    PrintStatusLine(why);
     return 1;
 }
 
@@ -126,8 +126,7 @@ int RunWatchedSend(const SendArgs& args, const WatchSend& send) {
             if (*wake == os::WatchWake::Stopped) {
                 return 0;
             }
-            std::cout << ClockTime() << " " << ShownFileName(path) << " changed: sending"
-                      << std::endl;
+            Out().Print(LineItem(ClockTime() + " " + ShownFileName(path) + " changed: sending"));
             if (SendAndReport(args, send)) {
                 return 0;
             }

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ConsoleOutput.h"
 #include "app/About.h"
 #include "core/PrintableText.h"
 #include "os/ProgramArguments.h"
@@ -10,6 +11,15 @@
 namespace {
 
 constexpr int kUsageError = 2;
+
+// A usage error's lines: the hint, then the reason last, where a user (and
+// a script's tail -1) looks first; as JSON, a "result" after them.
+int UsageError(const std::string& hint, const std::string& command, const std::string& why) {
+    std::cerr << hint << "\nmarbek-cli: " << why << '\n';
+    marbek::cli::Out().NoteLastLine(why);
+    marbek::cli::Out().EndCommand(command, kUsageError);
+    return kUsageError;
+}
 
 // True when word names a subcommand of app.
 bool IsCommand(CLI::App& app, const std::string& word) {
@@ -28,6 +38,7 @@ int main(int argc, char** argv) {
     marbek::os::ProgramArguments arguments(argc, argv);
     argc = arguments.Argc();
     argv = arguments.Argv();
+    marbek::cli::SelectOutput(marbek::cli::WantsJson(argc, argv));
     CLI::App app{"marbek-cli: load images and send them to an ORBA EPROM emulator"};
     app.set_version_flag("--version", marbek::VersionText("marbek-cli"));
     app.require_subcommand(1);
@@ -39,9 +50,8 @@ int main(int argc, char** argv) {
 
     // CLI11 would say only that the word was not expected.
     if (argc > 1 && argv[1][0] != '-' && !IsCommand(app, argv[1])) {
-        std::cerr << "Run with --help for the commands.\nmarbek-cli: unknown command '"
-                  << marbek::PrintableText(argv[1]) << "'\n";
-        return kUsageError;
+        return UsageError("Run with --help for the commands.", {},
+                          "unknown command '" + marbek::PrintableText(argv[1]) + "'");
     }
     try {
         app.parse(argc, argv);
@@ -50,15 +60,16 @@ int main(int argc, char** argv) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(e); // --help, --version
         }
-        // The reason last, where a user (and a script's tail -1) looks first.
-        std::cerr << "Run with --help for more information.\nmarbek-cli: " << e.what() << '\n';
-        return kUsageError;
+        return UsageError("Run with --help for more information.",
+                          argc > 1 && IsCommand(app, argv[1]) ? argv[1] : "", e.what());
     }
 
+    int status = 1;
     try {
-        return commands.Run();
+        status = commands.Run();
     } catch (const std::exception& e) {
-        std::cerr << "marbek-cli: " << e.what() << '\n';
-        return 1;
+        marbek::cli::PrintStatusLine(e.what());
     }
+    marbek::cli::Out().EndCommand(commands.Name(), status, {}, commands.ResultExtra());
+    return status;
 }
