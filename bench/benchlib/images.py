@@ -2,7 +2,8 @@
 
 Every part of the run loads the same 64 KB of pseudo-random bytes (a fixed
 seed, so that runs compare), written once as Intel HEX with 16 and with 32
-bytes a record and once as a raw binary file."""
+bytes a record, once as a 16 MiB Intel HEX file that writes them over and
+over, and once as a raw binary file."""
 import os
 import random
 
@@ -37,6 +38,20 @@ def crc16_arc(data):
     return crc
 
 
+# The large file of part 1: the 16 B/record text of the image over and over
+# up to this size, then the end record: 64 KB of data in a file of 16 MiB, as
+# a build that appends to its output, or a tool that writes the same
+# addresses many times, leaves one.
+LARGE_HEX_BYTES = 16 * 1024 * 1024
+
+
+def repeated_hex_text(image, size):
+    """The image's data records (16 bytes a record) repeated until the text
+    holds at least size characters, then one end record."""
+    body = hex_text(image, 16)[:-len(":00000001FF\n")]
+    return body * (size // len(body) + 1) + ":00000001FF\n"
+
+
 class TestFiles:
     """The image and its files in folder: .hex per record size, and .bin."""
 
@@ -49,6 +64,9 @@ class TestFiles:
             with open(path, "w", newline="\n") as f:
                 f.write(hex_text(self.image, size))
             self.hex[size] = path
+        self.large_hex = os.path.join(folder, "large.hex")
+        with open(self.large_hex, "w", newline="\n") as f:
+            f.write(repeated_hex_text(self.image, LARGE_HEX_BYTES))
         self.bin = os.path.join(folder, "image.bin")
         with open(self.bin, "wb") as f:
             f.write(self.image)

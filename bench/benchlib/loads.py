@@ -1,5 +1,7 @@
 """Row 1: loading the 64 KB image from Intel HEX, whole process, against the
-peers a user would otherwise run: srec_cat, objcopy and Python's intelhex.
+peers a user would otherwise run: srec_cat, objcopy and Python's intelhex;
+and a 16 MiB HEX file of the same 64 KB, against reading it with cat and
+converting it with objcopy.
 
 Every command reads the same file; each peer writes the binary image, which
 is checked byte for byte, and marbek-cli's printed CRC is checked against the
@@ -77,6 +79,67 @@ def measure(cli, files, per_record, runs, tmp):
     return {name: results.get(name) for name in cmds}
 
 
+LARGE = "16 MiB file of 64 KB data"
+CAT = "cat FILE > /dev/null"
+# The large file read by marbek-cli against reading it alone: cat's time
+# is what any reader of the file pays (start, the system's copy of 16 MiB),
+# and the goal leaves the parse of its 390,000 lines that much again.
+LARGE_GOAL_RATIO = 2.0
+
+
+def large_commands(cli, src, out):
+    tool = shutil.which
+    return {
+        OURS: [cli, "load", src],
+        CAT: [tool("cat"), src] if tool("cat") else None,
+        "objcopy": [tool("objcopy"), "-I", "ihex", "-O", "binary", src, out] if tool("objcopy") else None,
+    }
+
+
+def measure_large(cli, files, runs, tmp):
+    """Times marbek-cli, cat and objcopy on the large file, taking turns.
+    Returns {name: [seconds] or None when not installed}."""
+    out = os.path.join(tmp, "out.bin")
+    stdout_path = os.path.join(tmp, "stdout.txt")
+    cmds = large_commands(cli, files.large_hex, out)
+    results = {name: [] for name, argv in cmds.items() if argv}
+    for round_no in range(WARMUP_ROUNDS + runs):
+        for name in results:
+            # cat's output goes to /dev/null: what is timed is reading the file.
+            run = run_timed(cmds[name], os.devnull if name == CAT else stdout_path)
+            if run.status != 0:
+                raise SystemExit(f"bench/run: {name} failed with status {run.status}: {cmds[name]}")
+            if round_no == 0 and name != CAT:
+                check_output(name, files, out, stdout_path)
+            if round_no >= WARMUP_ROUNDS:
+                results[name].append(run.seconds)
+    return {name: results.get(name) for name in cmds}
+
+
+def large_rows(cli, files, runs, tmp):
+    """The large file's rows: marbek-cli beside cat and objcopy."""
+    results = measure_large(cli, files, runs, tmp)
+    cat = summarize(results[CAT]).median if results.get(CAT) else None
+    objcopy = summarize(results["objcopy"]).median if results.get("objcopy") else None
+    rows = []
+    for name, result in results.items():
+        label = f"{LARGE}: {name}"
+        if result is None:
+            rows.append(Row(label, verdict="not installed (scripts/setup)"))
+            continue
+        s = summarize(result)
+        versus = f"{s.median / cat:.2f}x cat" if cat else ""
+        if name == OURS and objcopy:
+            versus += f", {s.median / objcopy:.2f}x objcopy"
+        goal, verdict = "", ""
+        if name == OURS:
+            goal = f"<= {LARGE_GOAL_RATIO:.1f}x cat"
+            verdict = "yes" if cat and s.median <= LARGE_GOAL_RATIO * cat else "NO"
+        rows.append(Row(label, str(s.n), format_time(s.median), format_time_like(s.iqr, s.median),
+                        versus, goal, verdict))
+    return rows
+
+
 def section(cli, files, runs, tmp):
     """The rows of part 1, and the peak memory of our load for part 4."""
     rows = []
@@ -103,4 +166,5 @@ def section(cli, files, runs, tmp):
                         peak_kb.append(kb)
             rows.append(Row(label, str(s.n), format_time(s.median), format_time_like(s.iqr, s.median),
                             versus, goal, verdict))
+    rows += large_rows(cli, files, runs, tmp)
     return Section("1. Load a 64 KB Intel HEX image, whole process", rows), peak_kb

@@ -4,7 +4,6 @@
 #include "core/Crc32.h"
 #include "core/EpromTypes.h"
 #include "core/ImageLanes.h"
-#include "core/RecordFile.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -96,20 +95,6 @@ struct LaneCopy {
 
 } // namespace
 
-std::vector<ElfSection> SectionsInEprom(const std::string& path, const sMemory& record) {
-    const LoadWindow window = LoadWindowFor(record);
-    const std::uint64_t base = window.base.value_or(0);
-    std::vector<ElfSection> inside;
-    for (ElfSection& section : ReadElfSections(path)) {
-        if (section.address >= base && section.address - base <= window.size &&
-            section.size <= window.size - (section.address - base)) {
-            section.address -= base;
-            inside.push_back(std::move(section));
-        }
-    }
-    return inside;
-}
-
 ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                        const LoadReport& report, const sMemory& record, ConstImageSpan buffer,
                        std::optional<std::uint32_t> lane) {
@@ -139,8 +124,8 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
     const std::uint64_t eprom = EpromTypeForIndex(options.epromItemIndex).size;
     if (!lane) {
         ImageInfo info = DescribeImage(record, zeroFilled, buffer, eprom * options.lanes);
-        if (report.reader == ReaderKind::Elf) {
-            info.sections = SectionsInEprom(path, record);
+        if (report.names) { // an ELF file's, read by its load
+            info.sections = report.names->sections;
         }
         return info;
     }

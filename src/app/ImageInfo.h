@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ImageLoad.h"
+#include "ImageNames.h"
 #include "core/AddressRange.h"
-#include "core/ElfSections.h"
 #include "core/Memory.h"
 
 #include <cstdint>
@@ -65,11 +65,6 @@ struct ImageInfo {
     std::vector<ElfSection> sections;
 };
 
-// The sections of the ELF file at path whose bytes lie wholly inside the
-// EPROM window a load into record fills (LoadWindowFor), at EPROM addresses.
-[[nodiscard]] std::vector<ElfSection> SectionsInEprom(const std::string& path,
-                                                      const sMemory& record);
-
 // Describes a load that has just run with clear memory on (`options` with any
 // clearMemory): report, record and buffer are what it left, the buffer 0xFF
 // wherever the file wrote nothing. Loads path a second time, with the same
@@ -80,7 +75,7 @@ struct ImageInfo {
 // times options.lanes. With lane, everything describes that lane of the
 // image (DealLane) and the capacity is one EPROM's.
 // A checksum the load wrote (report.checksum) counts as bytes the file wrote.
-// An ELF file's sections are listed (SectionsInEprom), but not with a lane.
+// An ELF file's sections are listed (report.names: SectionsInEprom), but not with a lane.
 // Leaves the record and the buffer as they are.
 [[nodiscard]] ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
                                      const LoadReport& report, const sMemory& record,

@@ -378,6 +378,8 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
         return report;
     } else if (!RunReader(path, report, *slot, options)) {
         return report;
+    } else if (report.reader == ReaderKind::Elf) {
+        report.names = ReadImageNames(path, slot->record);
     }
     slot->record.ImageNo = slot->imageNo;
     return report;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageNames.h"
 #include "ReaderChoice.h"
 #include "core/AddressRange.h"
 #include "core/Checksum.h"
@@ -8,6 +9,7 @@
 #include "core/RecordFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +102,8 @@ struct LoadReport {
     // front end that hides the memo lines still shows these.
     std::vector<std::string> warnings;
     std::optional<WrittenChecksum> checksum; // the checksum the load wrote into the image
+    // An ELF file's sections and symbols (ReadImageNames); null for other files.
+    std::shared_ptr<const ImageNames> names;
 
     // A good load: the span fits the EPROM.
     [[nodiscard]] bool Loaded() const noexcept { return outcome == LoadOutcome::Good; }
@@ -135,6 +139,7 @@ struct LoadReport {
 // and lanes. The image number is set unless the offset text was not a number, the options'
 // baseRefusal refused a record file, or the checksum does not fit the EPROM (ChecksumProblem), in
 // which case the load stops with `error` set; the checksum's stops it before anything is read.
+// An ELF file's names are read once its reader ran (`names`).
 [[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
                                        const LoadOptions& options);
 

@@ -4,6 +4,7 @@
 #include "core/EpromTypes.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace marbek {
@@ -51,8 +52,10 @@ const char* KindText(MapBlockKind kind) noexcept {
 } // namespace
 
 ImageMap BuildImageMap(ConstImageSpan buffer, const sMemory& record,
-                       std::span<const AddressRange> overlaps) {
+                       std::span<const AddressRange> overlaps,
+                       std::shared_ptr<const ImageNames> names) {
     ImageMap map;
+    map.names = std::move(names);
     map.epromSize = EpromTypeForCode(record.EpromType).size;
     const std::vector<MapBlockKind> kinds = ByteKinds(buffer, overlaps);
     const auto outside = [&map](std::uint32_t a) {
@@ -87,6 +90,16 @@ std::string BlockText(const MapBlock& block) {
                        KindText(block.kind) + ", " + std::to_string(block.range.Size()) +
                        (block.range.Size() == 1 ? " byte" : " bytes");
     return block.outside ? text + ", above the EPROM" : text;
+}
+
+std::string PointText(const ImageMap& map, std::uint32_t address) {
+    const MapBlock* block = BlockAt(map, address);
+    if (block == nullptr) {
+        return {};
+    }
+    const ElfSection* section = map.names ? SectionAt(*map.names, address) : nullptr;
+    return section == nullptr ? BlockText(*block)
+                              : BlockText(*block) + "\n" + SectionLine(*section);
 }
 
 std::string ChecksumText(const ImageMap& map) {

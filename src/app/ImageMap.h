@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ImageInfo.h"
+#include "ImageNames.h"
 #include "core/AddressRange.h"
 #include "core/Memory.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,13 +46,17 @@ struct ImageMap {
     std::uint32_t epromSize = 0;      // the record's EPROM type's capacity; 0: no type
     std::optional<AddressRange> send; // [StartAddress, StartAddress + ByteCount); none when empty
     std::optional<Checksums> sums;    // of the send span (its CRC-16 is the one the box checks)
+    // The names of the ELF file the image was loaded from; null for other files.
+    std::shared_ptr<const ImageNames> names;
 };
 
 // The map of buffer as record describes it (EpromType, StartAddress,
 // ByteCount). overlaps are the runs the last load wrote twice with different
 // values (LoadReport::overlaps); they are drawn as such whatever the bytes.
+// names are those of its last load (LoadReport::names), kept with the map.
 [[nodiscard]] ImageMap BuildImageMap(ConstImageSpan buffer, const sMemory& record,
-                                     std::span<const AddressRange> overlaps);
+                                     std::span<const AddressRange> overlaps,
+                                     std::shared_ptr<const ImageNames> names = nullptr);
 
 // The block that holds address; nullptr past 0xFFFF.
 [[nodiscard]] const MapBlock* BlockAt(const ImageMap& map, std::uint32_t address) noexcept;
@@ -58,6 +64,10 @@ struct ImageMap {
 // One line for a user about a block: "0x8000-0x8FFF data, 4096 bytes", with
 // ", above the EPROM" for a block outside it.
 [[nodiscard]] std::string BlockText(const MapBlock& block);
+
+// What the map's tool tip says of an address: its block's line (BlockText)
+// and, on a line below, the ELF section that holds it (SectionLine).
+[[nodiscard]] std::string PointText(const ImageMap& map, std::uint32_t address);
 
 // The checksums as shown beside the map: "CRC-16 0x1234  CRC-32 0x89ABCDEF",
 // or "no data" for an image with nothing to send.

@@ -4,7 +4,6 @@
 #include "ConsoleOutput.h"
 #include "app/ImageInfo.h"
 #include "core/Digits.h"
-#include "core/PrintableText.h"
 
 #include <cstdint>
 #include <string>
@@ -92,10 +91,7 @@ void PrintRanges(const std::vector<AddressRange>& ranges) {
 
 void PrintSections(const std::vector<ElfSection>& sections) {
     for (const ElfSection& section : sections) {
-        OutputItem item{"section",
-                        "Section " + PrintableText(section.name) + " " +
-                            Extent(section.address, section.size),
-                        {{"name", section.name}}};
+        OutputItem item{"section", SectionLine(section), {{"name", section.name}}};
         const std::vector<JsonField> extent = ExtentFields(section.address, section.size);
         item.fields.insert(item.fields.end(), extent.begin(), extent.end());
         Out().Print(item);

@@ -17,8 +17,10 @@ constexpr std::uint8_t kLittleEndian = 1;
 constexpr std::uint8_t kBigEndian = 2;
 constexpr std::size_t kIdentBytes = 16;
 
-constexpr ElfShape kElf32{52, 28, 42, 44, 32, 4, 12, 16, 4, 32, 46, 48, 50, 40, 8, 16, 20};
-constexpr ElfShape kElf64{64, 32, 54, 56, 56, 8, 24, 32, 8, 40, 58, 60, 62, 64, 8, 24, 32};
+constexpr ElfShape kElf32{52, 28, 42, 44, 32, 4,  12, 16, 4, 32, 46, 48,
+                          50, 40, 8,  16, 20, 24, 36, 16, 4, 8,  12, 14};
+constexpr ElfShape kElf64{64, 32, 54, 56, 56, 8,  24, 32, 8, 40, 58, 60,
+                          62, 64, 8,  24, 32, 40, 56, 24, 8, 16, 4,  6};
 
 } // namespace
 
@@ -105,6 +107,32 @@ bool ReadSegment(const ElfInput& input, const ProgramTable& table, std::uint64_t
     segment.paddr = ElfField(entry, shape.paddrAt, shape.word, table.bigEndian);
     segment.filesz = ElfField(entry, shape.fileszAt, shape.word, table.bigEndian);
     return true;
+}
+
+bool HasSectionTable(const ElfInput& input, const ProgramTable& table) noexcept {
+    // The count and entry size are 16-bit fields: their product cannot wrap.
+    return table.sectionCount != 0 && table.sectionEntrySize >= table.shape->sectionHeaderBytes &&
+           input.Holds(table.sectionOffset, table.sectionEntrySize * table.sectionCount);
+}
+
+std::optional<SectionHeader> ReadSectionHeader(const ElfInput& input, const ProgramTable& table,
+                                               std::uint64_t index) {
+    const ElfShape& shape = *table.shape;
+    std::array<std::uint8_t, 64> bytes{};
+    const auto entry = std::span(bytes).first(shape.sectionHeaderBytes);
+    if (index >= table.sectionCount ||
+        !input.ReadAt(table.sectionOffset + index * table.sectionEntrySize, entry)) {
+        return std::nullopt;
+    }
+    SectionHeader header;
+    header.name = static_cast<std::uint32_t>(ElfField(entry, 0, 4, table.bigEndian));
+    header.type = static_cast<std::uint32_t>(ElfField(entry, 4, 4, table.bigEndian));
+    header.flags = ElfField(entry, shape.shFlagsAt, shape.word, table.bigEndian);
+    header.offset = ElfField(entry, shape.shOffsetAt, shape.word, table.bigEndian);
+    header.size = ElfField(entry, shape.shSizeAt, shape.word, table.bigEndian);
+    header.link = static_cast<std::uint32_t>(ElfField(entry, shape.shLinkAt, 4, table.bigEndian));
+    header.entrySize = ElfField(entry, shape.shEntsizeAt, shape.word, table.bigEndian);
+    return header;
 }
 
 } // namespace marbek

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -35,9 +36,17 @@ struct ElfShape {
     std::size_t shnumAt;
     std::size_t shstrndxAt;
     std::size_t sectionHeaderBytes;
-    std::size_t shFlagsAt;  // a word wide
-    std::size_t shOffsetAt; // a word wide
-    std::size_t shSizeAt;   // a word wide
+    std::size_t shFlagsAt;   // a word wide
+    std::size_t shOffsetAt;  // a word wide
+    std::size_t shSizeAt;    // a word wide
+    std::size_t shLinkAt;    // 4 bytes
+    std::size_t shEntsizeAt; // a word wide
+    // A symbol table entry (Elf32_Sym, Elf64_Sym).
+    std::size_t symbolBytes;
+    std::size_t symValueAt; // a word wide
+    std::size_t symSizeAt;  // a word wide
+    std::size_t symInfoAt;  // 1 byte: binding and type
+    std::size_t symShndxAt; // 2 bytes
 };
 
 // The fields of a program header the load uses.
@@ -95,6 +104,17 @@ struct ProgramTable {
     std::uint64_t sectionNames = 0; // the index of the section of section names
 };
 
+// The fields of a section header the readers use.
+struct SectionHeader {
+    std::uint32_t name = 0; // offset in the section of section names
+    std::uint32_t type = 0;
+    std::uint64_t flags = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::uint32_t link = 0; // a symbol table's string table
+    std::uint64_t entrySize = 0;
+};
+
 // Reads and checks the ELF header; fault kind None when the program header
 // table can be read.
 [[nodiscard]] LoadFault ReadElfHeader(const ElfInput& input, ProgramTable& table);
@@ -103,5 +123,13 @@ struct ProgramTable {
 // read (the table was checked to lie in the file, but the file may shrink).
 [[nodiscard]] bool ReadSegment(const ElfInput& input, const ProgramTable& table,
                                std::uint64_t index, Segment& segment);
+
+// True when the header states a section header table of at least one entry,
+// entries large enough, that lies wholly inside the file.
+[[nodiscard]] bool HasSectionTable(const ElfInput& input, const ProgramTable& table) noexcept;
+
+// Section header index of the table; empty when it cannot be read.
+[[nodiscard]] std::optional<SectionHeader>
+ReadSectionHeader(const ElfInput& input, const ProgramTable& table, std::uint64_t index);
 
 } // namespace marbek

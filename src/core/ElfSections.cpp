@@ -12,31 +12,6 @@ constexpr std::uint32_t kNoBits = 8;         // SHT_NOBITS: bss
 constexpr std::uint64_t kAllocated = 0x2;    // SHF_ALLOC
 constexpr std::size_t kMaxSectionName = 256; // longer names are cut
 
-struct SectionHeader {
-    std::uint32_t name = 0; // offset in the section of section names
-    std::uint32_t type = 0;
-    std::uint64_t flags = 0;
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-};
-
-std::optional<SectionHeader> ReadSectionHeader(const ElfInput& input, const ProgramTable& table,
-                                               std::uint64_t index) {
-    const ElfShape& shape = *table.shape;
-    std::array<std::uint8_t, 64> bytes{};
-    const auto entry = std::span(bytes).first(shape.sectionHeaderBytes);
-    if (!input.ReadAt(table.sectionOffset + index * table.sectionEntrySize, entry)) {
-        return std::nullopt;
-    }
-    SectionHeader header;
-    header.name = static_cast<std::uint32_t>(ElfField(entry, 0, 4, table.bigEndian));
-    header.type = static_cast<std::uint32_t>(ElfField(entry, 4, 4, table.bigEndian));
-    header.flags = ElfField(entry, shape.shFlagsAt, shape.word, table.bigEndian);
-    header.offset = ElfField(entry, shape.shOffsetAt, shape.word, table.bigEndian);
-    header.size = ElfField(entry, shape.shSizeAt, shape.word, table.bigEndian);
-    return header;
-}
-
 // The name at offset of the section of names: up to its NUL, the file's end
 // or kMaxSectionName characters.
 std::string SectionName(const ElfInput& input, const SectionHeader& names, std::uint32_t offset) {
@@ -55,6 +30,11 @@ std::string SectionName(const ElfInput& input, const SectionHeader& names, std::
 // whose file bytes hold them.
 std::optional<std::uint64_t> LoadAddress(const ElfInput& input, const ProgramTable& table,
                                          const SectionHeader& section) {
+    // Bytes past the file's end are loaded by no one (the load refuses such a
+    // segment): a section there is not in the EPROM.
+    if (!input.Holds(section.offset, section.size)) {
+        return std::nullopt;
+    }
     for (std::uint64_t index = 0; index < table.count; ++index) {
         Segment segment;
         if (!ReadSegment(input, table, index, segment)) {
@@ -82,9 +62,7 @@ std::vector<ElfSection> ReadElfSections(const std::string& path) {
     }
     const ElfInput input = opened.Input();
     ProgramTable table;
-    if (ReadElfHeader(input, table).kind != LoadFaultKind::None || table.sectionCount == 0 ||
-        table.sectionEntrySize < table.shape->sectionHeaderBytes ||
-        !input.Holds(table.sectionOffset, table.sectionEntrySize * table.sectionCount)) {
+    if (ReadElfHeader(input, table).kind != LoadFaultKind::None || !HasSectionTable(input, table)) {
         return {};
     }
     const auto names = ReadSectionHeader(input, table, table.sectionNames);
@@ -98,9 +76,8 @@ std::vector<ElfSection> ReadElfSections(const std::string& path) {
             continue;
         }
         if (const auto address = LoadAddress(input, table, *section)) {
-            const std::string name = names && table.sectionNames < table.sectionCount
-                                         ? SectionName(input, *names, section->name)
-                                         : std::string();
+            const std::string name =
+                names ? SectionName(input, *names, section->name) : std::string();
             sections.push_back({name, *address, section->size});
         }
     }

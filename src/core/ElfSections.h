@@ -14,8 +14,8 @@ struct ElfSection {
 };
 
 // The sections of the ELF file at path that occupy memory and have file
-// bytes (SHF_ALLOC, not SHT_NOBITS, size above 0) inside a loadable
-// segment's file bytes, in the order of the section header table, each at
+// bytes (SHF_ALLOC, not SHT_NOBITS, size above 0), all within the file and
+// inside a loadable segment's file bytes, in the order of the section header table, each at
 // the load address of its bytes (the segment's physical address plus the
 // section's place in the segment), as LoadElfFile stores them. Empty for a
 // file that does not open, is no ELF file, has no section header table or

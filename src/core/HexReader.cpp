@@ -20,32 +20,23 @@ bool ParseHexRecordInto(std::string_view line, HexRecord& rec) noexcept {
     if (line.size() < kHeaderChars + 2 || line[0] != ':') {
         return false;
     }
-    const int count = HexByteAt(line, 1);
-    const int addressHigh = HexByteAt(line, 3);
-    const int addressLow = HexByteAt(line, 5);
-    const int type = HexByteAt(line, 7);
-    if ((count | addressHigh | addressLow | type) < 0 || type > HEX_LINEAR_START ||
-        line.size() < kHeaderChars + 2 * static_cast<std::size_t>(count) + 2) {
+    std::array<std::uint8_t, 4> header{}; // count, address (high byte first), type
+    unsigned sum = 0;
+    if (!DecodeHexBytes(line.substr(1), header, sum) || header[3] > HEX_LINEAR_START) {
         return false;
     }
-    rec.type = static_cast<std::uint8_t>(type);
-    rec.count = static_cast<std::uint8_t>(count);
-    rec.address = static_cast<std::uint16_t>(addressHigh << 8 | addressLow);
-    unsigned sum = static_cast<unsigned>(count + addressHigh + addressLow + type);
-    for (std::size_t i = 0; i <= rec.count; ++i) {
-        const int byte = HexByteAt(line, kHeaderChars + 2 * i);
-        if (byte < 0) {
-            return false;
-        }
-        if (i < rec.count) {
-            rec.data[i] = static_cast<std::uint8_t>(byte);
-        }
-        sum += static_cast<unsigned>(byte); // the last byte is the checksum
+    rec.count = header[0];
+    rec.address = static_cast<std::uint16_t>(header[1] << 8 | header[2]);
+    rec.type = header[3];
+    const std::size_t checksumAt = kHeaderChars + 2 * static_cast<std::size_t>(rec.count);
+    if (line.size() < checksumAt + 2 ||
+        !DecodeHexBytes(line.substr(kHeaderChars), std::span(rec.data).first(rec.count), sum)) {
+        return false;
     }
+    const int checksum = HexByteAt(line, checksumAt);
     const bool isBase = rec.type == HEX_SEGMENT_BASE || rec.type == HEX_LINEAR_BASE;
-    const std::size_t recordChars = kHeaderChars + 2 * static_cast<std::size_t>(rec.count) + 2;
-    return (sum & 0xFFU) == 0 && !(isBase && rec.count != 2) &&
-           IsRecordTrailer(line.substr(recordChars));
+    return checksum >= 0 && ((sum + static_cast<unsigned>(checksum)) & 0xFFU) == 0 &&
+           !(isBase && rec.count != 2) && IsRecordTrailer(line.substr(checksumAt + 2));
 }
 
 // What is wrong with a line that ParseHexRecordInto refused, in the order a

@@ -41,9 +41,9 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 [[nodiscard]] std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept;
 
 // Reads one line of an Intel HEX file: the line reader that every record
-// format shares (ReadRecordLine), under the name the HEX reader knows it by.
-[[nodiscard]] inline RecordLine ReadHexLine(ByteReader& input, std::string& line) {
-    return ReadRecordLine(input, line);
+// format shares (RecordLineReader), under the name the HEX reader knows it by.
+[[nodiscard]] inline RecordLine ReadHexLine(RecordLineReader& input, std::string_view& line) {
+    return input.Read(line);
 }
 
 // Loads the Intel HEX file named by record.FileNameBuf() into buffer. The

@@ -5,35 +5,10 @@
 #include "InputFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace marbek {
-
-RecordLine ReadRecordLine(ByteReader& input, std::string& line) {
-    line.clear();
-    if (input.Peek() == ByteReader::kEnd) {
-        return RECORD_LINE_NONE;
-    }
-    for (int c = input.Peek(); c != ByteReader::kEnd; c = input.Peek()) {
-        if (c == '\n' || c == '\r') {
-            (void)input.Get();
-            if (c == '\r' && input.Peek() == '\n') {
-                (void)input.Get();
-            }
-            break;
-        }
-        if (line.size() == kMaxRecordLineChars) {
-            return RECORD_LINE_CUT;
-        }
-        line.push_back(static_cast<char>(input.Get()));
-    }
-    return RECORD_LINE_WHOLE;
-}
-
-void SkipRecordLineRest(ByteReader& input) {
-    std::string rest;
-    while (ReadRecordLine(input, rest) == RECORD_LINE_CUT) {
-    }
-}
 
 bool IsRecordTrailer(std::string_view text) noexcept {
     return text.find_first_not_of(" \t\r\x1A") == std::string_view::npos;
@@ -41,6 +16,80 @@ bool IsRecordTrailer(std::string_view text) noexcept {
 
 bool IsBlankRecordLine(std::string_view line) noexcept {
     return IsRecordTrailer(line);
+}
+
+namespace {
+
+constexpr std::uint64_t EveryByte(std::uint8_t value) noexcept {
+    return 0x0101010101010101ULL * value;
+}
+
+// Eight characters as a word, the first in the lowest byte.
+std::uint64_t EightChars(const char* text) noexcept {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, text, sizeof word);
+    } else {
+        for (int i = 7; i >= 0; --i) {
+            word = word << 8 | static_cast<unsigned char>(text[i]);
+        }
+    }
+    return word;
+}
+
+// Eight hexadecimal digits in a word (EightChars) as four bytes, the first
+// in the lowest byte; false when a character is not a digit. All eight are
+// checked and turned at once with word operations: each byte b below 0x80
+// plus 0x80 - n has its top bit set exactly when b >= n, without a carry
+// into the next byte.
+bool DecodeEightDigits(std::uint64_t word, std::uint32_t& bytes, unsigned& sum) noexcept {
+    const std::uint64_t top = EveryByte(0x80);
+    const std::uint64_t ascii = word & ~top;
+    const std::uint64_t lower = ascii | EveryByte(0x20); // 'A'-'F' as 'a'-'f'
+    const std::uint64_t digit =
+        (ascii + EveryByte(0x80 - '0')) & ~(ascii + EveryByte(0x80 - '9' - 1));
+    const std::uint64_t letter =
+        (lower + EveryByte(0x80 - 'a')) & ~(lower + EveryByte(0x80 - 'f' - 1));
+    if (((digit | letter) & top) != top || (word & top) != 0) {
+        return false;
+    }
+    // '0'-'9' are 0x30-0x39, 'A'-'F' and 'a'-'f' 0x41-0x46 and 0x61-0x66.
+    const std::uint64_t nibbles = (word & EveryByte(0x0F)) + ((letter & top) >> 7) * 9;
+    // Each 16-bit lane: its first digit times 16 plus its second.
+    const std::uint64_t pairs = ((nibbles << 4) | (nibbles >> 8)) & 0x00FF00FF00FF00FFULL;
+    sum += static_cast<unsigned>((pairs * 0x0001000100010001ULL) >> 48);
+    const std::uint64_t halves = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFFULL;
+    bytes = static_cast<std::uint32_t>(halves | (halves >> 16));
+    return true;
+}
+
+} // namespace
+
+bool DecodeHexBytes(std::string_view digits, std::span<std::uint8_t> out, unsigned& sum) noexcept {
+    const char* text = digits.data();
+    std::size_t i = 0;
+    for (; i + 4 <= out.size(); i += 4) {
+        std::uint32_t bytes = 0;
+        if (!DecodeEightDigits(EightChars(text + 2 * i), bytes, sum)) {
+            return false;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out.data() + i, &bytes, sizeof bytes);
+        } else {
+            for (std::size_t k = 0; k < 4; ++k) {
+                out[i + k] = static_cast<std::uint8_t>(bytes >> (8 * k));
+            }
+        }
+    }
+    for (; i < out.size(); ++i) {
+        const int byte = HexByteAt(digits, 2 * i);
+        if (byte < 0) {
+            return false;
+        }
+        out[i] = static_cast<std::uint8_t>(byte);
+        sum += static_cast<unsigned>(byte);
+    }
+    return true;
 }
 
 LoadFault NonHexadecimalFault(std::string_view line, std::size_t from, std::size_t to) noexcept {
@@ -68,14 +117,14 @@ LoadFault LengthFault(std::string_view line, std::size_t lengthAt, std::uint64_t
 
 namespace {
 
-// Reads the rest of a line that ReadRecordLine cut: true when it is record
+// Reads the rest of a line that RecordLineReader::Read cut: true when it is record
 // trailer text to its end (the line has then been read to its end), false at
 // its first other character (reading stops there).
-bool RestOfLineIsTrailer(ByteReader& input) {
-    std::string rest;
+bool RestOfLineIsTrailer(RecordLineReader& input) {
+    std::string_view rest;
     RecordLine got = RECORD_LINE_CUT;
     while (got == RECORD_LINE_CUT) {
-        got = ReadRecordLine(input, rest);
+        got = input.Read(rest);
         if (!IsRecordTrailer(rest)) {
             return false;
         }
@@ -86,18 +135,19 @@ bool RestOfLineIsTrailer(ByteReader& input) {
 // After the end of a file: the number of the first later line that starts
 // (StartsDataRecord or StartsRecord as dataOnly says), or 0 when none does.
 // lineNo is the line that ended the file.
-std::uint32_t RecordAfterEnd(ByteReader& input, const RecordParser& parser, bool dataOnly,
-                             std::uint32_t lineNo, RecordLine got, std::string& line) {
+std::uint32_t RecordAfterEnd(RecordLineReader& input, const RecordParser& parser, bool dataOnly,
+                             std::uint32_t lineNo, RecordLine got) {
     if (got == RECORD_LINE_CUT) {
-        SkipRecordLineRest(input);
+        input.SkipRest();
     }
-    while ((got = ReadRecordLine(input, line)) != RECORD_LINE_NONE) {
+    std::string_view line;
+    while ((got = input.Read(line)) != RECORD_LINE_NONE) {
         ++lineNo;
         if (dataOnly ? parser.StartsDataRecord(line) : parser.StartsRecord(line)) {
             return lineNo;
         }
         if (got == RECORD_LINE_CUT) {
-            SkipRecordLineRest(input);
+            input.SkipRest();
         }
     }
     return 0;
@@ -106,16 +156,17 @@ std::uint32_t RecordAfterEnd(ByteReader& input, const RecordParser& parser, bool
 // After data past the image's end: reads the rest of the file into image,
 // which stores nothing from now on and only notes where the data lies, up to
 // whatever ends the file's data (an end record, a bad line, end of file).
-// got is what ReadRecordLine gave for the line that reached past the end.
-void ReadDataSpan(ByteReader& input, RecordParser& parser, ImageWriter& image, RecordLine got) {
+// got is what Read gave for the line that reached past the end.
+void ReadDataSpan(RecordLineReader& input, RecordParser& parser, ImageWriter& image,
+                  RecordLine got) {
     image.StopStoring();
-    std::string line;
+    std::string_view line;
     LoadFault ignored; // the load has failed already: a bad line here only ends the span
     do {
         if (got == RECORD_LINE_CUT) {
-            SkipRecordLineRest(input);
+            input.SkipRest();
         }
-        got = ReadRecordLine(input, line);
+        got = input.Read(line);
     } while (
         got != RECORD_LINE_NONE &&
         (IsBlankRecordLine(line) || parser.TakeLine(line, image, ignored) == RecordStep::Next));
@@ -203,14 +254,26 @@ void ImageWriter::StoreInImage(std::uint32_t at, std::span<const std::uint8_t> b
     if (bytes.empty()) {
         return;
     }
-    const auto end = static_cast<std::uint32_t>(at + bytes.size());
-    for (std::uint32_t a = at; a < end; ++a) {
-        const std::uint8_t byte = bytes[a - at];
-        if (written_[a] && buffer_[a] != byte) {
-            conflicting_[a] = true;
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const auto end = at + size;
+    const auto target = buffer_.subspan(at, size);
+    // A file that writes the same image over and over (or a part of it
+    // twice) is common: those bytes are looked at a word at a time, and only
+    // a run written before with other values goes byte by byte.
+    const ImageAddressSet::Share before = written_.ShareOf(at, size);
+    if (before == ImageAddressSet::Share::None) {
+        std::copy(bytes.begin(), bytes.end(), target.begin());
+        written_.InsertAll(at, size);
+    } else if (before == ImageAddressSet::Share::Some ||
+               !std::equal(bytes.begin(), bytes.end(), target.begin())) {
+        for (std::uint32_t a = at; a < end; ++a) {
+            const std::uint8_t byte = bytes[a - at];
+            if (written_.Contains(a) && buffer_[a] != byte) {
+                conflicting_.Insert(a);
+            }
+            written_.Insert(a);
+            buffer_[a] = byte;
         }
-        written_[a] = true;
-        buffer_[a] = byte;
     }
     lowest_ = any_ ? std::min(lowest_, at) : at;
     highestEnd_ = any_ ? std::max(highestEnd_, end) : end;
@@ -219,12 +282,12 @@ void ImageWriter::StoreInImage(std::uint32_t at, std::span<const std::uint8_t> b
 
 OverlapFinding ImageWriter::Overlap() const {
     OverlapFinding found;
-    found.bytes = static_cast<std::uint32_t>(conflicting_.count());
+    found.bytes = static_cast<std::uint32_t>(conflicting_.Size());
     if (found.bytes == 0) {
         return found;
     }
     for (std::uint32_t a = 0; a < kImageSize; ++a) {
-        if (!conflicting_[a]) {
+        if (!conflicting_.Contains(a)) {
             continue;
         }
         if (!found.runs.empty() && found.runs.back().last + 1 == a) {
@@ -245,7 +308,7 @@ AboveEpromFinding ImageWriter::AboveEprom(std::uint32_t capacity) const noexcept
     found.any = true;
     found.last = highestEnd_ - 1;
     found.first = std::max(lowest_, capacity);
-    while (!written_[found.first]) {
+    while (!written_.Contains(found.first)) {
         ++found.first;
     }
     if (const auto base = FittingBase(lowest_, highestEnd_, capacity)) {
@@ -276,10 +339,9 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
     RecordLoadResult result;
     ImageWriter image(buffer, LoadWindowFor(record));
     std::uint32_t lineNo = 0;
-    std::string line;
-    line.reserve(kMaxRecordLineChars);
-    ByteReader input(file.get());
-    for (RecordLine got; (got = ReadRecordLine(input, line)) != RECORD_LINE_NONE;) {
+    std::string_view line;
+    RecordLineReader input(file.get());
+    for (RecordLine got; (got = input.Read(line)) != RECORD_LINE_NONE;) {
         ++lineNo;
         // A cut line is judged by its first kMaxRecordLineChars characters
         // (the rest of a bad record need not be read) and then by its rest,
@@ -295,8 +357,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
         }
         if (step == RecordStep::End || step == RecordStep::SoftEnd) {
             const bool dataOnly = step == RecordStep::End;
-            if (const std::uint32_t later =
-                    RecordAfterEnd(input, parser, dataOnly, lineNo, got, line)) {
+            if (const std::uint32_t later = RecordAfterEnd(input, parser, dataOnly, lineNo, got)) {
                 step = RecordStep::Bad;
                 lineNo = later;
                 result.fault = {dataOnly ? LoadFaultKind::DataAfterEnd

@@ -2,16 +2,17 @@
 
 // What the two text record readers (Intel HEX in HexReader.h, Motorola
 // S-record in SrecReader.h) share: their result codes, the bounded line
-// reader, hexadecimal digit pairs, and the load loop that reads a file line
-// by line into an image and then describes what it stored.
+// reader (RecordLineReader.h), hexadecimal digit pairs, and the load loop
+// that reads a file line by line into an image and then describes what it
+// stored.
 
 #include "AddressRange.h"
-#include "ByteReader.h"
 #include "Digits.h"
+#include "ImageAddressSet.h"
 #include "Memory.h"
+#include "RecordLineReader.h"
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -145,29 +146,6 @@ struct RecordLoadResult {
     PastEndFinding pastEnd{};
 };
 
-// Longest record line of either format: an Intel HEX record of 255 data bytes
-// (":" + count + address + type + data + checksum). The longest S-record
-// ("S3" + count + 255 bytes of address, data and checksum) is shorter.
-inline constexpr std::size_t kMaxRecordLineChars = 1 + 2 + 4 + 2 + 2 * 255 + 2;
-
-// What ReadRecordLine found.
-enum RecordLine {
-    RECORD_LINE_NONE,  // end of file: no line was left
-    RECORD_LINE_WHOLE, // a line, its terminator consumed
-    RECORD_LINE_CUT,   // the first kMaxRecordLineChars characters of a longer line;
-                       // the rest is still unread (SkipRecordLineRest)
-};
-
-// Reads one line of a text file. A line ends at LF, CR, CR LF or end of file;
-// the terminator is not stored. At most kMaxRecordLineChars characters are
-// read into line (the rest of a longer line can only be text after a
-// checksum, or make the record bad), so a line of any length costs bounded
-// memory and, when it is bad, no time to read it to its end.
-[[nodiscard]] RecordLine ReadRecordLine(ByteReader& input, std::string& line);
-
-// Reads and drops the rest of a line that ReadRecordLine cut.
-void SkipRecordLineRest(ByteReader& input);
-
 // True for text that may follow a record's checksum: nothing but blanks,
 // tabs, carriage returns and the Ctrl-Z end-of-file byte of old systems.
 // Anything else there makes the record bad: a second record joined onto the
@@ -184,6 +162,15 @@ void SkipRecordLineRest(ByteReader& input);
     const int low = kHexDigitValue[static_cast<unsigned char>(line[pos + 1])];
     return (high | low) < 0 ? -1 : high * 16 + low;
 }
+
+// Decodes out.size() bytes written as pairs of hexadecimal digits (either
+// case) at the start of digits into out and adds their values to sum. False
+// when a character there is not a hexadecimal digit; out and sum then hold no
+// meaning. The caller has checked that digits holds 2 * out.size() characters.
+// Made for whole records: no branch a byte, so a record costs a few
+// instructions a character.
+[[nodiscard]] bool DecodeHexBytes(std::string_view digits, std::span<std::uint8_t> out,
+                                  unsigned& sum) noexcept;
 
 // The fault of the first character of line[from, to) that is not a
 // hexadecimal digit (NotHexadecimal); kind None when all are digits. to may
@@ -257,8 +244,8 @@ class ImageWriter {
     bool any_ = false;
     std::uint32_t lowest_ = 0;
     std::uint32_t highestEnd_ = 0;
-    std::bitset<kImageSize> written_{};
-    std::bitset<kImageSize> conflicting_{};
+    ImageAddressSet written_{};
+    ImageAddressSet conflicting_{};
 };
 
 // What a record parser made of one line that is not blank.

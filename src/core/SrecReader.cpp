@@ -168,17 +168,11 @@ class SrecParser final : public RecordParser {
         if (line.size() < kHeaderChars + 2 * count) {
             return false;
         }
+        // The sum of the count and the bytes after it, the last of them the checksum.
         unsigned sum = static_cast<unsigned>(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const int byte = HexByteAt(line, kHeaderChars + 2 * i);
-            if (byte < 0) {
-                return false;
-            }
-            bytes_[i] = static_cast<std::uint8_t>(byte);
-            sum += static_cast<unsigned>(byte); // the last byte is the checksum
-        }
         // The checksum is the ones' complement of the sum of the other bytes.
-        return (sum & 0xFFU) == 0xFFU;
+        return DecodeHexBytes(line.substr(kHeaderChars), std::span(bytes_).first(count), sum) &&
+               (sum & 0xFFU) == 0xFFU;
     }
 
     // The address the record's first bytes hold, high byte first.

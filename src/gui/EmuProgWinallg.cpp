@@ -291,6 +291,7 @@ LoadReport TForm1::LoadIntoSelectedImage(const std::string& path) {
     }
     if (slot && report.outcome != LoadOutcome::NotRun) {
         overlaps_.at(slot->imageNo) = report.overlaps;
+        names_.at(slot->imageNo) = report.names;
         NoteLoad(static_cast<int>(slot->imageNo), report, options);
     }
     if (report.redrawDump && slot) {
@@ -365,6 +366,7 @@ bool TForm1::ReloadChangedFile(int imageNo) {
     }
     const LoadReport& report = reload.report;
     overlaps_.at(static_cast<std::size_t>(imageNo)) = report.overlaps;
+    names_.at(static_cast<std::size_t>(imageNo)) = report.names;
     NoteLoad(imageNo, report, options);
     const EntryFields shown =
         FieldsForEntry(images_.Mem(1), images_.Mem(2), MemoryRadioGroup->ItemIndex());

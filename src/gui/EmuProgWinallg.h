@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ImageNames.h"
 #include "app/ImageSet.h"
 #include "core/AddressRange.h"
 #include "core/Settings.h"
@@ -355,6 +356,8 @@ class TForm1 final : public QWidget {
     int shownImage_ = 1;
     // The runs the last load of each image wrote twice (index: image number).
     std::array<std::vector<AddressRange>, 3> overlaps_{};
+    // The ELF names of the last load of each image (index: image number); null: none.
+    std::array<std::shared_ptr<const ImageNames>, 3> names_{};
     std::shared_ptr<Outcome> outcome_; // the running dialogue's; null between dialogues
     // The files loaded into images 1 and 2, followed on disk; null: none.
     std::array<FileFollower*, 2> followers_{};

@@ -1,6 +1,8 @@
 #include "gui/ImageMapBar.h"
 
+#include "app/GoTo.h"
 #include "gui/ImageMapStrip.h"
+#include "gui/SystemText.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -10,8 +12,13 @@
 namespace marbek::gui {
 namespace {
 
-// Wide enough for "0xFFFF" and a little room.
-constexpr int kGoToWidth = 64;
+// Wide enough for "0xFFFF" or a short symbol's name.
+constexpr int kGoToWidth = 120;
+constexpr int kGoToLength = 256; // a symbol's name may be long
+
+const QString kGoToTip = QStringLiteral(
+    "Show this address or symbol in the dump (Ctrl+G): 0x8000, or a symbol's name of an "
+    "ELF file (main); a bare word is a symbol before it is a hexadecimal address");
 
 } // namespace
 
@@ -25,9 +32,9 @@ ImageMapBar::ImageMapBar(QWidget* parent)
     LabelChecksums->setObjectName(QStringLiteral("LabelChecksums"));
     LabelGoTo->setBuddy(EditGoTo);
     EditGoTo->setPlaceholderText(QStringLiteral("0x8000"));
-    EditGoTo->setToolTip(QStringLiteral("Show this address in the dump (Ctrl+G)"));
+    EditGoTo->setToolTip(kGoToTip);
     EditGoTo->setFixedWidth(kGoToWidth);
-    EditGoTo->setMaxLength(8);
+    EditGoTo->setMaxLength(kGoToLength);
     LabelChecksums->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Strip->setToolTip(QStringLiteral("Image map")); // the strip's own event gives the block
 
@@ -40,7 +47,7 @@ ImageMapBar::ImageMapBar(QWidget* parent)
 
     connect(Strip, &ImageMapStrip::AddressClicked, this, &ImageMapBar::GoTo);
     connect(EditGoTo, &QLineEdit::returnPressed, this, &ImageMapBar::GoToTyped);
-    connect(EditGoTo, &QLineEdit::textEdited, this, [this] { EditGoTo->setStyleSheet({}); });
+    connect(EditGoTo, &QLineEdit::textEdited, this, [this] { ShowGoToProblem({}); });
 }
 
 void ImageMapBar::SetMap(ImageMap map) {
@@ -58,13 +65,16 @@ void ImageMapBar::FocusGoTo() {
 }
 
 void ImageMapBar::GoToTyped() {
-    const auto address = ParseMapAddress(EditGoTo->text().toStdString());
-    if (!address) {
-        EditGoTo->setStyleSheet(QStringLiteral("color: red"));
-        return;
+    const GoToTarget target = ResolveGoTo(ToSystemText(EditGoTo->text()), Strip->Map().names.get());
+    ShowGoToProblem(FromSystemText(target.problem));
+    if (target.address) {
+        emit GoTo(*target.address);
     }
-    EditGoTo->setStyleSheet({});
-    emit GoTo(*address);
+}
+
+void ImageMapBar::ShowGoToProblem(const QString& problem) {
+    EditGoTo->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("color: red"));
+    EditGoTo->setToolTip(problem.isEmpty() ? kGoToTip : problem);
 }
 
 } // namespace marbek::gui

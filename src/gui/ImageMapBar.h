@@ -13,10 +13,11 @@ namespace marbek::gui {
 class ImageMapStrip;
 
 // The bar above the page control: the map of the shown image
-// (ImageMapStrip), a "Go to" field that takes a hexadecimal address, and the
-// checksums of what a send would transfer. A click on the map or Return in
-// the field asks for an address (GoTo); a text that is no address of the
-// image turns the field's text red and asks for nothing.
+// (ImageMapStrip), a "Go to" field that takes a hexadecimal address or a
+// symbol's name of the image's ELF file (ResolveGoTo), and the checksums of
+// what a send would transfer. A click on the map or Return in the field asks
+// for an address (GoTo); a text that leads to none turns the field's text
+// red, puts the reason in its tool tip and asks for nothing.
 class ImageMapBar final : public QWidget {
     Q_OBJECT
 
@@ -38,6 +39,8 @@ class ImageMapBar final : public QWidget {
 
   private:
     void GoToTyped();
+    // Red text and the problem as the tool tip; an empty one: as usual.
+    void ShowGoToProblem(const QString& problem);
 };
 
 } // namespace marbek::gui

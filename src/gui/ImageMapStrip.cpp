@@ -48,8 +48,7 @@ int ImageMapStrip::XOf(std::uint32_t address) const noexcept {
 }
 
 QString ImageMapStrip::ToolTipAt(int x) const {
-    const MapBlock* block = BlockAt(map_, AddressAt(x));
-    return block == nullptr ? QString() : QString::fromStdString(BlockText(*block));
+    return QString::fromStdString(PointText(map_, AddressAt(x)));
 }
 
 QString ImageMapStrip::LegendText() {
@@ -145,7 +144,9 @@ void ImageMapStrip::mousePressEvent(QMouseEvent* event) {
 bool ImageMapStrip::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString block = ToolTipAt(help->pos().x()).toHtmlEscaped();
+        const QString block = ToolTipAt(help->pos().x())
+                                  .toHtmlEscaped()
+                                  .replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         QToolTip::showText(help->globalPos(),
                            QStringLiteral("<p>%1</p>%2").arg(block, LegendText()), this);
         return true;

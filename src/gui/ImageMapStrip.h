@@ -13,7 +13,8 @@ namespace marbek::gui {
 // EPROM darker and hatched, "outside"), the span a send transfers as a frame
 // around it, and the rows the dump shows as a mark along the foot. A click
 // says which address lies under the pointer (AddressClicked); the tool tip
-// names the block there (BlockText) above the strip's legend (LegendText).
+// names the block there and the ELF section that holds it (PointText) above
+// the strip's legend (LegendText).
 class ImageMapStrip final : public QWidget {
     Q_OBJECT
 
@@ -30,7 +31,7 @@ class ImageMapStrip final : public QWidget {
     [[nodiscard]] std::uint32_t AddressAt(int x) const noexcept;
     // The x of an address: the left edge of the pixels that show it.
     [[nodiscard]] int XOf(std::uint32_t address) const noexcept;
-    // The block under x, as one line of text.
+    // The block under x and the ELF section there, a line each (PointText).
     [[nodiscard]] QString ToolTipAt(int x) const;
     // What each colour and mark of the strip means, as rich text: data,
     // 0xFF, 0x00, written twice, outside the EPROM, the send span and the

@@ -203,8 +203,9 @@ void TForm1::ShowImage(int imageNo) {
 }
 
 void TForm1::RefreshMap() {
+    const auto image = static_cast<std::size_t>(shownImage_);
     MapBar->SetMap(BuildImageMap(images_.Buffer(shownImage_), images_.Mem(shownImage_),
-                                 overlaps_.at(static_cast<std::size_t>(shownImage_))));
+                                 overlaps_.at(image), names_.at(image)));
 }
 
 void TForm1::ShowDumpRange() {

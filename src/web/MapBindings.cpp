@@ -1,8 +1,10 @@
 // The map of an image beside its dump, and its "Go to" field: what the
 // window's map strip and bar show, from app's ImageMap.
 #include "PageBindings.h"
+#include "app/GoTo.h"
 #include "app/ImageMap.h"
 
+#include <cstdint>
 #include <emscripten.h>
 #include <string>
 
@@ -48,10 +50,23 @@ EMSCRIPTEN_KEEPALIVE const char* marbek_map(int imageNo) {
     return Returned(text);
 }
 
-// The address typed into "Go to", or -1 when it is none.
-EMSCRIPTEN_KEEPALIVE int marbek_go_to_address(const char* text) {
-    const auto address = ParseMapAddress(text);
-    return address ? static_cast<int>(*address) : -1;
+// The ELF section that holds an address of image 1 or 2, as the map's tool
+// tip names it below the block (SectionLine); empty when none does.
+EMSCRIPTEN_KEEPALIVE const char* marbek_map_section(int imageNo, int address) {
+    const ImageNames* names = Session().NamesOf(imageNo);
+    const ElfSection* section = names != nullptr && address >= 0
+                                    ? SectionAt(*names, static_cast<std::uint32_t>(address))
+                                    : nullptr;
+    return Returned(section != nullptr ? SectionLine(*section) : std::string());
+}
+
+// Where "Go to" goes in image 1 or 2 for the typed text (an address or a
+// symbol's name, ResolveGoTo): the address, a tab and nothing; or -1, a tab
+// and why it goes nowhere.
+EMSCRIPTEN_KEEPALIVE const char* marbek_go_to(int imageNo, const char* text) {
+    const GoToTarget target = ResolveGoTo(text, Session().NamesOf(imageNo));
+    return Returned((target.address ? std::to_string(*target.address) : std::string("-1")) + "\t" +
+                    target.problem);
 }
 
 } // extern "C"

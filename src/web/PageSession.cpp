@@ -57,6 +57,7 @@ PageOutcome PageSession::Load(int entry, const std::string& path, const LoadOpti
     }
     if (report.outcome != LoadOutcome::NotRun) {
         overlaps_.at(slot->imageNo - 1) = report.overlaps;
+        names_.at(slot->imageNo - 1) = report.names;
     }
     return {LoadOutcomeText(report, path, slot->record), !LoadProblemText(report, path).empty()};
 }
@@ -71,13 +72,15 @@ PageOutcome PageSession::ReloadChanged(int imageNo, const LoadOptions& options,
         return {reload.lines.back(), true};
     }
     overlaps_.at(static_cast<std::size_t>(imageNo - 1)) = reload.report.overlaps;
+    names_.at(static_cast<std::size_t>(imageNo - 1)) = reload.report.names;
     const sMemory& record = images_.Mem(imageNo);
     return {LoadOutcomeText(reload.report, record.FileName, record), false};
 }
 
 ImageMap PageSession::MapOf(int imageNo) {
-    return BuildImageMap(images_.Buffer(imageNo), images_.Mem(imageNo),
-                         overlaps_.at(static_cast<std::size_t>(imageNo - 1)));
+    const auto image = static_cast<std::size_t>(imageNo - 1);
+    return BuildImageMap(images_.Buffer(imageNo), images_.Mem(imageNo), overlaps_.at(image),
+                         names_.at(image));
 }
 
 PageOutcome PageSession::Send(int entry, const SendControls& controls, const MemoSink& memo,

@@ -60,6 +60,10 @@ class PageSession {
                                             const MemoSink& memo);
     // The map of image 1 or 2 as its last load left it.
     [[nodiscard]] ImageMap MapOf(int imageNo);
+    // The ELF names of image 1 or 2's last load; nullptr for other files.
+    [[nodiscard]] const ImageNames* NamesOf(int imageNo) const {
+        return names_.at(static_cast<std::size_t>(imageNo - 1)).get();
+    }
 
     // "Send ORBA" for a selector entry (an image or a half switch).
     [[nodiscard]] PageOutcome Send(int entry, const SendControls& controls, const MemoSink& memo,
@@ -77,6 +81,8 @@ class PageSession {
     Link link_;
     // The runs the last load of each image wrote twice with different values.
     std::array<std::vector<AddressRange>, 2> overlaps_;
+    // The ELF names of the last load of each image; null: none.
+    std::array<std::shared_ptr<const ImageNames>, 2> names_;
 };
 
 } // namespace marbek::web

@@ -35,6 +35,41 @@ INSTANTIATE_TEST_SUITE_P(Formats, LinkedSections,
                              return name;
                          });
 
+TEST(ElfSections, ASectionWhoseBytesRunPastTheFilesEndIsNotListed) {
+    // The linker's file with its section and its segment both stretched to
+    // 1 MB: the segment's stated bytes hold the section's, but the file ends.
+    test::TempDir dir;
+    const std::string elf = dir.File("linked.elf");
+    ASSERT_EQ(test::LinkElf(dir, test::RandomBytes(5, 300), 0xE000, 0xE000, 0, "elf64-x86-64", elf),
+              "");
+    test::Bytes file = test::ReadBytes(elf);
+    const auto get = [&file](std::size_t at, int width) {
+        std::uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) {
+            value = value << 8 | file.at(at + static_cast<std::size_t>(i));
+        }
+        return value;
+    };
+    const auto put = [&file](std::size_t at, int width, std::uint64_t value) {
+        for (int i = 0; i < width; ++i) {
+            file.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> 8 * i);
+        }
+    };
+    constexpr std::uint64_t kStretched = 1 << 20;
+    const std::size_t programHeaders = get(32, 8);
+    for (std::uint64_t i = 0; i < get(56, 2); ++i) {
+        put(programHeaders + i * 56 + 32, 8, kStretched); // p_filesz
+    }
+    const std::size_t sectionHeaders = get(40, 8);
+    for (std::uint64_t i = 0; i < get(60, 2); ++i) {
+        if (get(sectionHeaders + i * 64 + 32, 8) == 300) {
+            put(sectionHeaders + i * 64 + 32, 8, kStretched); // .rom's sh_size
+        }
+    }
+    test::WriteBytes(elf, file);
+    EXPECT_TRUE(ReadElfSections(elf).empty());
+}
+
 TEST(ElfSections, NoneWithoutASectionTableOrForOtherFiles) {
     test::TempDir dir;
     // The hand-made files have program headers only, as after sstrip.

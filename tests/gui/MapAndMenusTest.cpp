@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 #include "app/ImageMap.h"
 #include "core/Digits.h"
+#include "core/ElfSymbols.h"
 #include "gui/EpromComboBox.h"
 #include "gui/HexDumpModel.h"
 #include "gui/HexGrid.h"
@@ -13,6 +14,7 @@
 #include "gui/RadioGroup.h"
 #include "gui/SystemPortFactory.h"
 #include "gui/WindowMenus.h"
+#include "support/ElfFiles.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
@@ -106,6 +108,75 @@ TEST_F(MapAndMenus, GoToFieldTakesAnAddressByCtrlG) {
     // Not an address of the image: the dump stays.
     form->MapBar->EditGoTo->setText(QStringLiteral("10000"));
     QTest::keyClick(form->MapBar->EditGoTo, Qt::Key_Return);
+    EXPECT_EQ(TopAddress(), 0x1230);
+}
+
+TEST_F(MapAndMenus, ElfFilesSectionInTheToolTipAndItsSymbolsInGoTo) {
+    // gcc's and ld's ROM, its code at 0x8000: a 2764 from base 0x8000.
+    const std::string elf = dir.File("rom.elf");
+    ASSERT_EQ(CompileRomElf(dir, "gcc", "", elf), "");
+    WriteSettings("[System]\nBox=0\n[Memory1]\nMem1EpromType=3\nMem1BaseAddress=0x8000\n");
+    Start();
+    Open(elf);
+    EXPECT_TRUE(Strip()->ToolTipAt(0).contains(QStringLiteral("\nSection .text 0x0000-")))
+        << Strip()->ToolTipAt(0).toStdString();
+    const QPoint at(0, Strip()->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, Strip()->mapToGlobal(at));
+    QApplication::sendEvent(Strip(), &help);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::text().isEmpty(); }, 2000));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("<br>Section .text 0x0000-")))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
+
+    std::uint64_t mainAt = 0;
+    for (const ElfSymbol& symbol : ReadElfSymbols(elf).symbols) {
+        mainAt = symbol.name == "main" ? symbol.value - 0x8000 : mainAt;
+    }
+    ASSERT_GT(mainAt, 0x10U); // not on the first row, where the dump opens
+    QLineEdit* field = form->MapBar->EditGoTo;
+    const QString usualTip = field->toolTip();
+    form->GoToAddress(0x1230);
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("main"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(TopAddress(), static_cast<int>(mainAt & ~0xFU));
+    EXPECT_EQ(field->toolTip(), usualTip);
+
+    // Data that runs in RAM is no address of the EPROM: red, the reason in
+    // the tip, the dump stays; typing again puts the field back.
+    field->setText(QStringLiteral("counter"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(TopAddress(), static_cast<int>(mainAt & ~0xFU));
+    EXPECT_TRUE(field->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_EQ(field->toolTip(), QStringLiteral("counter lies at 0x0200, outside the EPROM (file "
+                                               "addresses 0x8000-0x9FFF)"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->styleSheet(), QString());
+    EXPECT_EQ(field->toolTip(), usualTip);
+    // A bare word the file has no symbol for is read as hexadecimal digits.
+    field->setText(QStringLiteral("beef"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(TopAddress(), 0xBEE0);
+}
+
+TEST_F(MapAndMenus, StrippedElfFileGoesToAddressesAndSaysWhyNotToNames) {
+    const std::string elf = dir.File("rom.elf");
+    ASSERT_EQ(CompileRomElf(dir, "gcc", "", elf), "");
+    const std::string stripped = dir.File("stripped.elf");
+    ASSERT_EQ(RunCommand("strip -o " + ShellQuote(stripped) + " " + ShellQuote(elf)).exitCode, 0);
+    WriteSettings("[System]\nBox=0\n[Memory1]\nMem1EpromType=3\nMem1BaseAddress=0x8000\n");
+    Start();
+    Open(stripped);
+    // The sections are still there; the symbols are not.
+    EXPECT_TRUE(Strip()->ToolTipAt(0).contains(QStringLiteral("Section .text")));
+    QLineEdit* field = form->MapBar->EditGoTo;
+    field->setText(QStringLiteral("main"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(
+        field->toolTip().endsWith(QStringLiteral("stripped.elf has no symbol table (stripped)")))
+        << field->toolTip().toStdString();
+    field->setText(QStringLiteral("0x1230"));
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(TopAddress(), 0x1230);
 }
 

@@ -74,4 +74,42 @@ std::string LinkElf(const TempDir& dir, const Bytes& payload, std::uint32_t lma,
     return made.exitCode == 0 ? std::string() : made.err + made.out;
 }
 
+std::string CompileRomElf(const TempDir& dir, const std::string& compiler, const std::string& flags,
+                          const std::string& out) {
+    const std::string source = dir.File("rom.c");
+    const std::string script = dir.File("rom.ld");
+    WriteText(source,
+              "const unsigned char table[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};\n"
+              "static const unsigned char local_table[8] __attribute__((used)) = {8, 7, 6};\n"
+              "int counter = 5;\n"
+              "__attribute__((noinline, used)) static int helper(int x) {\n"
+              "    return x * 3 + table[x & 15];\n"
+              "}\n"
+              "__attribute__((noinline)) int add(int a, int b) { return a + b; }\n"
+              "__attribute__((noinline)) int cafe(void) { return helper(counter); }\n"
+              "__attribute__((weak)) void weak_hook(void) {}\n"
+              "int main(void) { weak_hook(); return add(cafe(), 1); }\n"
+              "__attribute__((section(\".text.reset\"))) void reset_handler(void) {\n"
+              "    main();\n"
+              "    for (;;) {}\n"
+              "}\n"
+              "__asm__(\".text\\n.globl entry_label\\nentry_label:\\n nop\\n"
+              "local_label:\\n nop\\n\");\n");
+    WriteText(script, "ENTRY(reset_handler)\n"
+                      "SECTIONS {\n"
+                      "  .text 0x8000 : { *(.text.reset) *(.text*) }\n"
+                      "  .rodata : { *(.rodata*) }\n"
+                      "  .data 0x0200 : AT(LOADADDR(.rodata) + SIZEOF(.rodata)) { *(.data*) }\n"
+                      "  .bss (NOLOAD) : { *(.bss*) *(COMMON) }\n"
+                      "  stack_top = 0x7F00;\n"
+                      "  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }\n"
+                      "}\n");
+    const ProcessResult made =
+        RunCommand(compiler + " " + flags +
+                   " -O1 -ffreestanding -nostdlib -static -fno-pic -fno-pie -no-pie"
+                   " -fno-asynchronous-unwind-tables -Wl,--build-id=none -Wl,-T," +
+                   ShellQuote(script) + " " + ShellQuote(source) + " -o " + ShellQuote(out));
+    return made.exitCode == 0 ? std::string() : made.err + made.out;
+}
+
 } // namespace marbek::test

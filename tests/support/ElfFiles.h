@@ -46,4 +46,15 @@ inline constexpr std::uint64_t kElfPayloadAt = 0x200;
                                   std::uint32_t vma, std::uint32_t bss, const std::string& format,
                                   const std::string& out);
 
+// A ROM program in C with a symbol of each kind a linked file has (global,
+// weak and local functions, global and local data, assembler labels, a
+// linker script's absolute symbol, names that are hexadecimal numbers: add,
+// cafe), built by a real compiler and linker: `compiler` ("gcc",
+// "m68k-linux-gnu-gcc") with flags ("-m32"). Its code starts at 0x8000 with
+// reset_handler; .text and .rodata load and run there; .data (counter) runs
+// at 0x0200 and loads after .rodata; stack_top is 0x7F00. Returns the tools'
+// failure text, or an empty text.
+[[nodiscard]] std::string CompileRomElf(const TempDir& dir, const std::string& compiler,
+                                        const std::string& flags, const std::string& out);
+
 } // namespace marbek::test

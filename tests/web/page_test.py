@@ -206,6 +206,57 @@ class PageTest(unittest.TestCase):
         self.el("go-to").send_keys("10000\n")
         self.assertFalse(self.js("return document.getElementById('go-to').checkValidity()"))
 
+    def test_map_names_an_elf_files_section_and_goes_to_its_symbols(self):
+        # gcc's and ld's ROM, code at 0x8000 (as tests/support's CompileRomElf
+        # makes it, shorter): a 2764 from base 0x8000.
+        (self.folder / "rom.c").write_text(
+            "int counter = 5;\n"
+            "__attribute__((noinline)) int cafe(void) { return counter; }\n"
+            "int main(void) { return cafe(); }\n"
+            "__attribute__((section(\".text.reset\"))) void reset_handler(void) { main(); }\n")
+        (self.folder / "rom.ld").write_text(
+            "ENTRY(reset_handler)\nSECTIONS {\n  .text 0x8000 : { *(.text.reset) *(.text*) }\n"
+            "  .data 0x0200 : AT(LOADADDR(.text) + SIZEOF(.text)) { *(.data*) }\n"
+            "  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }\n}\n")
+        subprocess.run(["gcc", "-O1", "-ffreestanding", "-nostdlib", "-static", "-fno-pic",
+                        "-no-pie", "-fno-asynchronous-unwind-tables", "-Wl,--build-id=none",
+                        "-Wl,-T,rom.ld", "rom.c", "-o", "rom.elf"],
+                       cwd=self.folder, check=True, timeout=60)
+        symbols = subprocess.run(["nm", "rom.elf"], cwd=self.folder, capture_output=True,
+                                 text=True, check=True, timeout=30).stdout
+        main = int(re.search(r"^(\w+) T main$", symbols, re.M).group(1), 16) - 0x8000
+        # The options stay in the browser's storage: the next tests get them back as they were.
+        set_value = "const e = document.getElementById(arguments[0]); e.value = arguments[1];" \
+                    "e.dispatchEvent(new Event('change'))"
+        for field in ("eprom", "base"):
+            self.addCleanup(self.js, set_value, field, self.el(field).get_attribute("value"))
+        self.js(set_value, "eprom", "2")  # 2764
+        self.js(set_value, "base", "0x8000")
+        self.open_file("rom.elf")
+        title = "const c = document.getElementById('map'), b = c.getBoundingClientRect();" \
+                "c.dispatchEvent(new MouseEvent('mousemove', {clientX: b.left," \
+                " clientY: b.top + 2})); return c.title"
+        self.assertRegex(self.js(title), r"\nSection \.text 0x0000-0x\w{4} \(\d+ bytes\)$")
+        first_row = lambda: self.js(  # noqa: E731
+            "const s = document.getElementById('dump-scroll');"
+            "return [...document.querySelectorAll('#dump-rows .row')]"
+            ".find(r => r.offsetTop >= s.scrollTop).firstChild.textContent")
+        # A typed address form is an address; then the dump moves back to main.
+        self.el("go-to").clear()
+        self.el("go-to").send_keys("0xCAFE\n")
+        browser.wait_for(lambda: first_row() == "0CAF0", what="the dump at 0xCAFE")
+        self.el("go-to").clear()
+        self.el("go-to").send_keys("main\n")
+        browser.wait_for(lambda: first_row() == f"{main & ~0xF:05X}", what="the dump at main")
+        self.assertTrue(self.js("return document.getElementById('go-to').checkValidity()"))
+        # A bare word is a symbol first; data that runs in RAM is no EPROM address.
+        self.el("go-to").clear()
+        self.el("go-to").send_keys("counter\n")
+        self.assertFalse(self.js("return document.getElementById('go-to').checkValidity()"))
+        self.assertEqual(self.el("go-to").get_attribute("title"),
+                         "counter lies at 0x0200, outside the EPROM (file addresses "
+                         "0x8000-0x9FFF)")
+
     # --- the simulated box -----------------------------------------------
 
     def test_send_shows_the_lines_of_the_command_line(self):

@@ -55,7 +55,8 @@ function showStatus() {
 }
 
 const map = new MapStrip($("map"), $("sums"), (imageNo) => text("marbek_map", imageNo),
-                         (address) => dump.scrollTo(address));
+                         (address) => dump.scrollTo(address),
+                         (imageNo, address) => text("marbek_map_section", imageNo, address));
 
 function showImage(imageNo) {
   shownImage = imageNo;
@@ -63,11 +64,17 @@ function showImage(imageNo) {
   map.show(imageNo);
 }
 
+const GO_TO_TIP = $("go-to").title;
+$("go-to").addEventListener("input", () => {
+  $("go-to").setCustomValidity("");
+  $("go-to").title = GO_TO_TIP;
+});
 $("go-to").addEventListener("keydown", (event) => {
   if (event.key !== "Enter") return;
-  const address = number("marbek_go_to_address", $("go-to").value);
-  $("go-to").setCustomValidity(address < 0 ? "not an address of the image (0x0000 to 0xFFFF)" : "");
-  if (address >= 0) dump.scrollTo(address);
+  const [address, problem] = text("marbek_go_to", shownImage, $("go-to").value).split("\t");
+  $("go-to").setCustomValidity(problem);
+  $("go-to").title = problem || GO_TO_TIP;
+  if (Number(address) >= 0) dump.scrollTo(Number(address));
 });
 
 // Which controls an entry edits: a switch entry has no file, type, offset or verify.

@@ -1,21 +1,26 @@
 // The map of the shown image above its dump: the 64 KB as one strip, each
 // block (app's ImageMap) in the colour of its kind, the part above the
 // EPROM shaded, the span a send transfers underlined; a click or "Go to"
-// shows the address in the dump.
+// shows the address in the dump; the tool tip names the block under the
+// pointer and the ELF section there.
 
 const COLOURS = { data: "#1d70b8", ff: "#e8e8e8", "00": "#9a9a9a", overlap: "#d4351c" };
 const SIZE = 0x10000;
 
 export class MapStrip {
-  constructor(canvas, sums, mapOf, goTo) {
+  constructor(canvas, sums, mapOf, goTo, sectionAt) {
     this.canvas = canvas;
     this.sums = sums;
     this.mapOf = mapOf;      // imageNo => the marbek_map text
     this.goTo = goTo;        // address => the dump shows it
+    this.sectionAt = sectionAt; // (imageNo, address) => the ELF section's line, or ""
+    this.imageNo = 1;
     this.blocks = [];
     canvas.addEventListener("mousemove", (event) => {
-      const block = this.blockAt(this.addressAt(event));
-      canvas.title = block ? block.text : "";
+      const address = this.addressAt(event);
+      const block = this.blockAt(address);
+      const section = block ? this.sectionAt(this.imageNo, address) : "";
+      canvas.title = block ? (section ? `${block.text}\n${section}` : block.text) : "";
     });
     canvas.addEventListener("click", (event) => this.goTo(this.addressAt(event)));
   }
@@ -30,6 +35,7 @@ export class MapStrip {
   }
 
   show(imageNo) {
+    this.imageNo = imageNo;
     const [head, ...lines] = this.mapOf(imageNo).split("\n").filter(Boolean);
     const [, sendFirst, sendLast, sums] = head.split("\t");
     this.blocks = lines.map((line) => {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Memory.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace marbek {
+
+// A set of addresses of the 64 KB image, one bit each, kept in 64-bit words
+// so that a run of addresses (a record's data) is tested and added a word at
+// a time rather than a bit at a time. Every address and run given must lie
+// inside the image (first + size <= kImageSize).
+class ImageAddressSet {
+  public:
+    [[nodiscard]] bool Contains(std::uint32_t address) const noexcept {
+        return (words_[address / kBits] >> (address % kBits) & 1U) != 0;
+    }
+
+    void Insert(std::uint32_t address) noexcept {
+        words_[address / kBits] |= std::uint64_t{1} << (address % kBits);
+    }
+
+    // How much of [first, first + size) is in the set (an empty run: all).
+    enum class Share { None, Some, All };
+    [[nodiscard]] Share ShareOf(std::uint32_t first, std::uint32_t size) const noexcept {
+        bool any = false;
+        bool all = true;
+        for (std::uint32_t word = first / kBits; size > 0 && word <= (first + size - 1) / kBits;
+             ++word) {
+            const std::uint64_t mask = MaskOf(word, first, first + size);
+            const std::uint64_t in = words_[word] & mask;
+            any = any || in != 0;
+            all = all && in == mask;
+        }
+        return all ? Share::All : any ? Share::Some : Share::None;
+    }
+
+    void InsertAll(std::uint32_t first, std::uint32_t size) noexcept {
+        for (std::uint32_t word = first / kBits; size > 0 && word <= (first + size - 1) / kBits;
+             ++word) {
+            words_[word] |= MaskOf(word, first, first + size);
+        }
+    }
+
+    [[nodiscard]] std::size_t Size() const noexcept {
+        std::size_t count = 0;
+        for (const std::uint64_t word : words_) {
+            count += static_cast<std::size_t>(std::popcount(word));
+        }
+        return count;
+    }
+
+  private:
+    static constexpr std::uint32_t kBits = 64;
+
+    // The bits of word that lie in [first, end), which overlaps it.
+    static std::uint64_t MaskOf(std::uint32_t word, std::uint32_t first,
+                                std::uint32_t end) noexcept {
+        const std::uint32_t from = std::max(first, word * kBits) - word * kBits;
+        const std::uint32_t to = std::min(end, (word + 1) * kBits) - word * kBits;
+        const std::uint64_t below = to == kBits ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+        return below & (~std::uint64_t{0} << from);
+    }
+
+    std::array<std::uint64_t, kImageSize / kBits> words_{};
+};
+
+} // namespace marbek

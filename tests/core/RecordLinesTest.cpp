@@ -1,0 +1,221 @@
+// The pieces under the record readers that a large file leans on: the line
+// reader at the edges of its buffer, the hexadecimal digits read eight at a
+// time, and the image writer's record of written bytes a word at a time.
+#include "core/InputFile.h"
+#include "core/RecordFile.h"
+#include "core/RecordLineReader.h"
+#include "support/TestFiles.h"
+
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace marbek {
+namespace {
+
+using test::Bytes;
+using Lines = std::vector<std::pair<RecordLine, std::string>>;
+
+// What a reader of text must give, one character at a time: a line ends at
+// LF, CR or CR LF, and a line longer than kMaxRecordLineChars comes in cut
+// pieces of that length.
+Lines LinesByHand(std::string_view text) {
+    Lines lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::string line;
+        RecordLine got = RECORD_LINE_WHOLE;
+        for (; at < text.size(); line.push_back(text[at++])) {
+            const char c = text[at];
+            if (c == '\n' || c == '\r') {
+                at += c == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+                break;
+            }
+            if (line.size() == kMaxRecordLineChars) {
+                got = RECORD_LINE_CUT;
+                break;
+            }
+        }
+        lines.emplace_back(got, line);
+    }
+    return lines;
+}
+
+Lines LinesRead(const std::string& path) {
+    const FilePtr file = OpenInputFile(path);
+    RecordLineReader reader(file.get());
+    Lines lines;
+    std::string_view line;
+    for (RecordLine got; (got = reader.Read(line)) != RECORD_LINE_NONE;) {
+        lines.emplace_back(got, std::string(line));
+    }
+    EXPECT_EQ(reader.Read(line), RECORD_LINE_NONE) << "the end stays the end";
+    return lines;
+}
+
+struct EdgeCase {
+    const char* name;
+    std::string atEdge; // text whose first character lands near the buffer's end
+};
+
+class LinesAtTheBufferEdge : public testing::TestWithParam<EdgeCase> {};
+
+// Every shift of the text across the end of the first buffer and of the
+// second: 43-character lines leave 4 characters of the first buffer unread,
+// moved to the front, so the second ends 4 characters before 2 x its size.
+TEST_P(LinesAtTheBufferEdge, ComeOutAsReadOneCharacterAtATime) {
+    const test::TempDir dir;
+    const std::string path = dir.File("lines.hex");
+    constexpr std::size_t kEdge = RecordLineReader::kBufferBytes;
+    for (const std::size_t edge : {kEdge, 2 * kEdge - 4}) {
+        for (std::size_t before = edge - 4; before <= edge + 2; ++before) {
+            // Filler lines of 43 characters and one of what is left, so that
+            // the case's text starts at `before`.
+            std::string text;
+            while (before - text.size() > 100) {
+                text += std::string(42, 'F') + "\n";
+            }
+            text += std::string(before - text.size() - 1, '0') + "\n";
+            text += GetParam().atEdge + ":00000001FF\n";
+            test::WriteText(path, text);
+            EXPECT_EQ(LinesRead(path), LinesByHand(text)) << "at " << before;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordLineReader, LinesAtTheBufferEdge,
+    testing::Values(EdgeCase{"CrLf", ":0100000041BE\r\n:0100010042BC\r\n"},
+                    EdgeCase{"CrOnly", ":0100000041BE\r:0100010042BC\r\r"},
+                    EdgeCase{"LfOnly", "\n\n:0100000041BE\n"},
+                    EdgeCase{"CrThenLfLater", "\r\r\n\n\r"},
+                    EdgeCase{"LongLine", std::string(2 * kMaxRecordLineChars + 7, 'A') + "\r\n"},
+                    EdgeCase{"LineOfTheLongestLength", std::string(kMaxRecordLineChars, 'B') +
+                                                           "\r" +
+                                                           std::string(kMaxRecordLineChars, 'C')},
+                    EdgeCase{"LastLineWithoutEnd", "\r\n:0100000041BE"}),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+TEST(RecordLineReader, LastLineWithoutTerminatorAndAnEmptyFile) {
+    const test::TempDir dir;
+    const std::string path = dir.File("lines.hex");
+    test::WriteText(path, "");
+    EXPECT_EQ(LinesRead(path), Lines{});
+    test::WriteText(path, "a\r\nb\r");
+    EXPECT_EQ(LinesRead(path), (Lines{{RECORD_LINE_WHOLE, "a"}, {RECORD_LINE_WHOLE, "b"}}));
+    test::WriteText(path, "\r\n\rc");
+    EXPECT_EQ(LinesRead(path),
+              (Lines{{RECORD_LINE_WHOLE, ""}, {RECORD_LINE_WHOLE, ""}, {RECORD_LINE_WHOLE, "c"}}));
+}
+
+// Every character in every place of a word of eight digits and of the pairs
+// after the last whole word: the same as two digits at a time.
+TEST(DecodeHexBytes, AgreesWithTheDigitTableForEveryCharacterInEveryPlace) {
+    constexpr std::size_t kBytes = 6; // a word of four bytes, then two pairs alone
+    for (std::size_t place = 0; place < 2 * kBytes; ++place) {
+        for (int c = 0; c < 256; ++c) {
+            std::string digits = "0123456789aB";
+            digits[place] = static_cast<char>(c);
+            std::array<std::uint8_t, kBytes> out{};
+            unsigned sum = 7;
+            const bool ok = DecodeHexBytes(digits, out, sum);
+            const bool digit = kHexDigitValue[static_cast<unsigned char>(c)] >= 0;
+            ASSERT_EQ(ok, digit) << "character " << c << " in place " << place;
+            if (!ok) {
+                continue;
+            }
+            unsigned expectedSum = 7;
+            for (std::size_t i = 0; i < kBytes; ++i) {
+                ASSERT_EQ(out[i], HexByteAt(digits, 2 * i)) << "character " << c << " byte " << i;
+                expectedSum += out[i];
+            }
+            EXPECT_EQ(sum, expectedSum);
+        }
+    }
+}
+
+TEST(DecodeHexBytes, EveryByteValueInBothCases) {
+    std::string upper;
+    std::string lower;
+    for (unsigned value = 0; value < 256; ++value) {
+        upper += test::HexByte(static_cast<std::uint8_t>(value));
+    }
+    for (const char c : upper) {
+        lower += static_cast<char>(c >= 'A' ? c + ('a' - 'A') : c);
+    }
+    for (const std::string& digits : {upper, lower}) {
+        std::array<std::uint8_t, 256> out{};
+        unsigned sum = 0;
+        ASSERT_TRUE(DecodeHexBytes(digits, out, sum)) << digits;
+        for (unsigned value = 0; value < 256; ++value) {
+            EXPECT_EQ(out[value], value);
+        }
+        EXPECT_EQ(sum, 255U * 256U / 2U);
+    }
+}
+
+// The overlap finding of a byte by byte record of conflicting addresses.
+OverlapFinding OverlapOf(const std::vector<bool>& conflicting) {
+    OverlapFinding found;
+    for (std::uint32_t a = 0; a < kImageSize; ++a) {
+        if (!conflicting[a]) {
+            continue;
+        }
+        ++found.bytes;
+        if (!found.runs.empty() && found.runs.back().last + 1 == a) {
+            found.runs.back().last = a;
+        } else {
+            found.runs.push_back({a, a});
+        }
+    }
+    found.first = found.runs.empty() ? 0 : found.runs.front().first;
+    return found;
+}
+
+// Stores of every length at many places, most over earlier ones with the
+// same bytes, some with others: after each, what was written, what conflicts
+// and the buffer are those of a byte by byte record of the same stores.
+TEST(ImageWriter, WrittenAndConflictingBytesAsStoredByteByByte) {
+    std::mt19937 random(35);
+    Bytes buffer(kImageSize, kErasedByte);
+    ImageWriter writer(ImageSpan(buffer.data(), kImageSize));
+    std::vector<bool> written(kImageSize);
+    std::vector<bool> conflicting(kImageSize);
+    Bytes model(kImageSize, kErasedByte);
+    for (int store = 0; store < 300; ++store) {
+        const std::uint32_t size = 1 + random() % 255;
+        const std::uint32_t at = 1000 + (random() % 256) * 61;
+        // Half of them all 0xFF, as padding is: the erased byte's value, so
+        // that a store over bytes not written yet finds the same bytes there.
+        const bool padding = random() % 2 == 0;
+        Bytes bytes(size, kErasedByte);
+        for (std::uint32_t i = 0; i < size && !padding; ++i) {
+            bytes[i] = static_cast<std::uint8_t>((at + i) / 128);
+        }
+        ASSERT_TRUE(writer.Store(at, bytes));
+        for (std::uint32_t i = 0; i < size; ++i) {
+            conflicting[at + i] =
+                conflicting[at + i] || (written[at + i] && model[at + i] != bytes[i]);
+            written[at + i] = true;
+            model[at + i] = bytes[i];
+        }
+        const OverlapFinding expected = OverlapOf(conflicting);
+        const OverlapFinding found = writer.Overlap();
+        ASSERT_EQ(found.bytes, expected.bytes) << "store " << store;
+        ASSERT_EQ(found.runs, expected.runs) << "store " << store;
+        ASSERT_EQ(found.first, expected.first) << "store " << store;
+        // The lowest written byte above a small EPROM: found through the same record.
+        const auto lowest = static_cast<std::uint32_t>(
+            std::find(written.begin(), written.end(), true) - written.begin());
+        ASSERT_EQ(writer.AboveEprom(512).first, lowest) << "store " << store;
+    }
+    EXPECT_EQ(buffer, model);
+    EXPECT_GT(OverlapOf(conflicting).bytes, 0U);
+}
+
+} // namespace
+} // namespace marbek
