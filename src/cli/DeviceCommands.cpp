@@ -168,6 +168,9 @@ SendControls SendControlsFor(const SendArgs& args) {
     return controls;
 }
 
+namespace {
+
+// Whether a send of args sends the load of report (LoadForSend).
 bool LoadGoesOut(const SendArgs& args, const LoadReport& report) {
     // Unattended, only a good load goes out: a file with no data or too
     // much for the EPROM is more likely a broken build than the image wanted.
@@ -181,14 +184,20 @@ bool LoadGoesOut(const SendArgs& args, const LoadReport& report) {
     return true;
 }
 
-SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
-    const Stopwatch time;
-    ImageSet images;
+} // namespace
+
+bool LoadForSend(const SendArgs& args, ImageSet& images, LoadReport* loaded) {
     const LoadReport report = LoadAndPrint(images, args.load, args.port.quiet);
     if (loaded != nullptr) {
         *loaded = report;
     }
-    if (!LoadGoesOut(args, report)) {
+    return LoadGoesOut(args, report);
+}
+
+SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded) {
+    const Stopwatch time;
+    ImageSet images;
+    if (!LoadForSend(args, images, loaded)) {
         return {};
     }
     const auto result = RunSend(ImageEntryFor(args.load.image), images, SendControlsFor(args), link,

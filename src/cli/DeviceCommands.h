@@ -61,13 +61,14 @@ struct SendEnd {
 // The option controls a send of args reads: reset, its time, verify, log.
 [[nodiscard]] SendControls SendControlsFor(const SendArgs& args);
 
-// Whether a send of args sends the load of report: a good load (a watch's
-// changed file: TakesChangedFile), else no. A plain send says why not on
-// stderr; the watch says it in a line of its own.
-[[nodiscard]] bool LoadGoesOut(const SendArgs& args, const LoadReport& report);
+// Loads args.load.file into images for a send, printing the load lines;
+// loaded, when given, receives what the load reported. True when the load
+// goes out: a good load (a watch's changed file: TakesChangedFile). A plain
+// send says why not on stderr; the watch says it in a line of its own.
+[[nodiscard]] bool LoadForSend(const SendArgs& args, ImageSet& images, LoadReport* loaded);
 
 // One send of `send`: loads args.load.file into fresh images, printing the
-// load lines, and sends it over link unless LoadGoesOut says no. When
+// load lines, and sends it over link unless LoadForSend says no. When
 // loaded is given, it receives what the load reported.
 [[nodiscard]] SendEnd SendFileOnce(const SendArgs& args, Link& link, LoadReport* loaded = nullptr);
 

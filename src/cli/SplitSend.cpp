@@ -239,11 +239,7 @@ SendEnd SplitSendOnce(const SendArgs& args, const std::vector<PortArgs>& ports,
                       LoadReport* loaded) {
     const Stopwatch time;
     ImageSet images;
-    const LoadReport report = LoadAndPrint(images, args.load, args.port.quiet);
-    if (loaded != nullptr) {
-        *loaded = report;
-    }
-    if (!LoadGoesOut(args, report)) {
+    if (!LoadForSend(args, images, loaded)) {
         return {};
     }
     std::vector<Box> boxes = DealBoxes(images, args.load.image, ports, sessions);

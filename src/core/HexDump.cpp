@@ -2,6 +2,8 @@
 
 #include "Digits.h"
 
+#include <algorithm>
+
 namespace marbek {
 namespace {
 
@@ -43,6 +45,17 @@ std::vector<DumpRow> MakeDumpRows(std::span<const std::uint8_t> bytes) {
         rows.push_back(MakeDumpRow(bytes, row));
     }
     return rows;
+}
+
+std::string PrintableDumpChars(std::string chars) {
+    std::replace_if(
+        chars.begin(), chars.end(),
+        [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte > 0x7E;
+        },
+        '.');
+    return chars;
 }
 
 } // namespace marbek

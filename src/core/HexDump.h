@@ -37,6 +37,11 @@ using DumpRow = std::array<std::string, DUMP_COLUMNS>;
 // The character column's form of one byte.
 [[nodiscard]] char DumpChar(std::uint8_t byte) noexcept;
 
+// A row's character column as a text page shows it (the command line's
+// dump, the browser page): printable ASCII as itself, every other byte,
+// control characters included, as ".".
+[[nodiscard]] std::string PrintableDumpChars(std::string chars);
+
 // Row `row` of the dump of bytes; addresses count from 0 at bytes[0].
 // The row must lie wholly within bytes.
 [[nodiscard]] DumpRow MakeDumpRow(std::span<const std::uint8_t> bytes, std::size_t row);

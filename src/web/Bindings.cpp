@@ -54,18 +54,6 @@ template <typename Command> int Run(Command command) {
     return lastOutcome.failed ? 0 : 1;
 }
 
-// The character column as a page shows it: printable ASCII, a dot for the rest.
-std::string PrintableChars(std::string chars) {
-    std::replace_if(
-        chars.begin(), chars.end(),
-        [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte < 0x20 || byte > 0x7E;
-        },
-        '.');
-    return chars;
-}
-
 } // namespace
 
 PageSession& Session() {
@@ -194,7 +182,7 @@ EMSCRIPTEN_KEEPALIVE const char* marbek_dump_rows(int imageNo, int first, int co
     std::string text;
     for (int row = std::max(first, 0); row < std::min(first + count, rows); ++row) {
         DumpRow cells = MakeDumpRow(buffer, static_cast<std::size_t>(row));
-        cells[DUMP_CHARS] = PrintableChars(cells[DUMP_CHARS]);
+        cells[DUMP_CHARS] = PrintableDumpChars(cells[DUMP_CHARS]);
         for (int column = 0; column < DUMP_COLUMNS; ++column) {
             text += cells.at(static_cast<std::size_t>(column)) +
                     (column + 1 < DUMP_COLUMNS ? "\t" : "\n");

@@ -19,17 +19,11 @@ using Strings = std::vector<std::string>;
 
 class CliAddress : public test::CliFixture {
   protected:
-    // bytes written by srec_cat at `at`, in `format` ("-intel", "-motorola").
+    // bytes written by srec_cat at `at`, in `format` ("-intel", "-motorola"),
+    // quoted for the command line.
     std::string Peer(const std::string& name, const Bytes& bytes, std::uint32_t at,
                      const std::string& format = "-intel") const {
-        const std::string bin = dir.File(name + ".bin");
-        const std::string out = dir.File(name);
-        test::WriteBytes(bin, bytes);
-        const auto made =
-            test::RunCommand("srec_cat " + ShellQuote(bin) + " -binary -offset " +
-                             std::to_string(at) + " -o " + ShellQuote(out) + " " + format);
-        EXPECT_EQ(made.exitCode, 0) << made.err;
-        return ShellQuote(out);
+        return ShellQuote(CliFixture::Peer(name, bytes, at, format));
     }
 };
 

@@ -4,6 +4,7 @@
 // directory of its own (log files land there), and files written there.
 #include "support/TestFiles.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -28,6 +29,19 @@ class CliFixture : public testing::Test {
         const std::string path = dir.File(name);
         WriteText(path, text);
         return path;
+    }
+
+    // bytes written by srec_cat at `at` in `format` ("-intel", "-motorola"),
+    // as the file `name` of the directory; returns its full path.
+    std::string Peer(const std::string& name, const Bytes& bytes, std::uint32_t at,
+                     const std::string& format = "-intel") const {
+        const std::string bin = dir.File(name + ".bin");
+        const std::string out = dir.File(name);
+        WriteBytes(bin, bytes);
+        const auto made = RunCommand("srec_cat " + ShellQuote(bin) + " -binary -offset " +
+                                     std::to_string(at) + " -o " + ShellQuote(out) + " " + format);
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        return out;
     }
 
     TempDir dir;

@@ -18,20 +18,6 @@ using Strings = std::vector<std::string>;
 
 class CliWarning : public test::CliFixture {
   protected:
-    // bytes written by srec_cat at `at` in `format` ("-intel", "-motorola"),
-    // as the file `name`; returns its path.
-    std::string Peer(const std::string& name, const Bytes& bytes, std::uint32_t at,
-                     const std::string& format = "-intel") const {
-        const std::string bin = dir.File(name + ".bin");
-        const std::string out = dir.File(name);
-        test::WriteBytes(bin, bytes);
-        const auto made =
-            test::RunCommand("srec_cat " + ShellQuote(bin) + " -binary -offset " +
-                             std::to_string(at) + " -o " + ShellQuote(out) + " " + format);
-        EXPECT_EQ(made.exitCode, 0) << made.err;
-        return out;
-    }
-
     // The file at path cut after its first `keep` lines, as a build cut
     // short or a copy interrupted at a line's end leaves it.
     static void KeepLines(const std::string& path, std::size_t keep) {

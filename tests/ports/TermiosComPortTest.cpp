@@ -467,11 +467,14 @@ TEST_F(PortOnPty, FileThatIsNoSerialDeviceThrowsPortError) {
     EXPECT_FALSE(file.IsOpen());
 }
 
+// The refused second port must not clear the exclusive mode that the first,
+// still open, relies on.
 TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     port.Open();
     TermiosComPort other(pty.SlavePath());
     EXPECT_THROW(other.Open(), PortError);
     EXPECT_FALSE(other.IsOpen());
+    EXPECT_TRUE(pty.Exclusive());
     port.Close();
     EXPECT_NO_THROW(other.Open());
 }
@@ -494,15 +497,6 @@ TEST_F(PortOnPty, ExclusiveModeOutlivesNoDestroyedPort) {
         ASSERT_TRUE(pty.Exclusive());
     }
     EXPECT_FALSE(pty.Exclusive());
-}
-
-// A second port refused by the lock must not clear the mode that the first,
-// still open, relies on.
-TEST_F(PortOnPty, RefusedSecondOpenerLeavesTheFirstsModeAlone) {
-    port.Open();
-    TermiosComPort other(pty.SlavePath());
-    EXPECT_THROW(other.Open(), PortError);
-    EXPECT_TRUE(pty.Exclusive());
 }
 
 TEST_F(PortOnPty, DeviceNameIsTheOneItWasMadeFor) {
