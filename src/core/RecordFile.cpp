@@ -5,7 +5,6 @@
 #include "InputFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace marbek {
