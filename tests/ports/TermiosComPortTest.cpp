@@ -43,6 +43,16 @@ std::string AllByteValues() {
     return bytes;
 }
 
+// The box never reads, so the device's buffer fills and the driver stops
+// taking bytes: a write far larger than the buffer fails within its 20 ms.
+void ExpectAWriteNotTakenInTime(TermiosComPort& open) {
+    PortTimeouts t = TestTimeouts();
+    t.writeConstant = 20;
+    t.writeMultiplier = 0;
+    open.SetTimeouts(t);
+    EXPECT_THROW(open.WriteString(std::string(1 << 20, 'x')), PortError);
+}
+
 // The port on the slave side of a fresh pseudo-terminal, closed; the test
 // plays the box on the master side.
 class PortOnPty : public testing::Test {
@@ -209,15 +219,9 @@ TEST_F(PortOnPty, EmptyWriteIsNotAFailure) {
     EXPECT_NO_THROW(port.WriteString(""));
 }
 
-// The box never reads, so the device's buffer fills and the driver stops
-// taking bytes.
 TEST_F(PortOnPty, WriteNotTakenInTimeThrowsPortError) {
-    PortTimeouts t = TestTimeouts();
-    t.writeConstant = 20;
-    t.writeMultiplier = 0;
-    port.SetTimeouts(t);
     port.Open();
-    EXPECT_THROW(port.WriteString(std::string(1 << 20, 'x')), PortError);
+    ExpectAWriteNotTakenInTime(port);
 }
 
 // ---- the driver calls a pseudo-terminal cannot show ----
@@ -269,12 +273,8 @@ TEST_F(DriverCallsOnPty, OnlyACloseAfterAFailedWriteFlushesTheOutput) {
     recorded.Close();
     EXPECT_TRUE(driverRequests.empty());
 
-    PortTimeouts t = TestTimeouts();
-    t.writeConstant = 20;
-    t.writeMultiplier = 0;
-    recorded.SetTimeouts(t);
     recorded.Open();
-    EXPECT_THROW(recorded.WriteString(std::string(1 << 20, 'x')), PortError);
+    ExpectAWriteNotTakenInTime(recorded);
     recorded.Close();
     EXPECT_EQ(driverRequests, (std::vector<DriverRequest>{{0, TCOFLUSH}}));
 

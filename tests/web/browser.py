@@ -78,3 +78,26 @@ def wait_for(condition, timeout=20.0, what="the page"):
         if time.monotonic() > deadline:
             raise AssertionError(f"waited {timeout} s for {what}")
         time.sleep(0.05)
+
+
+class PageControls:
+    """What a test of the page does with its controls; the test case sets
+    self.driver."""
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def el(self, element_id):
+        return self.driver.find_element("id", element_id)
+
+    def status(self):
+        return self.el("status").text
+
+    def idle(self):
+        return self.el("send").text == "Send ORBA" and not self.el("test").get_attribute("disabled")
+
+    def click_and_wait(self, button, timeout=60):
+        """Clicks a dialogue's button; returns when the dialogue has said how it ended."""
+        self.js("document.getElementById('status').textContent = ''")
+        self.el(button).click()
+        wait_for(lambda: self.idle() and self.status(), timeout=timeout, what=f"{button} to end")

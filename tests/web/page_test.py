@@ -60,7 +60,7 @@ def run_cli(folder, *args):
     return subprocess.run([CLI, *args], cwd=folder, capture_output=True, text=True, timeout=60)
 
 
-class PageTest(unittest.TestCase):
+class PageTest(browser.PageControls, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = pathlib.Path(tempfile.mkdtemp(prefix="marbek-page-"))
@@ -95,33 +95,14 @@ class PageTest(unittest.TestCase):
 
     # --- helpers ---------------------------------------------------------
 
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def el(self, element_id):
-        return self.driver.find_element("id", element_id)
-
     def memo(self):
         return self.js("return document.getElementById('memo').textContent").splitlines()
-
-    def status(self):
-        return self.el("status").text
 
     def open_file(self, name):
         self.js("document.getElementById('memo').textContent = 'opening'")
         self.el("file").send_keys(str(self.folder / name))
         browser.wait_for(lambda: self.memo()[:1] != ["opening"] and self.status(),
                          what=f"{name} to load")
-
-    def idle(self):
-        return self.el("send").text == "Send ORBA" and not self.el("test").get_attribute("disabled")
-
-    def click_and_wait(self, button, timeout=40):
-        """Clicks a dialogue's button; returns when the dialogue has said how it ended."""
-        self.js("document.getElementById('status').textContent = ''")
-        self.el(button).click()
-        browser.wait_for(lambda: self.idle() and self.status(), timeout=timeout,
-                         what=f"{button} to end")
 
     def choose_entry(self, entry):
         self.driver.find_element("css selector", f"input[name=entry][value='{entry}']").click()

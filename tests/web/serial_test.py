@@ -26,7 +26,7 @@ PATTERN = b"EPROM!"
 BOX_OPTIONS = {"test_stop_mid_send_then_test_works_first_time": ["--pace"]}
 
 
-class SerialPathTest(unittest.TestCase):
+class SerialPathTest(browser.PageControls, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         from serial_bridge import SerialBridge
@@ -72,24 +72,6 @@ class SerialPathTest(unittest.TestCase):
             self.box.send_signal(signal.SIGTERM)
             self.box.wait(10)
         self.box.stdout.close()
-
-    def js(self, script):
-        return self.driver.execute_script(script)
-
-    def el(self, element_id):
-        return self.driver.find_element("id", element_id)
-
-    def status(self):
-        return self.el("status").text
-
-    def idle(self):
-        return self.el("send").text == "Send ORBA" and not self.el("test").get_attribute("disabled")
-
-    def click_and_wait(self, button, timeout=60):
-        self.js("document.getElementById('status').textContent = ''")
-        self.el(button).click()
-        browser.wait_for(lambda: self.idle() and self.status(), timeout=timeout,
-                         what=f"{button} to end")
 
     def test_send_and_verify_land_in_the_box_sram(self):
         self.el("file").send_keys(str(self.folder / "big.hex"))
