@@ -24,8 +24,8 @@ std::string Run(std::uint64_t first, std::uint64_t last) {
 std::string CoveredText(const WrittenChecksum& written) {
     const std::uint64_t first = written.range.first;
     const std::uint64_t end = std::uint64_t{written.range.last} + 1;
-    const std::uint64_t own = written.spec.address;
-    const std::uint64_t ownEnd = own + written.spec.width;
+    const std::uint64_t own = written.request.address;
+    const std::uint64_t ownEnd = own + written.request.width;
     std::string text;
     if (own > first) {
         text = Run(first, std::min(own, end) - 1);
@@ -67,22 +67,22 @@ std::string NotAChecksumText(std::string_view text) {
            ChecksumKindNames() + " (-le after a wider one for little-endian)";
 }
 
-std::string ChecksumProblem(const ChecksumSpec& spec, std::uint32_t capacity,
+std::string ChecksumProblem(const ChecksumRequest& request, std::uint32_t capacity,
                             const std::string& eprom) {
-    const AddressRange range = capacity > 0 ? ChecksumRange(spec, capacity) : AddressRange{};
+    const AddressRange range = capacity > 0 ? ChecksumRange(request, capacity) : AddressRange{};
     const std::string lastAddress =
         "the " + eprom + "'s last address " + HexText(capacity > 0 ? capacity - 1 : 0, 4);
     std::string why;
-    switch (FitChecksum(spec, capacity)) {
+    switch (FitChecksum(request, capacity)) {
     case ChecksumFit::Fits:
         return {};
     case ChecksumFit::NoEprom:
         why = "needs an EPROM type";
         break;
     case ChecksumFit::PastEprom:
-        why = spec.width == 1 ? "its byte at " + HexText(spec.address, 4) + " lies past "
-                              : "its " + std::to_string(spec.width) + " bytes from " +
-                                    HexText(spec.address, 4) + " reach past ";
+        why = request.width == 1 ? "its byte at " + HexText(request.address, 4) + " lies past "
+                                 : "its " + std::to_string(request.width) + " bytes from " +
+                                       HexText(request.address, 4) + " reach past ";
         why += lastAddress;
         break;
     case ChecksumFit::EmptyRange:
@@ -96,34 +96,35 @@ std::string ChecksumProblem(const ChecksumSpec& spec, std::uint32_t capacity,
               " holds nothing but the checksum itself";
         break;
     }
-    return ChecksumText(spec) + ": " + why;
+    return ChecksumText(request) + ": " + why;
 }
 
-std::string ChecksumProblem(const ChecksumSpec& spec, const LoadOptions& options) {
+std::string ChecksumProblem(const ChecksumRequest& request, const LoadOptions& options) {
     const EpromType type = EpromTypeForIndex(options.epromItemIndex);
-    return ChecksumProblem(spec, type.size * options.lanes, EpromName(type, options.lanes));
+    return ChecksumProblem(request, type.size * options.lanes, EpromName(type, options.lanes));
 }
 
 std::string ChecksumValueText(const WrittenChecksum& written) {
-    return ChecksumKindText(written.spec) + " " + ValueText(written.value, written.spec.width);
+    return ChecksumKindText(written.request) + " " +
+           ValueText(written.value, written.request.width);
 }
 
 std::string ChecksumLine(const WrittenChecksum& written) {
     return "Checksum " + ChecksumValueText(written) + " written at " +
-           HexText(written.spec.address, 4) + " (over " + CoveredText(written) + ")";
+           HexText(written.request.address, 4) + " (over " + CoveredText(written) + ")";
 }
 
-void WriteImageChecksum(const ChecksumSpec& spec, const ImageSlot& slot, LoadReport& report) {
+void WriteImageChecksum(const ChecksumRequest& request, const ImageSlot& slot, LoadReport& report) {
     const std::uint32_t capacity = ImageCapacity(slot.record);
-    const WrittenChecksum written = WriteChecksum(slot.buffer, spec, capacity);
-    const std::uint32_t last = spec.address + spec.width - 1;
-    SpanAtLeast(slot.record, slot.buffer, std::min(written.range.first, spec.address),
+    const WrittenChecksum written = WriteChecksum(slot.buffer, request, capacity);
+    const std::uint32_t last = request.address + request.width - 1;
+    SpanAtLeast(slot.record, slot.buffer, std::min(written.range.first, request.address),
                 std::max(written.range.last, last));
     report.lines.push_back(ChecksumLine(written));
     // Erased bytes are no data of the file's: nothing is lost there.
-    if (written.replaced != written.value && written.replaced != ErasedValue(spec.width)) {
-        std::string warning = "Warning: the checksum at " + HexText(spec.address, 4) +
-                              " replaces " + ValueText(written.replaced, spec.width) +
+    if (written.replaced != written.value && written.replaced != ErasedValue(request.width)) {
+        std::string warning = "Warning: the checksum at " + HexText(request.address, 4) +
+                              " replaces " + ValueText(written.replaced, request.width) +
                               " loaded there";
         report.warnings.push_back(warning);
         report.lines.push_back(std::move(warning));

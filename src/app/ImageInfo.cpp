@@ -110,8 +110,9 @@ ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
     // The checksum that load wrote counts its gaps as 0x00; the image holds
     // the one over the gaps as they are, and its bytes are written ones.
     if (report.checksum) {
-        const ChecksumSpec& spec = report.checksum->spec;
-        std::copy_n(buffer.begin() + spec.address, spec.width, zeroBuffer.begin() + spec.address);
+        const ChecksumRequest& request = report.checksum->request;
+        std::copy_n(buffer.begin() + request.address, request.width,
+                    zeroBuffer.begin() + request.address);
     }
     const ConstImageSpan zeroFilled(zeroBuffer.data(), kImageSize);
 

@@ -76,7 +76,7 @@ struct LoadOptions {
     // How the lines name the base option: "--base", or the window's field.
     std::string baseName = "--base";
     // The checksum to write into the image once loaded (ImageChecksum.h); empty: none.
-    std::optional<ChecksumSpec> checksum;
+    std::optional<ChecksumRequest> checksum;
 };
 
 // What one open or reload did, for a front end to show.

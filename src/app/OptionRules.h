@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ChecksumSpec.h"
+#include "core/ChecksumRequest.h"
 #include "core/Memory.h"
 #include "link/DownloadImage.h"
 #include "link/Link.h"
@@ -59,7 +59,7 @@ struct BaseFieldReading {
 
 // The "Checksum" field's text as a load takes it.
 struct ChecksumFieldReading {
-    std::optional<ChecksumSpec> checksum; // empty text: none
+    std::optional<ChecksumRequest> checksum; // empty text: none
     // For text that is no checksum (ParseChecksumText): the refusal,
     // "Checksum 'neg9@0x1FFF' is not a checksum: KIND@ADDR ..."; empty otherwise.
     std::string problem;

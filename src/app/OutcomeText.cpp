@@ -54,7 +54,7 @@ std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
     if (const auto& checksum = report.checksum) {
         // The span and CRC are no longer the file's alone.
         return name + "checksum " + ChecksumValueText(*checksum) + " at " +
-               HexText(checksum->spec.address, 4) + ", " + std::to_string(record.ByteCount) +
+               HexText(checksum->request.address, 4) + ", " + std::to_string(record.ByteCount) +
                " bytes to send" + crc;
     }
     return name + std::to_string(record.ByteCount) + " bytes loaded" + crc;

@@ -21,7 +21,7 @@ void AddChecksumOption(CLI::App& command, LoadArgs& args) {
             "gaps as 0xFF; KIND " +
                 ChecksumKindNames() + ", -le after a wider kind for little-endian (neg8@0x1FFF, " +
                 "sum16-le@0x7FFE)")
-        ->type_name("SPEC");
+        ->type_name("KIND@ADDR[:FROM-TO]");
 }
 
 void CheckChecksumOption(const LoadArgs& args) {

@@ -3,7 +3,7 @@
 #include "AddressOptions.h"
 #include "app/ImageLoad.h"
 #include "app/ImageSet.h"
-#include "core/ChecksumSpec.h"
+#include "core/ChecksumRequest.h"
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -21,7 +21,7 @@ struct LoadArgs {
     std::string offset = "0";
     AddressArgs address;
     std::string format; // --format: a reader's name (ReaderNames); empty: by name, then content
-    std::optional<ChecksumSpec> checksum; // --checksum
+    std::optional<ChecksumRequest> checksum; // --checksum
     bool dump = false;
 };
 

@@ -54,10 +54,10 @@ std::optional<AddressRange> ParseRange(std::string_view text) {
 // The two runs of the range around the checksum's own bytes; either may be
 // empty. The range fits the image.
 std::array<std::span<const std::uint8_t>, 2>
-CoveredParts(ConstImageSpan buffer, const ChecksumSpec& spec, AddressRange range) noexcept {
+CoveredParts(ConstImageSpan buffer, const ChecksumRequest& request, AddressRange range) noexcept {
     const std::uint64_t end = std::uint64_t{range.last} + 1;
-    const std::uint64_t ownEnd = std::uint64_t{spec.address} + spec.width;
-    const std::uint64_t beforeEnd = std::min<std::uint64_t>(spec.address, end);
+    const std::uint64_t ownEnd = std::uint64_t{request.address} + request.width;
+    const std::uint64_t beforeEnd = std::min<std::uint64_t>(request.address, end);
     const std::uint64_t afterStart = std::max<std::uint64_t>(ownEnd, range.first);
     std::array<std::span<const std::uint8_t>, 2> parts{};
     if (beforeEnd > range.first) {
@@ -79,28 +79,28 @@ std::string ChecksumKindNames() {
     return names;
 }
 
-std::optional<ChecksumSpec> ParseChecksumText(std::string_view text) {
+std::optional<ChecksumRequest> ParseChecksumText(std::string_view text) {
     const std::size_t at = text.find('@');
     if (at == std::string_view::npos) {
         return std::nullopt;
     }
     std::string_view kindText = text.substr(0, at);
-    ChecksumSpec spec;
+    ChecksumRequest request;
     if (kindText.ends_with(kLittleEndian)) {
-        spec.littleEndian = true;
+        request.littleEndian = true;
         kindText.remove_suffix(kLittleEndian.size());
     }
     const auto* kind = std::find_if(kKinds.begin(), kKinds.end(),
                                     [&](const KindName& k) { return k.name == kindText; });
-    if (kind == kKinds.end() || (spec.littleEndian && kind->width == 1)) {
+    if (kind == kKinds.end() || (request.littleEndian && kind->width == 1)) {
         return std::nullopt;
     }
-    spec.kind = kind->kind;
-    spec.width = kind->width;
+    request.kind = kind->kind;
+    request.width = kind->width;
     std::string_view place = text.substr(at + 1);
     if (const std::size_t colon = place.find(':'); colon != std::string_view::npos) {
-        spec.range = ParseRange(place.substr(colon + 1));
-        if (!spec.range) {
+        request.range = ParseRange(place.substr(colon + 1));
+        if (!request.range) {
             return std::nullopt;
         }
         place = place.substr(0, colon);
@@ -109,55 +109,56 @@ std::optional<ChecksumSpec> ParseChecksumText(std::string_view text) {
     if (!address) {
         return std::nullopt;
     }
-    spec.address = *address;
-    return spec;
+    request.address = *address;
+    return request;
 }
 
-std::string ChecksumKindText(const ChecksumSpec& spec) {
+std::string ChecksumKindText(const ChecksumRequest& request) {
     for (const KindName& kind : kKinds) {
-        if (kind.kind == spec.kind && kind.width == spec.width) {
-            return std::string(kind.name) + (spec.littleEndian ? std::string(kLittleEndian) : "");
+        if (kind.kind == request.kind && kind.width == request.width) {
+            return std::string(kind.name) +
+                   (request.littleEndian ? std::string(kLittleEndian) : "");
         }
     }
     return {};
 }
 
-std::string ChecksumText(const ChecksumSpec& spec) {
-    std::string text = ChecksumKindText(spec) + "@" + HexText(spec.address, 4);
-    if (spec.range) {
-        text += ":" + HexText(spec.range->first, 4) + "-" + HexText(spec.range->last, 4);
+std::string ChecksumText(const ChecksumRequest& request) {
+    std::string text = ChecksumKindText(request) + "@" + HexText(request.address, 4);
+    if (request.range) {
+        text += ":" + HexText(request.range->first, 4) + "-" + HexText(request.range->last, 4);
     }
     return text;
 }
 
-AddressRange ChecksumRange(const ChecksumSpec& spec, std::uint32_t capacity) noexcept {
-    return spec.range.value_or(AddressRange{0, capacity - 1});
+AddressRange ChecksumRange(const ChecksumRequest& request, std::uint32_t capacity) noexcept {
+    return request.range.value_or(AddressRange{0, capacity - 1});
 }
 
-ChecksumFit FitChecksum(const ChecksumSpec& spec, std::uint32_t capacity) noexcept {
+ChecksumFit FitChecksum(const ChecksumRequest& request, std::uint32_t capacity) noexcept {
     if (capacity == 0) {
         return ChecksumFit::NoEprom;
     }
-    if (std::uint64_t{spec.address} + spec.width > capacity) {
+    if (std::uint64_t{request.address} + request.width > capacity) {
         return ChecksumFit::PastEprom;
     }
-    const AddressRange range = ChecksumRange(spec, capacity);
+    const AddressRange range = ChecksumRange(request, capacity);
     if (range.first > range.last) {
         return ChecksumFit::EmptyRange;
     }
     if (range.last >= capacity) {
         return ChecksumFit::RangePastEprom;
     }
-    if (range.first >= spec.address && range.last < spec.address + spec.width) {
+    if (range.first >= request.address && range.last < request.address + request.width) {
         return ChecksumFit::OnlyItself;
     }
     return ChecksumFit::Fits;
 }
 
-std::uint32_t ComputeChecksum(ConstImageSpan buffer, const ChecksumSpec& spec,
+std::uint32_t ComputeChecksum(ConstImageSpan buffer, const ChecksumRequest& request,
                               std::uint32_t capacity) noexcept {
-    const auto parts = CoveredParts(buffer, spec, ChecksumRange(spec, capacity));
-    switch (spec.kind) {
+    const auto parts = CoveredParts(buffer, request, ChecksumRange(request, capacity));
+    switch (request.kind) {
     case ChecksumKind::Crc16:
         return Crc16Continue(Crc16Of(parts[0]), parts[1]);
     case ChecksumKind::Crc32:
@@ -171,30 +172,31 @@ std::uint32_t ComputeChecksum(ConstImageSpan buffer, const ChecksumSpec& spec,
             sum += byte; // modulo 2^32, reduced to the width below
         }
     }
-    if (spec.kind == ChecksumKind::Negative) {
+    if (request.kind == ChecksumKind::Negative) {
         sum = 0U - sum;
-    } else if (spec.kind == ChecksumKind::BitNot) {
+    } else if (request.kind == ChecksumKind::BitNot) {
         sum = ~sum;
     }
-    return sum & WidthMask(spec.width);
+    return sum & WidthMask(request.width);
 }
 
-std::uint32_t ReadChecksumBytes(ConstImageSpan buffer, const ChecksumSpec& spec) noexcept {
+std::uint32_t ReadChecksumBytes(ConstImageSpan buffer, const ChecksumRequest& request) noexcept {
     std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < spec.width; ++i) {
-        const std::uint32_t at = spec.littleEndian ? spec.width - 1 - i : i;
-        value = (value << 8) | buffer[spec.address + at];
+    for (std::uint32_t i = 0; i < request.width; ++i) {
+        const std::uint32_t at = request.littleEndian ? request.width - 1 - i : i;
+        value = (value << 8) | buffer[request.address + at];
     }
     return value;
 }
 
-WrittenChecksum WriteChecksum(ImageSpan buffer, const ChecksumSpec& spec,
+WrittenChecksum WriteChecksum(ImageSpan buffer, const ChecksumRequest& request,
                               std::uint32_t capacity) noexcept {
-    const WrittenChecksum written{spec, ComputeChecksum(buffer, spec, capacity),
-                                  ChecksumRange(spec, capacity), ReadChecksumBytes(buffer, spec)};
-    for (std::uint32_t i = 0; i < spec.width; ++i) {
-        const std::uint32_t shift = 8 * (spec.littleEndian ? i : spec.width - 1 - i);
-        buffer[spec.address + i] = static_cast<std::uint8_t>(written.value >> shift);
+    const WrittenChecksum written{request, ComputeChecksum(buffer, request, capacity),
+                                  ChecksumRange(request, capacity),
+                                  ReadChecksumBytes(buffer, request)};
+    for (std::uint32_t i = 0; i < request.width; ++i) {
+        const std::uint32_t shift = 8 * (request.littleEndian ? i : request.width - 1 - i);
+        buffer[request.address + i] = static_cast<std::uint8_t>(written.value >> shift);
     }
     return written;
 }

@@ -7,7 +7,7 @@
 // settings file's MemNChecksum): "neg8@0x1FFF", "sum16-le@0x7FFE:0-0x7FFD".
 
 #include "AddressRange.h"
-#include "ChecksumSpec.h"
+#include "ChecksumRequest.h"
 #include "Memory.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace marbek {
 // A checksum written into an image: what was asked, its value, and the
 // range it covers (ChecksumRange).
 struct WrittenChecksum {
-    ChecksumSpec spec;
+    ChecksumRequest request;
     std::uint32_t value = 0;
     AddressRange range;
     // What the image held at its bytes before, read as the checksum is
@@ -35,18 +35,19 @@ struct WrittenChecksum {
 // followed by "-le" for little-endian when it is wider than a byte; ADDR,
 // FROM and TO are addresses as ParseAddressText reads them. Empty for any
 // other text. Whether it fits an EPROM is FitChecksum's question.
-[[nodiscard]] std::optional<ChecksumSpec> ParseChecksumText(std::string_view text);
+[[nodiscard]] std::optional<ChecksumRequest> ParseChecksumText(std::string_view text);
 
 // The kind as the text names it: "neg8", "sum16-le", "crc32".
-[[nodiscard]] std::string ChecksumKindText(const ChecksumSpec& spec);
+[[nodiscard]] std::string ChecksumKindText(const ChecksumRequest& request);
 
-// The text ParseChecksumText reads back as spec, addresses in hexadecimal:
+// The text ParseChecksumText reads back as request, addresses in hexadecimal:
 // "neg8@0x1FFF", "sum16-le@0x7FFE:0x0000-0x7FFD".
-[[nodiscard]] std::string ChecksumText(const ChecksumSpec& spec);
+[[nodiscard]] std::string ChecksumText(const ChecksumRequest& request);
 
-// The addresses spec covers in an EPROM image of capacity bytes: its range,
-// or 0 to capacity - 1. Only for a spec that fits (FitChecksum).
-[[nodiscard]] AddressRange ChecksumRange(const ChecksumSpec& spec, std::uint32_t capacity) noexcept;
+// The addresses request covers in an EPROM image of capacity bytes: its range,
+// or 0 to capacity - 1. Only for a request that fits (FitChecksum).
+[[nodiscard]] AddressRange ChecksumRange(const ChecksumRequest& request,
+                                         std::uint32_t capacity) noexcept;
 
 enum class ChecksumFit : std::uint8_t {
     Fits,
@@ -57,22 +58,23 @@ enum class ChecksumFit : std::uint8_t {
     OnlyItself,     // the range holds nothing but the checksum's own bytes
 };
 
-// Whether spec can be written into an EPROM image of capacity bytes
+// Whether request can be written into an EPROM image of capacity bytes
 // (at most kImageSize).
-[[nodiscard]] ChecksumFit FitChecksum(const ChecksumSpec& spec, std::uint32_t capacity) noexcept;
+[[nodiscard]] ChecksumFit FitChecksum(const ChecksumRequest& request,
+                                      std::uint32_t capacity) noexcept;
 
-// The value of spec over buffer's bytes in ChecksumRange, its own bytes left
-// out; reduced to its width. Only for a spec that fits capacity.
-[[nodiscard]] std::uint32_t ComputeChecksum(ConstImageSpan buffer, const ChecksumSpec& spec,
+// The value of request over buffer's bytes in ChecksumRange, its own bytes left
+// out; reduced to its width. Only for a request that fits capacity.
+[[nodiscard]] std::uint32_t ComputeChecksum(ConstImageSpan buffer, const ChecksumRequest& request,
                                             std::uint32_t capacity) noexcept;
 
-// The width bytes at spec.address read as the checksum is written.
+// The width bytes at request.address read as the checksum is written.
 [[nodiscard]] std::uint32_t ReadChecksumBytes(ConstImageSpan buffer,
-                                              const ChecksumSpec& spec) noexcept;
+                                              const ChecksumRequest& request) noexcept;
 
-// Computes spec over buffer and writes it at its address. Only for a spec
+// Computes request over buffer and writes it at its address. Only for a request
 // that fits capacity.
-[[nodiscard]] WrittenChecksum WriteChecksum(ImageSpan buffer, const ChecksumSpec& spec,
+[[nodiscard]] WrittenChecksum WriteChecksum(ImageSpan buffer, const ChecksumRequest& request,
                                             std::uint32_t capacity) noexcept;
 
 } // namespace marbek

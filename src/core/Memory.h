@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChecksumSpec.h"
+#include "ChecksumRequest.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +61,7 @@ struct sMemory {
     // span with Lanes x EpromSize. 1: one EPROM.
     std::uint32_t Lanes = 1;
     // The checksum a load writes into the image (Checksum.h); empty: none.
-    std::optional<ChecksumSpec> Checksum;
+    std::optional<ChecksumRequest> Checksum;
 
     [[nodiscard]] const std::string& FileNameBuf() const noexcept { return FileName; }
 };

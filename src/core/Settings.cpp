@@ -27,7 +27,7 @@ struct RecordKey {
     const char* keyStem;
     const char* keyTail;
     std::variant<std::int32_t sMemory::*, std::uint32_t sMemory::*, std::string sMemory::*,
-                 std::optional<std::uint32_t> sMemory::*, std::optional<ChecksumSpec> sMemory::*>
+                 std::optional<std::uint32_t> sMemory::*, std::optional<ChecksumRequest> sMemory::*>
         field;
     // A key added after files were written without it: written only once
     // it is set or when the file has it, so that a file stays as it was
@@ -319,7 +319,7 @@ bool ParseSettingsText(std::string_view text, SettingsValues& values, sMemory& m
                             values.unreadBases.push_back(name.key + "=" + std::string(*stored));
                         }
                     },
-                    [&](std::optional<ChecksumSpec> sMemory::*field) {
+                    [&](std::optional<ChecksumRequest> sMemory::*field) {
                         record->*field = ParseChecksumText(UnquoteName(*stored));
                     },
                 },
@@ -359,9 +359,9 @@ std::optional<std::string> UpdateSettingsText(std::string_view text, const Setti
                     [&](std::optional<std::uint32_t> sMemory::*field) {
                         return FormatBase(record->*field);
                     },
-                    [&](std::optional<ChecksumSpec> sMemory::*field) {
-                        const auto& spec = record->*field;
-                        return spec ? ChecksumText(*spec) : std::string();
+                    [&](std::optional<ChecksumRequest> sMemory::*field) {
+                        const auto& request = record->*field;
+                        return request ? ChecksumText(*request) : std::string();
                     },
                 },
                 key.field);

@@ -25,12 +25,12 @@ constexpr int k2764 = 2; // the EPROM type box's item
 constexpr std::uint32_t kEpromSize = 8192;
 
 struct SrecCase {
-    const char* spec;   // as --checksum takes it
-    const char* filter; // srec_cat's filter, its address and arguments after it
+    const char* request; // as --checksum takes it
+    const char* filter;  // srec_cat's filter, its address and arguments after it
 };
 
 void PrintTo(const SrecCase& c, std::ostream* out) {
-    *out << c.spec;
+    *out << c.request;
 }
 
 // srec_cat's CRC-16 filter gives CRC-16/ARC with these modifiers: seed 0,
@@ -91,12 +91,12 @@ class SrecCatChecksum : public testing::TestWithParam<SrecCase> {
     // The whole EPROM as srec_cat makes it: the file filled with 0xFF, the
     // checksum computed over the range (its own bytes taken out) and put
     // over the image.
-    static Bytes Expected(const ChecksumSpec& spec, const char* filter) {
-        const AddressRange range = ChecksumRange(spec, kEpromSize);
+    static Bytes Expected(const ChecksumRequest& request, const char* filter) {
+        const AddressRange range = ChecksumRange(request, kEpromSize);
         const std::string filled =
             ShellQuote(File()) + " -intel -fill 0xFF 0 " + std::to_string(kEpromSize);
         const std::string own =
-            std::to_string(spec.address) + " " + std::to_string(spec.address + spec.width);
+            std::to_string(request.address) + " " + std::to_string(request.address + request.width);
         const std::string out = dir->File("expected.bin");
         const std::string command = "srec_cat '(' " + filled + " -crop " +
                                     std::to_string(range.first) + " " +
@@ -113,29 +113,29 @@ class SrecCatChecksum : public testing::TestWithParam<SrecCase> {
 test::TempDir* SrecCatChecksum::dir = nullptr;
 
 TEST_P(SrecCatChecksum, GivesSrecCatsImage) {
-    const auto spec = ParseChecksumText(GetParam().spec);
-    ASSERT_TRUE(spec);
+    const auto request = ParseChecksumText(GetParam().request);
+    ASSERT_TRUE(request);
     sMemory record;
     Bytes buffer(kImageSize, 0x00);
     LoadOptions options{k2764, "0", true};
-    options.checksum = spec;
+    options.checksum = request;
     const LoadReport report =
         LoadImageFile(File(), ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 1}, options);
     ASSERT_TRUE(report.Loaded()) << report.lines.back();
     ASSERT_TRUE(report.checksum);
 
-    const Bytes expected = Expected(*spec, GetParam().filter);
+    const Bytes expected = Expected(*request, GetParam().filter);
     ASSERT_EQ(expected.size(), kEpromSize);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()))
         << "first difference at "
         << std::mismatch(expected.begin(), expected.end(), buffer.begin()).first - expected.begin();
     EXPECT_EQ(report.checksum->value,
-              ReadChecksumBytes(ConstImageSpan(buffer.data(), kImageSize), *spec));
+              ReadChecksumBytes(ConstImageSpan(buffer.data(), kImageSize), *request));
     // The send covers the range and the checksum, gaps and all.
-    const AddressRange range = ChecksumRange(*spec, kEpromSize);
-    EXPECT_LE(record.StartAddress, std::min(range.first, spec->address));
+    const AddressRange range = ChecksumRange(*request, kEpromSize);
+    EXPECT_LE(record.StartAddress, std::min(range.first, request->address));
     EXPECT_GE(record.StartAddress + record.ByteCount,
-              std::max(range.last + 1, spec->address + spec->width));
+              std::max(range.last + 1, request->address + request->width));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SrecCatChecksum, testing::ValuesIn(kSrecCases));
@@ -146,10 +146,10 @@ struct Loaded {
     Bytes buffer = Bytes(kImageSize, 0x00);
     LoadReport report;
 
-    Loaded(const std::string& path, const std::string& spec, int item = k2764,
+    Loaded(const std::string& path, const std::string& request, int item = k2764,
            std::uint32_t lanes = 1) {
         LoadOptions options{item, "0", true};
-        options.checksum = ParseChecksumText(spec);
+        options.checksum = ParseChecksumText(request);
         options.lanes = lanes;
         report = LoadImageFile(path, Slot(), options);
     }

@@ -30,12 +30,12 @@ TEST(ChecksumText, ReadsEveryKindPlaceAndRange) {
         {"neg32@0:9-8", ChecksumKind::Negative, 4, false, 0, AddressRange{9, 8}},
     };
     for (const Case& c : cases) {
-        const auto spec = ParseChecksumText(c.text);
-        ASSERT_TRUE(spec) << c.text;
-        EXPECT_EQ(*spec, (ChecksumSpec{c.kind, c.width, c.littleEndian, c.address, c.range}))
+        const auto request = ParseChecksumText(c.text);
+        ASSERT_TRUE(request) << c.text;
+        EXPECT_EQ(*request, (ChecksumRequest{c.kind, c.width, c.littleEndian, c.address, c.range}))
             << c.text;
         // Its own text reads back the same.
-        EXPECT_EQ(ParseChecksumText(ChecksumText(*spec)), spec) << ChecksumText(*spec);
+        EXPECT_EQ(ParseChecksumText(ChecksumText(*request)), request) << ChecksumText(*request);
     }
     EXPECT_EQ(ChecksumText(*ParseChecksumText("sum16-le@32766:0-32765")),
               "sum16-le@0x7FFE:0x0000-0x7FFD");
@@ -79,11 +79,11 @@ TEST(ChecksumValue, SumsAroundItsOwnBytes) {
         {"neg8", 0x23U},        {"sum32-le", 0x01DDU}, {"not8", 0x22U},
     };
     for (const auto& [kind, expected] : cases) {
-        const ChecksumSpec spec = *ParseChecksumText(std::string(kind) + "@4");
-        const std::string text = "1234" + std::string(spec.width, '\xAA') + "56789";
+        const ChecksumRequest request = *ParseChecksumText(std::string(kind) + "@4");
+        const std::string text = "1234" + std::string(request.width, '\xAA') + "56789";
         std::vector<std::uint8_t> image(kImageSize, 0xFF);
         std::copy(text.begin(), text.end(), image.begin());
-        const ChecksumSpec ranged =
+        const ChecksumRequest ranged =
             *ParseChecksumText(std::string(kind) + "@4:0-" + std::to_string(text.size() - 1));
         EXPECT_EQ(ComputeChecksum(ConstImageSpan(image.data(), kImageSize), ranged, 8192), expected)
             << kind;

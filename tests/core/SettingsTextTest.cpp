@@ -338,7 +338,7 @@ TEST(SettingsText, BaseAddressIsKeptPerImage) {
 TEST(SettingsText, ChecksumIsKeptPerImageAsItsText) {
     const struct {
         const char* stored; // Mem2Checksum's value
-        std::optional<ChecksumSpec> checksum;
+        std::optional<ChecksumRequest> checksum;
     } reads[] = {
         {"neg8@0x1FFF", ParseChecksumText("neg8@0x1FFF")},
         {"sum16-le@32766:0-0x7FFD", ParseChecksumText("sum16-le@0x7FFE:0x0000-0x7FFD")},

@@ -17,7 +17,7 @@ enum class ChecksumKind : std::uint8_t {
 
 // A checksum as asked for: what it is, where it goes and which EPROM
 // addresses (after the base address) it covers.
-struct ChecksumSpec {
+struct ChecksumRequest {
     ChecksumKind kind = ChecksumKind::Sum;
     std::uint32_t width = 1;   // bytes it takes: 1, 2 or 4 (crc16 2, crc32 4)
     bool littleEndian = false; // the least significant byte first; else the most
@@ -27,7 +27,7 @@ struct ChecksumSpec {
     // above last is an empty range, which FitChecksum refuses.
     std::optional<AddressRange> range;
 
-    bool operator==(const ChecksumSpec&) const = default;
+    bool operator==(const ChecksumRequest&) const = default;
 };
 
 } // namespace marbek
