@@ -3,7 +3,9 @@ the test itself, every wait bounded, ended by its process id."""
 import os
 import shutil
 import signal
+import sys
 import time
+import unittest
 
 try:
     from selenium import webdriver
@@ -35,6 +37,18 @@ def skip(reason):
         return 1
     print("SKIP: " + reason)
     return 77
+
+
+def page_missing(page):
+    """Why the page's tests cannot run, or None: the page unbuilt, or what
+    missing() names."""
+    return "marbek.html was not built (emscripten is not installed)" if not page else missing()
+
+
+def run_tests():
+    """Runs the script's test cases; 0 when all passed, else 1."""
+    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+    return 0 if result.wasSuccessful() else 1
 
 
 class Browser:

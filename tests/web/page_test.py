@@ -632,11 +632,9 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     PAGE, CLI = sys.argv[1], sys.argv[2]
-    if reason := ("marbek.html was not built (emscripten is not installed)" if not PAGE
-                  else browser.missing()):
+    if reason := browser.page_missing(PAGE):
         return browser.skip(reason)
-    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-    return 0 if result.wasSuccessful() else 1
+    return browser.run_tests()
 
 
 if __name__ == "__main__":

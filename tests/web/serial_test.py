@@ -153,15 +153,13 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     PAGE, ORBA_SIM = sys.argv[1], sys.argv[2]
-    if reason := ("marbek.html was not built (emscripten is not installed)" if not PAGE
-                  else browser.missing()):
+    if reason := browser.page_missing(PAGE):
         return browser.skip(reason)
     try:
         import websockets  # noqa: F401
     except ImportError:
         return browser.skip("python3-websockets is not installed (scripts/setup --tests)")
-    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-    return 0 if result.wasSuccessful() else 1
+    return browser.run_tests()
 
 
 if __name__ == "__main__":
