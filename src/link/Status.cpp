@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::string_view kNoText = "Text not supported";
 
-constexpr std::array<std::pair<Status, std::string_view>, 30> kTexts{{
+// The table by number: it holds codes that have no name of their own.
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 30> kTexts{{
     {0x60200000, "Function not supported by driver."},
     {0x60200001, "Command not supported by driver."},
     {0x60200002, "Connection not supported (NULL-Pointer)."},
@@ -19,8 +20,8 @@ constexpr std::array<std::pair<Status, std::string_view>, 30> kTexts{{
     {0x60200004, "Source buffer to large for copy data."},
     {0x60200005, "Invalid buffer size."},
     {0x60200006, "Timeout while receive answer-back."},
-    {STATUS_NO_INTERFACE, "Interface not available!."},
-    {STATUS_WRONG_MEMORY_AREA, "Wrong_memory_area."},
+    {StatusNumber(STATUS_NO_INTERFACE), "Interface not available!."},
+    {StatusNumber(STATUS_WRONG_MEMORY_AREA), "Wrong_memory_area."},
     {0x60200009, "No ASCII data available to send."},
     {0x6020000A, "ASCII buffer to small."},
     {0x6020000B, "No ASCII data receive."},
@@ -34,14 +35,14 @@ constexpr std::array<std::pair<Status, std::string_view>, 30> kTexts{{
     {0x60200013, "Invalid count of selected binary data."},
     {0x60200014, "No binary data receive."},
     {0x60200015, "Found invalid checksum."},
-    {STATUS_NO_PORT, "Class ClComport not available (NULL-Pointer)."},
-    {STATUS_OPEN_FAILED, "Failure open COM-Port."},
-    {STATUS_CLOSE_FAILED, "Failure close COM-Port."},
-    {STATUS_ACK_TIMEOUT, "Timeout while receive ACK/NACK."},
-    {STATUS_NAK, "Receive NACK."},
-    {STATUS_NOT_ACK, "Receive other character as ACK/NACK."},
-    {STATUS_RX_TIMEOUT, "Receive Timeout."},
-    {STATUS_BAD_PARAMETER, "Parameter does not fit the command."},
+    {StatusNumber(STATUS_NO_PORT), "Class ClComport not available (NULL-Pointer)."},
+    {StatusNumber(STATUS_OPEN_FAILED), "Failure open COM-Port."},
+    {StatusNumber(STATUS_CLOSE_FAILED), "Failure close COM-Port."},
+    {StatusNumber(STATUS_ACK_TIMEOUT), "Timeout while receive ACK/NACK."},
+    {StatusNumber(STATUS_NAK), "Receive NACK."},
+    {StatusNumber(STATUS_NOT_ACK), "Receive other character as ACK/NACK."},
+    {StatusNumber(STATUS_RX_TIMEOUT), "Receive Timeout."},
+    {StatusNumber(STATUS_BAD_PARAMETER), "Parameter does not fit the command."},
 }};
 
 // Removes every character at or below 0x20 from both ends.
@@ -59,18 +60,19 @@ std::string Trim(std::string text) {
 }
 
 std::string Bracketed(Status code, bool link) {
-    return "[" + (link ? HexText(code, 8) : std::to_string(code)) + "] - ";
+    const std::uint32_t number = StatusNumber(code);
+    return "[" + (link ? HexText(number, 8) : std::to_string(number)) + "] - ";
 }
 
 } // namespace
 
 bool IsLinkStatus(Status code) noexcept {
-    return (code >> 20) == 0x602;
+    return (StatusNumber(code) >> 20) == 0x602;
 }
 
 std::string StatusText(Status code) {
-    for (const auto& [value, text] : kTexts) {
-        if (value == code) {
+    for (const auto& [number, text] : kTexts) {
+        if (number == StatusNumber(code)) {
             return std::string(text);
         }
     }
@@ -83,7 +85,7 @@ std::string ResultLine(Status code, bool showCode) {
     }
     const bool link = IsLinkStatus(code);
     std::string text = showCode ? Bracketed(code, link) : std::string();
-    text += link ? StatusText(code) : WinErrorText(code);
+    text += link ? StatusText(code) : WinErrorText(StatusNumber(code));
     if (text.empty()) {
         text = Bracketed(code, link) + std::string(kNoText);
     }

@@ -1,6 +1,7 @@
 #include "app/Send.h"
 
 #include "link/BoxLink.h"
+#include "support/StatusPrint.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>

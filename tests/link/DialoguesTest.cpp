@@ -4,6 +4,7 @@
 #include "link/DownloadImage.h"
 #include "link/HalfSwitch.h"
 #include "link/TestConnection.h"
+#include "support/StatusPrint.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "link/Primitives.h"
 
 #include "BoxLink.h"
+#include "support/StatusPrint.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ void PrintTo(const LateAckCase& c, std::ostream* out) {
 }
 
 std::string StatusAndReply(Status status, const std::string& reply) {
-    return std::to_string(status) + " " + reply;
+    return ResultLine(status) + " " + reply;
 }
 
 std::function<std::string(Link&)> Query(std::string command) {

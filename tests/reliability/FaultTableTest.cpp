@@ -7,6 +7,7 @@
 #include "core/Crc16.h"
 #include "link/BoxLink.h"
 #include "link/Status.h"
+#include "support/StatusPrint.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>

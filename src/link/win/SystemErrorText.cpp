@@ -5,8 +5,8 @@ namespace marbek {
 
 // Windows' own message table (FormatMessage), as the line's "Error WIN: "
 // promises.
-std::string WinErrorText(std::uint32_t code) {
-    return SystemErrorText(code);
+std::string WinErrorText(std::uint32_t systemError) {
+    return SystemErrorText(systemError);
 }
 
 } // namespace marbek
