@@ -66,8 +66,9 @@ std::optional<std::string> CapacityWarning(const sMemory& record) {
 // is, but the user is told. An S-record file whose count record matched
 // lost no data (srec_cat writes no S9 without a start address).
 bool EndRecordMissing(const RecordLoadResult& loaded, ReaderKind reader) noexcept {
-    const bool readToEnd = loaded.code == RECORD_OK || loaded.code == RECORD_OVER_CAPACITY ||
-                           loaded.code == RECORD_OUTSIDE_BASE;
+    const bool readToEnd = loaded.code == RecordResult::Ok ||
+                           loaded.code == RecordResult::OverCapacity ||
+                           loaded.code == RecordResult::OutsideBase;
     return reader != ReaderKind::Elf && readToEnd && !loaded.ended && !loaded.counted;
 }
 
@@ -109,40 +110,47 @@ std::vector<std::string> FindingLines(const RecordLoadResult& loaded, const sMem
     return lines;
 }
 
-using RecordReader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
-
-LoadOutcome RecordOutcome(std::uint32_t code) noexcept {
-    switch (code) {
-    case RECORD_OK:
-        return LoadOutcome::Good;
-    case RECORD_NO_DATA:
-        return LoadOutcome::NoData;
-    case RECORD_OVER_CAPACITY:
-        return LoadOutcome::OverCapacity;
-    case RECORD_PAST_END:
-        return LoadOutcome::PastEnd;
-    case RECORD_NOT_OPEN:
-        return LoadOutcome::NotOpened;
-    case RECORD_OUTSIDE_BASE:
-        return LoadOutcome::OutsideBase;
-    case RECORD_BAD_RECORD:
-    default: // the readers give no other code
-        return LoadOutcome::BadRecord;
-    }
+// "result 3": the reader's code as its number, the one place a code becomes one.
+std::string ReaderResultLine(std::uint32_t number) {
+    return "result " + std::to_string(number);
 }
 
-LoadOutcome BinOutcome(std::uint32_t code) noexcept {
+using RecordReader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
+
+LoadOutcome RecordOutcome(RecordResult code) noexcept {
     switch (code) {
-    case BIN_OK:
+    case RecordResult::Ok:
         return LoadOutcome::Good;
-    case BIN_TOO_LARGE:
-        return LoadOutcome::TooLarge;
-    case BIN_NOT_OPEN:
-        return LoadOutcome::NotOpened;
-    case BIN_OVER_CAPACITY:
-    default: // the reader gives no other code
+    case RecordResult::NoData:
+        return LoadOutcome::NoData;
+    case RecordResult::OverCapacity:
         return LoadOutcome::OverCapacity;
+    case RecordResult::PastEnd:
+        return LoadOutcome::PastEnd;
+    case RecordResult::NotOpen:
+        return LoadOutcome::NotOpened;
+    case RecordResult::OutsideBase:
+        return LoadOutcome::OutsideBase;
+    case RecordResult::BadRecord:
+        return LoadOutcome::BadRecord;
     }
+    return LoadOutcome::BadRecord; // no other value is made
+}
+
+LoadOutcome BinOutcome(BinResult code) noexcept {
+    switch (code) {
+    case BinResult::Ok:
+        return LoadOutcome::Good;
+    case BinResult::TooLarge:
+        return LoadOutcome::TooLarge;
+    case BinResult::NotOpen:
+        return LoadOutcome::NotOpened;
+    case BinResult::OverCapacity:
+        return LoadOutcome::OverCapacity;
+    case BinResult::BadOffset: // stops the load before it has an outcome
+        break;
+    }
+    return LoadOutcome::NotRun;
 }
 
 // The line of data past 0xFFFF when a base maps all of it to the EPROM
@@ -167,7 +175,7 @@ AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const Imag
     report.outcome = RecordOutcome(loaded.code);
     report.complete = loaded.ended;
     report.overlaps = loaded.overlap.runs;
-    report.lines.push_back("result " + std::to_string(loaded.code));
+    report.lines.push_back(ReaderResultLine(ResultNumber(loaded.code)));
     if (report.NotOpened()) {
         report.lines.emplace_back("File not Open");
         // The reader stored nothing, but the buffer may just have been erased:
@@ -193,7 +201,7 @@ AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const Imag
         after.warnings.push_back("Warning: " + ShownName(FileNamePart(slot.record.FileName)) +
                                  " has no end record: it may be cut short");
     }
-    if (loaded.code == RECORD_PAST_END) {
+    if (loaded.code == RecordResult::PastEnd) {
         if (auto line = PastEndLine(loaded.pastEnd, report, options.baseName)) {
             after.notes.push_back(std::move(*line));
         }
@@ -207,15 +215,15 @@ AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const Imag
 
 // Returns false when the offset text was not a number.
 bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& options) {
-    const std::uint32_t code =
+    const BinResult code =
         LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText);
-    if (code == BIN_BAD_OFFSET) {
+    if (code == BinResult::BadOffset) {
         report.error = IntConversionErrorText(options.offsetText);
         return false;
     }
     report.outcome = BinOutcome(code);
     report.complete = slot.record.ByteCount > 0;
-    report.lines.push_back("result " + std::to_string(code));
+    report.lines.push_back(ReaderResultLine(ResultNumber(code)));
     report.redrawDump = true;
     return true;
 }

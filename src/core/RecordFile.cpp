@@ -332,7 +332,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
     BeginLoad(record, epromItemIndex);
     const FilePtr file = OpenInputFile(record.FileNameBuf());
     if (!file) {
-        return {RECORD_NOT_OPEN, 0};
+        return {RecordResult::NotOpen, 0};
     }
 
     RecordLoadResult result;
@@ -364,10 +364,10 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
             }
         }
         if (step == RecordStep::Bad) {
-            result.code = RECORD_BAD_RECORD;
+            result.code = RecordResult::BadRecord;
             result.badLine = lineNo;
         } else if (step == RecordStep::PastEnd) {
-            result.code = RECORD_PAST_END;
+            result.code = RecordResult::PastEnd;
             ReadDataSpan(input, parser, image, got);
         }
         result.ended = step == RecordStep::End || step == RecordStep::SoftEnd;
@@ -386,16 +386,17 @@ void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult
     result.overlap = image.Overlap();
     result.aboveEprom = image.AboveEprom(ImageCapacity(record));
     result.outside = image.Outside();
-    if (result.code == RECORD_PAST_END) {
+    if (result.code == RecordResult::PastEnd) {
         result.pastEnd = image.FileSpan(LoadWindowFor(record).size);
     }
-    if (result.code != RECORD_NO_DATA) {
+    if (result.code != RecordResult::NoData) {
         return;
     }
     if (result.outside.any) {
-        result.code = RECORD_OUTSIDE_BASE;
+        result.code = RecordResult::OutsideBase;
     } else if (image.Any()) {
-        result.code = record.ByteCount > ImageCapacity(record) ? RECORD_OVER_CAPACITY : RECORD_OK;
+        result.code = record.ByteCount > ImageCapacity(record) ? RecordResult::OverCapacity
+                                                               : RecordResult::Ok;
     }
 }
 
