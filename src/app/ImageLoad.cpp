@@ -115,8 +115,6 @@ std::string ReaderResultLine(std::uint32_t number) {
     return "result " + std::to_string(number);
 }
 
-using RecordReader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
-
 LoadOutcome RecordOutcome(RecordResult code) noexcept {
     switch (code) {
     case RecordResult::Ok:
@@ -169,9 +167,11 @@ std::optional<std::string> PastEndLine(const PastEndFinding& pastEnd, LoadReport
 
 // The Intel HEX, S-record or ELF reader: the same result codes and memo
 // lines. Returns the lines that follow the summary.
-AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const ImageSlot& slot,
-                             const LoadOptions& options) {
-    const RecordLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
+AfterSummary RunRecordReader(RecordFileReader reader, LoadReport& report, const ImageSlot& slot,
+                             const LoadOptions& options, InputFile* file) {
+    const RecordLoadResult loaded =
+        file != nullptr ? reader(slot.buffer, slot.record, options.epromItemIndex, *file)
+                        : NotOpenedLoad(slot.record, options.epromItemIndex);
     report.outcome = RecordOutcome(loaded.code);
     report.complete = loaded.ended;
     report.overlaps = loaded.overlap.runs;
@@ -214,9 +214,15 @@ AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const Imag
 }
 
 // Returns false when the offset text was not a number.
-bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& options) {
-    const BinResult code =
-        LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText);
+bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& options,
+                  InputFile* file) {
+    BinResult code = BinResult::NotOpen;
+    if (file != nullptr) {
+        code = LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText,
+                           *file);
+    } else {
+        BeginLoad(slot.record, options.epromItemIndex);
+    }
     if (code == BinResult::BadOffset) {
         report.error = IntConversionErrorText(options.offsetText);
         return false;
@@ -302,7 +308,7 @@ std::string LoadProblem(const LoadReport& report) {
 // file in the record, writes the memo lines. False when the offset text was
 // not a number.
 bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slot,
-               const LoadOptions& options) {
+               const LoadOptions& options, InputFile* file) {
     if (options.clearMemory) {
         EraseImage(slot.buffer);
     }
@@ -312,16 +318,16 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
     AfterSummary after;
     switch (report.reader) {
     case ReaderKind::IntelHex:
-        after = RunRecordReader(LoadHexFile, report, slot, options);
+        after = RunRecordReader(LoadHexFile, report, slot, options, file);
         break;
     case ReaderKind::MotorolaSrec:
-        after = RunRecordReader(LoadSrecFile, report, slot, options);
+        after = RunRecordReader(LoadSrecFile, report, slot, options, file);
         break;
     case ReaderKind::Elf:
-        after = RunRecordReader(LoadElfFile, report, slot, options);
+        after = RunRecordReader(LoadElfFile, report, slot, options, file);
         break;
     default:
-        if (!RunBinReader(report, slot, options)) {
+        if (!RunBinReader(report, slot, options, file)) {
             return false;
         }
     }
@@ -353,7 +359,9 @@ std::string LoadProblemText(const LoadReport& report, const std::string& path) {
         return *report.error;
     }
     if (report.NotOpened()) {
-        return "cannot open " + ShownName(path) + ": " + InputFileProblem(path);
+        // A file that opened can only have failed its read for a change.
+        return "cannot open " + ShownName(path) + ": " +
+               (report.openFailure.empty() ? "it changed while it was read" : report.openFailure);
     }
     const std::string problem = LoadProblem(report);
     return problem.empty() ? problem : ShownName(FileNamePart(path)) + ": " + problem;
@@ -372,7 +380,12 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
             return report;
         }
     }
-    const ReaderChoice choice = ChooseReader(path, options.format);
+    // Opened once: the content test and the reader read this one file, so
+    // that a file put in the name's place meanwhile is not read as another format.
+    Result<InputFile> input = OpenInputFile(path);
+    InputFile* const file = input ? &*input : nullptr;
+    report.openFailure = input.Why();
+    const ReaderChoice choice = ChooseReader(path, options.format, file);
     report.reader = choice.kind;
     if (!choice.opened) {
         report.outcome = LoadOutcome::NotOpened;
@@ -384,10 +397,10 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
         // typed text may stand in for the base.
         report.error = options.baseRefusal;
         return report;
-    } else if (!RunReader(path, report, *slot, options)) {
+    } else if (!RunReader(path, report, *slot, options, file)) {
         return report;
     } else if (report.reader == ReaderKind::Elf) {
-        report.names = ReadImageNames(path, slot->record);
+        report.names = ReadImageNames(path, file, slot->record);
     }
     slot->record.ImageNo = slot->imageNo;
     return report;

@@ -86,11 +86,12 @@ struct LoadReport {
     LoadOutcome outcome = LoadOutcome::NotRun;
     bool redrawDump = false;          // the buffer changed and the dump must be redrawn
     std::optional<std::string> error; // a failure to show in the error box (offset text)
-    std::uint32_t badLine = 0;        // the line of a bad record
-    LoadFault fault{};                // what is wrong with a bad file, where the reader says
-    bool hasData = false;             // the reader stored at least one byte
-    bool complete = false;            // the file was whole: a record file reached its end
-                                      // record, a binary file held at least one byte
+    std::string openFailure;   // why the file did not open ("Permission denied"); empty: it did
+    std::uint32_t badLine = 0; // the line of a bad record
+    LoadFault fault{};         // what is wrong with a bad file, where the reader says
+    bool hasData = false;      // the reader stored at least one byte
+    bool complete = false;     // the file was whole: a record file reached its end
+                               // record, a binary file held at least one byte
     // The bytes a record file wrote more than once with different values, as
     // runs in address order; the last value written is in the buffer.
     std::vector<AddressRange> overlaps;

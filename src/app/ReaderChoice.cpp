@@ -106,20 +106,29 @@ ReaderKind ReaderForContent(std::span<const std::uint8_t> head) noexcept {
     return ReaderKind::None;
 }
 
-ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format) {
+ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format,
+                          InputFile* file) {
     if (format) {
         return {*format};
     }
     if (const ReaderKind byName = ReaderForPath(path); byName != ReaderKind::None) {
         return {byName};
     }
-    const FilePtr file = OpenInputFile(path);
-    if (!file) {
+    if (file == nullptr) {
         return {ReaderKind::None, false};
     }
     std::array<std::uint8_t, kHeadBytes> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), file.get());
+    const std::size_t got = std::fread(head.data(), 1, head.size(), file->get());
+    std::rewind(file->get());
     return {ReaderForContent(std::span(head).first(got))};
+}
+
+ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format) {
+    if (format || ReaderForPath(path) != ReaderKind::None) {
+        return ChooseReader(path, format, nullptr);
+    }
+    Result<InputFile> file = OpenInputFile(path);
+    return ChooseReader(path, format, file ? &*file : nullptr);
 }
 
 } // namespace marbek

@@ -4,6 +4,8 @@
 // extension, or by its first bytes. Both front ends choose through here, so
 // that a file the command line reads the window reads the same way.
 
+#include "core/InputFile.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,7 +48,13 @@ struct ReaderChoice {
 };
 
 // The reader for path: format when given, else the extension's, else the
-// content's (the file is opened and its first bytes read).
+// content's: the first bytes of file, the open file at path (null when it
+// did not open), which is then rewound for the reader.
+[[nodiscard]] ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format,
+                                        InputFile* file);
+
+// The same, opening path only when its content must be read: for a check
+// of the options, before the load.
 [[nodiscard]] ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format);
 
 } // namespace marbek

@@ -2,35 +2,32 @@
 
 #include "Crc16.h"
 #include "EpromTypes.h"
-#include "InputFile.h"
 #include "IntText.h"
-#include "Utf8Path.h"
+#include "RecordFile.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace marbek {
 
 BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                       std::string_view offsetText) {
-    record.Crc16 = 0;
-    ApplyEpromIndex(record, epromItemIndex);
-    const FilePtr file = OpenInputFile(record.FileNameBuf());
-    if (!file) {
+    Result<InputFile> input = OpenInputFile(record.FileNameBuf());
+    if (!input) {
+        BeginLoad(record, epromItemIndex);
         return BinResult::NotOpen;
     }
-    std::error_code error;
-    const std::uintmax_t size =
-        std::filesystem::file_size(PathFromUtf8(record.FileNameBuf()), error);
-    if (error) {
-        return BinResult::NotOpen;
-    }
+    return LoadBinFile(buffer, record, epromItemIndex, offsetText, *input);
+}
+
+BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                      std::string_view offsetText, InputFile& input) {
+    BeginLoad(record, epromItemIndex);
+    const std::uint64_t size = input.size;
     record.ByteCount = static_cast<std::uint32_t>(
-        std::min<std::uintmax_t>(size, std::numeric_limits<std::uint32_t>::max()));
+        std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()));
     if (size > kImageSize) {
         return BinResult::TooLarge;
     }
@@ -52,8 +49,8 @@ BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
     // above means the file grew meanwhile (or, like the kernel's files, never
     // told its size): the image would hold only a part of it.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fgetc(file.get()) != EOF) {
+    if (std::fread(bytes.data(), 1, bytes.size(), input.get()) != bytes.size() ||
+        std::fgetc(input.get()) != EOF) {
         return BinResult::NotOpen;
     }
     const auto at = static_cast<std::size_t>(offset);

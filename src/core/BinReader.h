@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InputFile.h"
 #include "Memory.h"
 
 #include <cstdint>
@@ -25,14 +26,14 @@ enum class BinResult : std::uint32_t {
     return static_cast<std::uint32_t>(code);
 }
 
-// Loads the raw binary file named by record.FileNameBuf() into buffer at the
-// offset typed as offsetText (see TryStrToInt for the accepted forms).
+// Loads input, the raw binary file named by record.FileNameBuf(), into
+// buffer at the offset typed as offsetText (see TryStrToInt for the accepted
+// forms).
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex first; then, in
-// this order: a file that does not open gives BinResult::NotOpen, ByteCount becomes
-// the file's size, a file over 64 KB gives BinResult::TooLarge, and only then is
-// the offset converted into Offset and StartAddress. A load that would leave
-// buffer indices 0..65,535 (a negative offset, or offset + size past the end)
+// this order: ByteCount becomes the file's size (input.size), a file over 64 KB gives
+// BinResult::TooLarge, and only then is the offset converted into Offset and StartAddress. A load
+// that would leave buffer indices 0..65,535 (a negative offset, or offset + size past the end)
 // gives BinResult::OverCapacity and stores nothing. A file that then holds fewer
 // or more bytes than its size said (it changed while read) gives
 // BinResult::NotOpen and stores nothing. Otherwise the bytes are stored and Crc16
@@ -42,6 +43,12 @@ enum class BinResult : std::uint32_t {
 // An offsetText that is not a number gives BinResult::BadOffset at the point where
 // the offset is converted: Offset, StartAddress and the buffer unchanged.
 // Never throws except std::bad_alloc.
+[[nodiscard]] BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                    std::string_view offsetText, InputFile& input);
+
+// The same for the file named by record.FileNameBuf(), opened here
+// (OpenInputFile): BinResult::NotOpen when it does not open, after Crc16 and
+// the EPROM fields, leaving every other field and the buffer unchanged.
 [[nodiscard]] BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                                     std::string_view offsetText);
 

@@ -78,17 +78,18 @@ bool StartsWithElfMagic(std::span<const std::uint8_t> bytes) noexcept {
            std::equal(std::begin(kElfMagic), std::end(kElfMagic), bytes.begin());
 }
 
-RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                             InputFile& input) {
     BeginLoad(record, epromItemIndex);
-    const OpenedElf opened = OpenElf(record.FileNameBuf());
-    if (!opened.file) {
-        return {RecordResult::NotOpen, 0};
-    }
     RecordLoadResult result;
     ImageWriter image(buffer, LoadWindowFor(record));
-    LoadSegments(opened.Input(), image, result);
+    LoadSegments(ElfInput(input), image, result);
     FinishImageLoad(image, record, result);
     return result;
+}
+
+RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+    return LoadNamedRecordFile(LoadElfFile, buffer, record, epromItemIndex);
 }
 
 } // namespace marbek

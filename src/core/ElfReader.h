@@ -14,8 +14,8 @@ inline constexpr std::uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
 // True when bytes start with kElfMagic.
 [[nodiscard]] bool StartsWithElfMagic(std::span<const std::uint8_t> bytes) noexcept;
 
-// Loads a linked ELF file (32- or 64-bit, either byte order) named by
-// record.FileNameBuf() into buffer. The result codes and fields are those of
+// Loads input, a linked ELF file (32- or 64-bit, either byte order) named by
+// record.FileNameBuf(), into buffer. The result codes and fields are those of
 // an Intel HEX load (RecordResult, RecordFile.h), with a segment in the place
 // of a record.
 //
@@ -36,9 +36,14 @@ inline constexpr std::uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
 // headers) gives RecordResult::NoData with fault ElfNoLoadableSegment. ended is true
 // when every program header was read.
 //
-// Whenever the file opened, the record then describes the bytes stored, as
-// for a HEX file (FinishLoad). RecordResult::NotOpen leaves every other field and the
-// buffer unchanged.
+// The record then describes the bytes stored, as for a HEX file
+// (FinishImageLoad).
+[[nodiscard]] RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                           InputFile& input);
+
+// The same for the file named by record.FileNameBuf(), opened here
+// (LoadNamedRecordFile): RecordResult::NotOpen when it does not open, leaving
+// every other field and the buffer unchanged.
 [[nodiscard]] RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex);
 
 } // namespace marbek

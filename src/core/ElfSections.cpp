@@ -56,11 +56,12 @@ bool Loaded(const SectionHeader& section) noexcept {
 } // namespace
 
 std::vector<ElfSection> ReadElfSections(const std::string& path) {
-    const OpenedElf opened = OpenElf(path);
-    if (!opened.file) {
-        return {};
-    }
-    const ElfInput input = opened.Input();
+    const Result<InputFile> file = OpenInputFile(path);
+    return file ? ReadElfSections(*file) : std::vector<ElfSection>{};
+}
+
+std::vector<ElfSection> ReadElfSections(const InputFile& file) {
+    const ElfInput input(file);
     ProgramTable table;
     if (ReadElfHeader(input, table).kind != LoadFaultKind::None || !HasSectionTable(input, table)) {
         return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InputFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,5 +24,7 @@ struct ElfSection {
 // one that runs past the file's end: the sections are only a description,
 // the load says what is wrong with a file.
 [[nodiscard]] std::vector<ElfSection> ReadElfSections(const std::string& path);
+// The same for an open file (read from wherever it stands).
+[[nodiscard]] std::vector<ElfSection> ReadElfSections(const InputFile& file);
 
 } // namespace marbek

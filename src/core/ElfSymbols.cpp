@@ -138,11 +138,12 @@ bool ElfSymbol::Addressable() const noexcept {
 }
 
 ElfSymbolTable ReadElfSymbols(const std::string& path) {
-    const OpenedElf opened = OpenElf(path);
-    if (!opened.file) {
-        return {};
-    }
-    const ElfInput input = opened.Input();
+    const Result<InputFile> file = OpenInputFile(path);
+    return file ? ReadElfSymbols(*file) : ElfSymbolTable{};
+}
+
+ElfSymbolTable ReadElfSymbols(const InputFile& file) {
+    const ElfInput input(file);
     ProgramTable table;
     if (ReadElfHeader(input, table).kind != LoadFaultKind::None) {
         return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InputFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,5 +60,7 @@ struct ElfSymbolTable {
 // not in the file. Reads at most the section table, the symbol table and its
 // string table.
 [[nodiscard]] ElfSymbolTable ReadElfSymbols(const std::string& path);
+// The same for an open file (read from wherever it stands).
+[[nodiscard]] ElfSymbolTable ReadElfSymbols(const InputFile& file);
 
 } // namespace marbek

@@ -46,7 +46,7 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
     return input.Read(line);
 }
 
-// Loads the Intel HEX file named by record.FileNameBuf() into buffer. The
+// Loads input, the Intel HEX file named by record.FileNameBuf(), into buffer. The
 // result codes are RecordResult's (RecordFile.h).
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex (the EPROM type box
@@ -61,11 +61,16 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 // record without bytes, but a later line starting with ":" is RecordResult::BadRecord
 // (RecordAfterEnd): records there would otherwise be dropped unseen.
 //
-// Whenever the file opened, the record then describes the bytes stored:
+// The record then describes the bytes stored:
 // StartAddress is the lowest address written, ByteCount the span up to the
 // highest end address, Crc16 the CRC-16 of the buffer over that span (all 0
 // when nothing was stored). The capacity test compares that span with EpromSize.
-// RecordResult::NotOpen leaves every other field and the buffer unchanged.
+[[nodiscard]] RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                           InputFile& input);
+
+// The same for the file named by record.FileNameBuf(), opened here
+// (LoadNamedRecordFile): RecordResult::NotOpen when it does not open, leaving
+// every other field and the buffer unchanged.
 [[nodiscard]] RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex);
 
 } // namespace marbek

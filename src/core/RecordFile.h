@@ -9,6 +9,7 @@
 #include "AddressRange.h"
 #include "Digits.h"
 #include "ImageAddressSet.h"
+#include "InputFile.h"
 #include "Memory.h"
 #include "RecordLineReader.h"
 
@@ -303,7 +304,7 @@ void BeginLoad(sMemory& record, int epromItemIndex) noexcept;
 // RecordResult::PastEnd gets the file's data span (PastEndFinding).
 void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult& result) noexcept;
 
-// The load both record readers run on the file named by record.FileNameBuf().
+// The load both record readers run on input, the file named by record.FileNameBuf().
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex first; the file's
 // addresses go through record's LoadWindowFor. Then gives
@@ -319,9 +320,20 @@ void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult
 // are ignored. After a SoftEnd the first line that starts like a record at
 // all is RecordResult::BadRecord (RecordAfterEnd).
 //
-// Whenever the file opened, FinishImageLoad then ends it. RecordResult::NotOpen
-// leaves every other field and the buffer unchanged.
+// FinishImageLoad then ends it.
 [[nodiscard]] RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
-                                              RecordParser& parser);
+                                              RecordParser& parser, InputFile& input);
+
+// A reader of an open file with addresses (LoadHexFile, LoadSrecFile, LoadElfFile).
+using RecordFileReader = RecordLoadResult (*)(ImageSpan, sMemory&, int, InputFile&);
+
+// The load of a file that did not open: BeginLoad, and RecordResult::NotOpen;
+// every other field and the buffer unchanged.
+[[nodiscard]] RecordLoadResult NotOpenedLoad(sMemory& record, int epromItemIndex) noexcept;
+
+// Opens the file named by record.FileNameBuf() (OpenInputFile) and runs
+// reader on it; NotOpenedLoad when it does not open.
+[[nodiscard]] RecordLoadResult LoadNamedRecordFile(RecordFileReader reader, ImageSpan buffer,
+                                                   sMemory& record, int epromItemIndex);
 
 } // namespace marbek

@@ -5,7 +5,7 @@
 
 namespace marbek {
 
-// Loads the Motorola S-record file named by record.FileNameBuf() into buffer.
+// Loads input, the Motorola S-record file named by record.FileNameBuf(), into buffer.
 // The result codes are RecordResult's (RecordFile.h), with the meanings they
 // have for an Intel HEX file.
 //
@@ -35,13 +35,18 @@ namespace marbek {
 // which) or at a record with a byte past 0xFFFF
 // (RecordResult::PastEnd; nothing of that record is stored). Blank lines are skipped.
 //
-// Whenever the file opened, the record then describes the bytes stored:
+// The record then describes the bytes stored:
 // StartAddress is the lowest address written, ByteCount the span up to the
 // highest end address, Crc16 the CRC-16 of the buffer over that span (all 0
 // when nothing was stored). Nothing stored gives RecordResult::NoData; otherwise the
 // capacity test compares that span with EpromSize (RecordResult::OverCapacity or
-// RecordResult::Ok). RecordResult::NotOpen (not a readable regular file) leaves every other
-// field and the buffer unchanged.
+// RecordResult::Ok).
+[[nodiscard]] RecordLoadResult LoadSrecFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                            InputFile& input);
+
+// The same for the file named by record.FileNameBuf(), opened here
+// (LoadNamedRecordFile): RecordResult::NotOpen when it is not a readable
+// regular file, leaving every other field and the buffer unchanged.
 [[nodiscard]] RecordLoadResult LoadSrecFile(ImageSpan buffer, sMemory& record, int epromItemIndex);
 
 } // namespace marbek
