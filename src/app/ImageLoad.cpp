@@ -2,20 +2,17 @@
 
 #include "ImageChecksum.h"
 #include "LoadFaultText.h"
-#include "core/BinReader.h"
 #include "core/Digits.h"
-#include "core/ElfReader.h"
 #include "core/EpromTypes.h"
-#include "core/HexReader.h"
 #include "core/InputFile.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
-#include "core/SrecReader.h"
 #include "core/Utf8Path.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <utility>
+#include <variant>
 
 namespace marbek {
 namespace {
@@ -214,12 +211,11 @@ AfterSummary RunRecordReader(RecordFileReader reader, LoadReport& report, const 
 }
 
 // Returns false when the offset text was not a number.
-bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& options,
-                  InputFile* file) {
+bool RunBinReader(PlacedFileReader reader, LoadReport& report, const ImageSlot& slot,
+                  const LoadOptions& options, InputFile* file) {
     BinResult code = BinResult::NotOpen;
     if (file != nullptr) {
-        code = LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText,
-                           *file);
+        code = reader(slot.buffer, slot.record, options.epromItemIndex, options.offsetText, *file);
     } else {
         BeginLoad(slot.record, options.epromItemIndex);
     }
@@ -316,20 +312,11 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
     slot.record.BaseAddress = options.base;
     slot.record.Lanes = options.lanes;
     AfterSummary after;
-    switch (report.reader) {
-    case ReaderKind::IntelHex:
-        after = RunRecordReader(LoadHexFile, report, slot, options, file);
-        break;
-    case ReaderKind::MotorolaSrec:
-        after = RunRecordReader(LoadSrecFile, report, slot, options, file);
-        break;
-    case ReaderKind::Elf:
-        after = RunRecordReader(LoadElfFile, report, slot, options, file);
-        break;
-    default:
-        if (!RunBinReader(report, slot, options, file)) {
-            return false;
-        }
+    const FormatReader reader = ReaderOf(report.reader);
+    if (const auto* records = std::get_if<RecordFileReader>(&reader)) {
+        after = RunRecordReader(*records, report, slot, options, file);
+    } else if (!RunBinReader(std::get<PlacedFileReader>(reader), report, slot, options, file)) {
+        return false;
     }
     AddSummaryLines(report, slot.record);
     report.hasData = slot.record.ByteCount > 0;
