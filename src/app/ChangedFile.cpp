@@ -1,5 +1,7 @@
 #include "ChangedFile.h"
 
+#include "core/Utf8Path.h"
+
 #include <algorithm>
 
 namespace marbek {
@@ -8,7 +10,7 @@ bool TakesChangedFile(const LoadReport& report) noexcept {
     return report.Loaded() && report.complete;
 }
 
-std::string UnfinishedFileText(const LoadReport& report, const std::string& path) {
+std::string UnfinishedFileText(const LoadReport& report, const std::filesystem::path& path) {
     if (!report.Loaded() || report.complete) {
         return {};
     }
@@ -17,7 +19,8 @@ std::string UnfinishedFileText(const LoadReport& report, const std::string& path
 }
 
 ChangedFileReload ReloadChangedFile(ImageSet& images, int imageNo, const LoadOptions& options) {
-    const std::string path = images.Mem(imageNo).FileName;
+    // The image keeps its file name as text; the reload reads it as a path.
+    const std::filesystem::path path = PathFromUtf8(images.Mem(imageNo).FileName);
     ChangedFileReload reload;
     ImageSet loaded = images;
     reload.report = LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), options);

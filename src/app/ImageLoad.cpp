@@ -165,7 +165,8 @@ std::optional<std::string> PastEndLine(const PastEndFinding& pastEnd, LoadReport
 // The Intel HEX, S-record or ELF reader: the same result codes and memo
 // lines. Returns the lines that follow the summary.
 AfterSummary RunRecordReader(RecordFileReader reader, LoadReport& report, const ImageSlot& slot,
-                             const LoadOptions& options, InputFile* file) {
+                             const LoadOptions& options, InputFile* file,
+                             const std::filesystem::path& path) {
     const RecordLoadResult loaded =
         file != nullptr ? reader(slot.buffer, slot.record, options.epromItemIndex, *file)
                         : NotOpenedLoad(slot.record, options.epromItemIndex);
@@ -195,7 +196,7 @@ AfterSummary RunRecordReader(RecordFileReader reader, LoadReport& report, const 
     }
     AfterSummary after{FindingLines(loaded, slot.record, options.baseName), {}};
     if (EndRecordMissing(loaded, report.reader)) {
-        after.warnings.push_back("Warning: " + ShownName(FileNamePart(slot.record.FileName)) +
+        after.warnings.push_back("Warning: " + ShownName(FileNamePart(path)) +
                                  " has no end record: it may be cut short");
     }
     if (loaded.code == RecordResult::PastEnd) {
@@ -237,12 +238,16 @@ std::string EpromName(const EpromType& type, std::uint32_t lanes) {
     return lanes > 1 ? std::to_string(lanes) + " x " + name : name;
 }
 
-std::string FileNamePart(std::string_view path) {
-    return Utf8FromPath(PathFromUtf8(path).filename());
+std::string FileNamePart(const std::filesystem::path& path) {
+    return Utf8FromPath(path.filename());
 }
 
 std::string ShownName(std::string_view path) {
     return PrintableText(path);
+}
+
+std::string ShownPath(const std::filesystem::path& path) {
+    return ShownName(Utf8FromPath(path));
 }
 
 bool LoadReport::WorthSending() const noexcept {
@@ -303,18 +308,18 @@ std::string LoadProblem(const LoadReport& report) {
 // Runs the chosen reader on path: erases the buffer when asked, names the
 // file in the record, writes the memo lines. False when the offset text was
 // not a number.
-bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slot,
+bool RunReader(const std::filesystem::path& path, LoadReport& report, const ImageSlot& slot,
                const LoadOptions& options, InputFile* file) {
     if (options.clearMemory) {
         EraseImage(slot.buffer);
     }
-    slot.record.FileName = path;
+    slot.record.FileName = Utf8FromPath(path);
     slot.record.BaseAddress = options.base;
     slot.record.Lanes = options.lanes;
     AfterSummary after;
     const FormatReader reader = ReaderOf(report.reader);
     if (const auto* records = std::get_if<RecordFileReader>(&reader)) {
-        after = RunRecordReader(*records, report, slot, options, file);
+        after = RunRecordReader(*records, report, slot, options, file, path);
     } else if (!RunBinReader(std::get<PlacedFileReader>(reader), report, slot, options, file)) {
         return false;
     }
@@ -341,20 +346,20 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
 
 } // namespace
 
-std::string LoadProblemText(const LoadReport& report, const std::string& path) {
+std::string LoadProblemText(const LoadReport& report, const std::filesystem::path& path) {
     if (report.error) {
         return *report.error;
     }
     if (report.NotOpened()) {
         // A file that opened can only have failed its read for a change.
-        return "cannot open " + ShownName(path) + ": " +
+        return "cannot open " + ShownPath(path) + ": " +
                (report.openFailure.empty() ? "it changed while it was read" : report.openFailure);
     }
     const std::string problem = LoadProblem(report);
     return problem.empty() ? problem : ShownName(FileNamePart(path)) + ": " + problem;
 }
 
-LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
+LoadReport LoadImageFile(const std::filesystem::path& path, std::optional<ImageSlot> slot,
                          const LoadOptions& options) {
     LoadReport report;
     report.lines.push_back("Filename: " + ShownName(FileNamePart(path)));

@@ -9,6 +9,7 @@
 #include "core/RecordFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,13 +39,15 @@ enum class LoadOutcome {
 // The EPROMs an image fills, for a line: "2764", or "2 x 2764" when dealt to two.
 [[nodiscard]] std::string EpromName(const EpromType& type, std::uint32_t lanes);
 
-// The file name without its directory.
-[[nodiscard]] std::string FileNamePart(std::string_view path);
+// The file name without its directory, as text for a line.
+[[nodiscard]] std::string FileNamePart(const std::filesystem::path& path);
 
 // A file name or path as it may be shown in a line: control characters
 // escaped (see PrintableText), so that a name holding a line break cannot
 // forge a line of its own in the output or the log.
 [[nodiscard]] std::string ShownName(std::string_view path);
+// The same for a path.
+[[nodiscard]] std::string ShownPath(const std::filesystem::path& path);
 
 // The image a load writes: the record, its buffer and its image number (1 or 2).
 struct ImageSlot {
@@ -120,7 +123,8 @@ struct LoadReport {
 // file ("rom.hex: no data", "rom.hex: bad record in line 5: checksum 0x3C,
 // the record's bytes give 0x3D", "cannot open /tmp/rom.hex: Permission
 // denied"); empty for a good load with data.
-[[nodiscard]] std::string LoadProblemText(const LoadReport& report, const std::string& path);
+[[nodiscard]] std::string LoadProblemText(const LoadReport& report,
+                                          const std::filesystem::path& path);
 
 // Loads path into an image: the common part of the open and the reload
 // command. slot is empty for the switch entries, which load nothing.
@@ -141,7 +145,7 @@ struct LoadReport {
 // baseRefusal refused a record file, or the checksum does not fit the EPROM (ChecksumProblem), in
 // which case the load stops with `error` set; the checksum's stops it before anything is read.
 // An ELF file's names are read once its reader ran (`names`).
-[[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
-                                       const LoadOptions& options);
+[[nodiscard]] LoadReport LoadImageFile(const std::filesystem::path& path,
+                                       std::optional<ImageSlot> slot, const LoadOptions& options);
 
 } // namespace marbek

@@ -44,8 +44,8 @@ std::vector<ElfSection> SectionsInEprom(const InputFile& file, const sMemory& re
     return inside;
 }
 
-std::shared_ptr<const ImageNames> ReadImageNames(const std::string& path, const InputFile* file,
-                                                 const sMemory& record) {
+std::shared_ptr<const ImageNames> ReadImageNames(const std::filesystem::path& path,
+                                                 const InputFile* file, const sMemory& record) {
     auto names = std::make_shared<ImageNames>();
     const LoadWindow window = LoadWindowFor(record);
     names->fileName = ShownName(FileNamePart(path));

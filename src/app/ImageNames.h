@@ -9,6 +9,7 @@
 #include "core/Memory.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ struct ImageNames {
 // file that is no ELF file, or a stripped one, gives names without sections
 // or symbols, and a fault that says why.
 [[nodiscard]] std::shared_ptr<const ImageNames>
-ReadImageNames(const std::string& path, const InputFile* file, const sMemory& record);
+ReadImageNames(const std::filesystem::path& path, const InputFile* file, const sMemory& record);
 
 // The section that holds an EPROM address; nullptr when none does.
 [[nodiscard]] const ElfSection* SectionAt(const ImageNames& names, std::uint32_t address) noexcept;

@@ -9,6 +9,7 @@
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
+#include "core/Utf8Path.h"
 
 #include <algorithm>
 
@@ -127,7 +128,7 @@ std::string PendingOffsetText(std::string_view typed, std::uint32_t loadedOffset
 }
 
 std::string SendOnChangeWaitText(const std::string& path) {
-    return "Send on change waits for " + ShownName(FileNamePart(path)) +
+    return "Send on change waits for " + ShownName(FileNamePart(PathFromUtf8(path))) +
            " to be opened or reloaded";
 }
 

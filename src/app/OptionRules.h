@@ -77,6 +77,7 @@ struct ChecksumFieldReading {
 // An image whose "Send on change" is ticked but whose file has not been
 // loaded in this run, so that nothing follows it yet: "Send on change waits
 // for demo.hex to be opened or reloaded".
+// path is the image's file name as its record keeps it (sMemory::FileName).
 [[nodiscard]] std::string SendOnChangeWaitText(const std::string& path);
 
 // What the port box shows when it names no device.

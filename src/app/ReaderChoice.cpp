@@ -75,8 +75,8 @@ const FormatEntry& FormatOf(ReaderKind kind) {
     return found != formats.end() ? *found : formats.back();
 }
 
-std::string LowerExtension(std::string_view path) {
-    std::string ext = Utf8FromPath(PathFromUtf8(path).extension());
+std::string LowerExtension(const std::filesystem::path& path) {
+    std::string ext = Utf8FromPath(path.extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
@@ -88,7 +88,7 @@ constexpr std::size_t kHeadBytes = 4096;
 
 } // namespace
 
-ReaderKind ReaderForPath(std::string_view path) {
+ReaderKind ReaderForPath(const std::filesystem::path& path) {
     const std::string ext = LowerExtension(path);
     for (const FormatEntry& format : Formats()) {
         if (std::find(format.extensions.begin(), format.extensions.end(), ext) !=
@@ -144,7 +144,7 @@ ReaderKind ReaderForContent(std::span<const std::uint8_t> head) {
     return ReaderKind::None;
 }
 
-ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format,
+ReaderChoice ChooseReader(const std::filesystem::path& path, std::optional<ReaderKind> format,
                           InputFile* file) {
     if (format) {
         return {*format};
@@ -161,7 +161,7 @@ ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> for
     return {ReaderForContent(std::span(head).first(got))};
 }
 
-ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format) {
+ReaderChoice ChooseReader(const std::filesystem::path& path, std::optional<ReaderKind> format) {
     if (format || ReaderForPath(path) != ReaderKind::None) {
         return ChooseReader(path, format, nullptr);
     }

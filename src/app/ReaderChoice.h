@@ -9,6 +9,7 @@
 #include "core/RecordFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,7 +24,7 @@ enum class ReaderKind { None, IntelHex, MotorolaSrec, Binary, Elf };
 // Which reader a file name selects, by its extension in any case: .hex and
 // .ihx Intel HEX; .s19, .s28, .s37, .srec and .mot Motorola S-record; .elf,
 // .out and .axf ELF; .bin binary. None for any other name.
-[[nodiscard]] ReaderKind ReaderForPath(std::string_view path);
+[[nodiscard]] ReaderKind ReaderForPath(const std::filesystem::path& path);
 
 // The extensions ReaderForPath knows for kind, in lower case with their dot;
 // for None, every extension it knows.
@@ -64,11 +65,12 @@ struct ReaderChoice {
 // The reader for path: format when given, else the extension's, else the
 // content's: the first bytes of file, the open file at path (null when it
 // did not open), which is then rewound for the reader.
-[[nodiscard]] ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format,
-                                        InputFile* file);
+[[nodiscard]] ReaderChoice ChooseReader(const std::filesystem::path& path,
+                                        std::optional<ReaderKind> format, InputFile* file);
 
 // The same, opening path only when its content must be read: for a check
 // of the options, before the load.
-[[nodiscard]] ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format);
+[[nodiscard]] ReaderChoice ChooseReader(const std::filesystem::path& path,
+                                        std::optional<ReaderKind> format);
 
 } // namespace marbek

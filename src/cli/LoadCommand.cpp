@@ -9,6 +9,7 @@
 #include "core/HexDump.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
+#include "core/Utf8Path.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,8 +81,11 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 
 void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     command
-        .add_option("FILE", args.file,
-                    "file to load (" + ExtensionList() + "; any other name is read by its content)")
+        .add_option_function<std::string>(
+            "FILE",
+            // The one place the argument's text becomes the path every later step takes.
+            [&args](const std::string& text) { args.file = PathFromUtf8(text); },
+            "file to load (" + ExtensionList() + "; any other name is read by its content)")
         ->required();
     command
         .add_option("--type", args.type,
@@ -181,13 +185,14 @@ LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet) {
     return report;
 }
 
-void NoteLoadSummary(const sMemory& record, const std::string& file) {
+void NoteLoadSummary(const sMemory& record, const std::filesystem::path& file) {
     Out().NoteSummary({{"file", FileNamePart(file)},
                        {"bytes", std::int64_t{record.ByteCount}},
                        {"crc16", HexText(record.Crc16, 4)}});
 }
 
-void PrintLoadProblem(const LoadReport& report, const std::string& file, std::string_view suffix) {
+void PrintLoadProblem(const LoadReport& report, const std::filesystem::path& file,
+                      std::string_view suffix) {
     if (const std::string problem = LoadProblemText(report, file); !problem.empty()) {
         PrintStatusLine(problem + std::string(suffix));
     }

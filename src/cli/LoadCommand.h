@@ -6,6 +6,7 @@
 #include "core/ChecksumRequest.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace marbek::cli {
 
 // What a load needs from the command line.
 struct LoadArgs {
-    std::string file;
+    std::filesystem::path file; // FILE, as the system names it (PathFromUtf8 of the argument)
     int image = 1;
     std::string type = "27512"; // --type, else MARBEK_TYPE, else this; a type's own name
                                 // (27256 for 27C256)
@@ -57,11 +58,11 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 
 // What a good load of file says as fields for its "result": "file" (the
 // name without its folder), "bytes" and "crc16" ("0x224F"), as its lines.
-void NoteLoadSummary(const sMemory& record, const std::string& file);
+void NoteLoadSummary(const sMemory& record, const std::filesystem::path& file);
 
 // What is wrong with the load of file, as the last line on stderr
 // ("marbek-cli: rom.hex: no data" and suffix); nothing for a good load with data.
-void PrintLoadProblem(const LoadReport& report, const std::string& file,
+void PrintLoadProblem(const LoadReport& report, const std::filesystem::path& file,
                       std::string_view suffix = {});
 
 // Runs `load`: LoadAndPrint into fresh images, then the dump when asked.

@@ -4,6 +4,7 @@
 #include "EpromTypes.h"
 #include "IntText.h"
 #include "RecordFile.h"
+#include "Utf8Path.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,7 +15,7 @@ namespace marbek {
 
 BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                       std::string_view offsetText) {
-    Result<InputFile> input = OpenInputFile(record.FileNameBuf());
+    Result<InputFile> input = OpenInputFile(PathFromUtf8(record.FileNameBuf()));
     if (!input) {
         BeginLoad(record, epromItemIndex);
         return BinResult::NotOpen;

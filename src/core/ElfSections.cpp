@@ -55,7 +55,7 @@ bool Loaded(const SectionHeader& section) noexcept {
 
 } // namespace
 
-std::vector<ElfSection> ReadElfSections(const std::string& path) {
+std::vector<ElfSection> ReadElfSections(const std::filesystem::path& path) {
     const Result<InputFile> file = OpenInputFile(path);
     return file ? ReadElfSections(*file) : std::vector<ElfSection>{};
 }

@@ -137,7 +137,7 @@ bool ElfSymbol::Addressable() const noexcept {
             kind == ElfSymbolKind::Function);
 }
 
-ElfSymbolTable ReadElfSymbols(const std::string& path) {
+ElfSymbolTable ReadElfSymbols(const std::filesystem::path& path) {
     const Result<InputFile> file = OpenInputFile(path);
     return file ? ReadElfSymbols(*file) : ElfSymbolTable{};
 }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
-#include <string>
 
 namespace marbek {
 
@@ -31,6 +31,6 @@ struct InputFile {
 // or a device is never opened at all; should one take the name between the
 // look and the open, the open neither waits nor takes over a terminal, and
 // what it opened is refused. The caller owns the file.
-[[nodiscard]] Result<InputFile> OpenInputFile(const std::string& path);
+[[nodiscard]] Result<InputFile> OpenInputFile(const std::filesystem::path& path);
 
 } // namespace marbek

@@ -6,6 +6,7 @@
 #include "app/ImageLoad.h"
 #include "app/OptionRules.h"
 #include "core/EpromTypes.h"
+#include "core/Utf8Path.h"
 #include "gui/EmuProgWinallg.h"
 #include "gui/EpromComboBox.h"
 #include "gui/RadioGroup.h"
@@ -63,7 +64,7 @@ bool TForm1::ReloadForShownOptions() {
     }
     // As the reload button does it: the memo cleared, then the load's lines.
     Memo1->clear();
-    return LoadIntoSelectedImage(slot->record.FileName).WorthSending();
+    return LoadIntoSelectedImage(PathFromUtf8(slot->record.FileName)).WorthSending();
 }
 
 bool TForm1::ImageFollowsShownOptions() {

@@ -1,6 +1,7 @@
 #include "SettledChange.h"
 
 #include "core/InputFile.h"
+#include "core/Utf8Path.h"
 
 #include <array>
 
@@ -13,7 +14,7 @@ constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
 std::uint64_t ContentHash(const std::string& path) {
-    const Result<InputFile> file = OpenInputFile(path);
+    const Result<InputFile> file = OpenInputFile(PathFromUtf8(path));
     if (!file) {
         return 0;
     }

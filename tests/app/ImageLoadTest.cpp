@@ -48,7 +48,7 @@ class ImageLoad : public testing::Test {
   protected:
     ImageLoad() : buffer(kImageSize, kErasedByte) {}
 
-    LoadReport Load(const std::string& path, LoadOptions options = {}) {
+    LoadReport Load(const std::filesystem::path& path, LoadOptions options = {}) {
         return LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 2},
                              options);
     }
@@ -275,6 +275,20 @@ TEST_F(ImageLoad, FileOfNoKnownNameThatDoesNotOpen) {
     EXPECT_EQ(report.lines, (Strings{"Filename: gone.rom", "File not Open"}));
     EXPECT_TRUE(report.NotOpened());
     EXPECT_EQ(LoadProblemText(report, path), "cannot open " + path + ": No such file or directory");
+}
+
+// The path goes from the front end to the reader as it is: a name outside
+// ASCII, or bytes that are no UTF-8 at all (Linux takes any), loads, and the
+// record keeps its text for the settings file.
+TEST_F(ImageLoad, NameOutsideAsciiLoadsByItsPath) {
+    for (const std::string name : {"Grüße-Ωμέγα.hex", "latin1-\xe4.hex"}) {
+        const std::string text = dir.File(name);
+        test::WriteText(text, ":0400100001020304E2\n:00000001FF\n");
+        const LoadReport report = Load(std::filesystem::path(text));
+        EXPECT_TRUE(report.Loaded()) << name;
+        EXPECT_EQ(report.lines.front(), "Filename: " + ShownName(name));
+        EXPECT_EQ(record.FileName, text);
+    }
 }
 
 // A file the load cannot read says why once, from the one open: a FIFO or a

@@ -20,7 +20,7 @@ Failure CloseAndRefuse(int fd, std::string why) {
 
 } // namespace
 
-Result<InputFile> OpenInputFile(const std::string& path) {
+Result<InputFile> OpenInputFile(const std::filesystem::path& path) {
     // Looked at first, so that a FIFO or a device is never opened at all.
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0) {

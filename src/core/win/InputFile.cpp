@@ -1,8 +1,7 @@
 #include "core/InputFile.h"
 
-#include "core/Utf8Path.h"
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,17 +11,17 @@
 
 namespace marbek {
 
-Result<InputFile> OpenInputFile(const std::string& path) {
+Result<InputFile> OpenInputFile(const std::filesystem::path& path) {
     // Looked at first, so that a device or a pipe is never opened at all.
     std::error_code error;
-    const auto status = std::filesystem::status(PathFromUtf8(path), error);
+    const auto status = std::filesystem::status(path, error);
     if (error) {
         return Failure{error.message()};
     }
     if (!std::filesystem::is_regular_file(status)) {
         return Failure{"not a regular file"};
     }
-    FilePtr file(OpenFileUtf8(path, "rb"));
+    FilePtr file(::_wfopen(path.c_str(), L"rb"));
     if (!file) {
         return Failure{std::strerror(errno)};
     }
