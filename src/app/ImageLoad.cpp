@@ -360,7 +360,7 @@ std::string LoadProblemText(const LoadReport& report, const std::filesystem::pat
 }
 
 LoadReport LoadImageFile(const std::filesystem::path& path, std::optional<ImageSlot> slot,
-                         const LoadOptions& options) {
+                         const LoadOptions& options, std::optional<Result<InputFile>> opened) {
     LoadReport report;
     report.lines.push_back("Filename: " + ShownName(FileNamePart(path)));
     if (!slot) {
@@ -374,7 +374,7 @@ LoadReport LoadImageFile(const std::filesystem::path& path, std::optional<ImageS
     }
     // Opened once: the content test and the reader read this one file, so
     // that a file put in the name's place meanwhile is not read as another format.
-    Result<InputFile> input = OpenInputFile(path);
+    Result<InputFile> input = opened ? std::move(*opened) : OpenInputFile(path);
     InputFile* const file = input ? &*input : nullptr;
     report.openFailure = input.Why();
     const ReaderChoice choice = ChooseReader(path, options.format, file);

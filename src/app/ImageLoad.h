@@ -145,7 +145,11 @@ struct LoadReport {
 // baseRefusal refused a record file, or the checksum does not fit the EPROM (ChecksumProblem), in
 // which case the load stops with `error` set; the checksum's stops it before anything is read.
 // An ELF file's names are read once its reader ran (`names`).
+// The file is opened once (OpenInputFile), for the content test and the
+// reader alike; opened, when given, is that open already made by the caller
+// (a check that read the content first), and the load reads it instead.
 [[nodiscard]] LoadReport LoadImageFile(const std::filesystem::path& path,
-                                       std::optional<ImageSlot> slot, const LoadOptions& options);
+                                       std::optional<ImageSlot> slot, const LoadOptions& options,
+                                       std::optional<Result<InputFile>> opened = std::nullopt);
 
 } // namespace marbek

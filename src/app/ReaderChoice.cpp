@@ -161,12 +161,4 @@ ReaderChoice ChooseReader(const std::filesystem::path& path, std::optional<Reade
     return {ReaderForContent(std::span(head).first(got))};
 }
 
-ReaderChoice ChooseReader(const std::filesystem::path& path, std::optional<ReaderKind> format) {
-    if (format || ReaderForPath(path) != ReaderKind::None) {
-        return ChooseReader(path, format, nullptr);
-    }
-    Result<InputFile> file = OpenInputFile(path);
-    return ChooseReader(path, format, file ? &*file : nullptr);
-}
-
 } // namespace marbek

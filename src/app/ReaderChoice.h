@@ -68,9 +68,4 @@ struct ReaderChoice {
 [[nodiscard]] ReaderChoice ChooseReader(const std::filesystem::path& path,
                                         std::optional<ReaderKind> format, InputFile* file);
 
-// The same, opening path only when its content must be read: for a check
-// of the options, before the load.
-[[nodiscard]] ReaderChoice ChooseReader(const std::filesystem::path& path,
-                                        std::optional<ReaderKind> format);
-
 } // namespace marbek

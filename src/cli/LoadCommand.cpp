@@ -122,7 +122,7 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     // be silently ignored, and the user believe the image moved.
     command.callback([&args, offset] {
         if (offset->count() > 0 &&
-            ReadsRecords(ChooseReader(args.file, ReaderForName(args.format)).kind)) {
+            ReadsRecords(args.checked->ReaderFor(args.file, ReaderForName(args.format)))) {
             throw CLI::ValidationError("--offset", "applies to binary files only, not to " +
                                                        ShownName(FileNamePart(args.file)));
         }
@@ -170,8 +170,8 @@ LoadOptions LoadOptionsFor(const LoadArgs& args) {
 
 LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet) {
     const LoadOptions options = LoadOptionsFor(args);
-    LoadReport report =
-        LoadImageFile(args.file, images.SlotForEntry(ImageEntryFor(args.image)), options);
+    LoadReport report = LoadImageFile(args.file, images.SlotForEntry(ImageEntryFor(args.image)),
+                                      options, args.checked->Take());
     if (!quiet) {
         for (const std::string& line : report.lines) {
             Out().Print(IsWarning(report, line) ? WarningItem(line) : LineItem(line));

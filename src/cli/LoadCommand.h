@@ -1,12 +1,14 @@
 #pragma once
 
 #include "AddressOptions.h"
+#include "CheckedFile.h"
 #include "app/ImageLoad.h"
 #include "app/ImageSet.h"
 #include "core/ChecksumRequest.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ struct LoadArgs {
     std::string format; // --format: a reader's name (ReaderNames); empty: by name, then content
     std::optional<ChecksumRequest> checksum; // --checksum
     bool dump = false;
+    // FILE as the option checks opened it, for the first load (shared: a load
+    // reads the arguments as they are, and takes it from there).
+    std::shared_ptr<CheckedFile> checked = std::make_shared<CheckedFile>();
 };
 
 // The environment variables that stand in for --type and --port when they

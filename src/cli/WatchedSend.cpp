@@ -106,6 +106,9 @@ int RunWatchedSend(const SendArgs& args, const WatchSend& send) {
     const std::filesystem::path& path = args.load.file;
     // The watch names the file as text, as the system's calls take it.
     const std::string watched = Utf8FromPath(path);
+    // Each send reads the file as it is once watched, not as the option
+    // checks opened it before: a change made meanwhile is sent.
+    (void)args.load.checked->Take();
     try {
         const Result<os::Waitable> stop = os::InstallStopSignals();
         if (!stop) {
