@@ -1,7 +1,5 @@
 #include "ChangedFile.h"
 
-#include "core/Utf8Path.h"
-
 #include <algorithm>
 
 namespace marbek {
@@ -19,8 +17,7 @@ std::string UnfinishedFileText(const LoadReport& report, const std::filesystem::
 }
 
 ChangedFileReload ReloadChangedFile(ImageSet& images, int imageNo, const LoadOptions& options) {
-    // The image keeps its file name as text; the reload reads it as a path.
-    const std::filesystem::path path = PathFromUtf8(images.Mem(imageNo).FileName);
+    const std::filesystem::path path = images.Mem(imageNo).FilePath();
     ChangedFileReload reload;
     ImageSet loaded = images;
     reload.report = LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), options);

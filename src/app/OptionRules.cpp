@@ -9,7 +9,6 @@
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
-#include "core/Utf8Path.h"
 
 #include <algorithm>
 
@@ -127,8 +126,8 @@ std::string PendingOffsetText(std::string_view typed, std::uint32_t loadedOffset
     return "Offset " + shown + " applies at the next load: F5";
 }
 
-std::string SendOnChangeWaitText(const std::string& path) {
-    return "Send on change waits for " + ShownName(FileNamePart(PathFromUtf8(path))) +
+std::string SendOnChangeWaitText(const std::filesystem::path& path) {
+    return "Send on change waits for " + ShownName(FileNamePart(path)) +
            " to be opened or reloaded";
 }
 

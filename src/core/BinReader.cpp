@@ -4,7 +4,6 @@
 #include "EpromTypes.h"
 #include "IntText.h"
 #include "RecordFile.h"
-#include "Utf8Path.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,7 +14,7 @@ namespace marbek {
 
 BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                       std::string_view offsetText) {
-    Result<InputFile> input = OpenInputFile(PathFromUtf8(record.FileNameBuf()));
+    Result<InputFile> input = OpenInputFile(record.FilePath());
     if (!input) {
         BeginLoad(record, epromItemIndex);
         return BinResult::NotOpen;

@@ -3,7 +3,6 @@
 #include "Crc16.h"
 #include "EpromTypes.h"
 #include "InputFile.h"
-#include "Utf8Path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -335,7 +334,7 @@ RecordLoadResult NotOpenedLoad(sMemory& record, int epromItemIndex) noexcept {
 
 RecordLoadResult LoadNamedRecordFile(RecordFileReader reader, ImageSpan buffer, sMemory& record,
                                      int epromItemIndex) {
-    Result<InputFile> input = OpenInputFile(PathFromUtf8(record.FileNameBuf()));
+    Result<InputFile> input = OpenInputFile(record.FilePath());
     if (!input) {
         return NotOpenedLoad(record, epromItemIndex);
     }

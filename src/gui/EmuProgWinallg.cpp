@@ -11,7 +11,6 @@
 #include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/IntText.h"
-#include "core/Utf8Path.h"
 #include "gui/DialogueWorker.h"
 #include "gui/EpromComboBox.h"
 #include "gui/FileFollower.h"
@@ -273,7 +272,7 @@ void TForm1::ButtonReloadFileClick() {
     if (!slot || slot->record.FileName.empty()) {
         return;
     }
-    LoadIntoSelectedImage(PathFromUtf8(slot->record.FileName));
+    LoadIntoSelectedImage(slot->record.FilePath());
 }
 
 LoadReport TForm1::LoadIntoSelectedImage(const std::filesystem::path& path) {
@@ -322,7 +321,7 @@ void TForm1::FollowFile(int imageNo) {
     if (path.empty()) {
         return;
     }
-    const QString shown = FromSystemText(ShownName(FileNamePart(PathFromUtf8(path))));
+    const QString shown = FromSystemText(ShownName(FileNamePart(images_.Mem(imageNo).FilePath())));
     try {
         follower = new FileFollower(path, os::kSettleTime, this);
     } catch (const std::exception& e) {

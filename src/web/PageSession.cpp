@@ -2,7 +2,6 @@
 
 #include "app/ChangedFile.h"
 #include "app/OutcomeText.h"
-#include "core/Utf8Path.h"
 #include "link/TestConnection.h"
 #include "sim/InMemoryPort.h"
 
@@ -75,7 +74,7 @@ PageOutcome PageSession::ReloadChanged(int imageNo, const LoadOptions& options,
     overlaps_.at(static_cast<std::size_t>(imageNo - 1)) = reload.report.overlaps;
     names_.at(static_cast<std::size_t>(imageNo - 1)) = reload.report.names;
     const sMemory& record = images_.Mem(imageNo);
-    return {LoadOutcomeText(reload.report, PathFromUtf8(record.FileName), record), false};
+    return {LoadOutcomeText(reload.report, record.FilePath(), record), false};
 }
 
 ImageMap PageSession::MapOf(int imageNo) {
