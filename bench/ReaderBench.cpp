@@ -22,7 +22,7 @@ void BM_LoadHexFile(benchmark::State& state) {
     for (auto _ : state) {
         const RecordLoadResult result =
             LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, 5);
-        if (result.code != RECORD_OK) {
+        if (result.code != RecordResult::Ok) {
             state.SkipWithError("the HEX load failed");
             break;
         }
@@ -43,7 +43,7 @@ void BM_LoadBinFile(benchmark::State& state) {
     sMemory record;
     record.FileName = file.Path();
     for (auto _ : state) {
-        if (LoadBinFile(ImageSpan(buffer.data(), kImageSize), record, 5, "0") != BIN_OK) {
+        if (LoadBinFile(ImageSpan(buffer.data(), kImageSize), record, 5, "0") != BinResult::Ok) {
             state.SkipWithError("the binary load failed");
             break;
         }

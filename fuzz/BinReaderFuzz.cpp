@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     marbek::sMemory record;
     record.FileName = file.Path();
     record.Offset = 0x5A5A;
-    const std::uint32_t code = marbek::LoadBinFile(buffer, record, epromIndex, offsetText);
-    const bool refused = code == marbek::BIN_BAD_OFFSET;
+    const marbek::BinResult code = marbek::LoadBinFile(buffer, record, epromIndex, offsetText);
+    const bool refused = code == marbek::BinResult::BadOffset;
 
     const auto offset = marbek::TryStrToInt(offsetText);
     const std::uint32_t eprom = marbek::EpromTypeForIndex(epromIndex).size;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t storedFrom = 0;
     std::size_t storedCount = 0;
     if (fileSize > kImageSize) {
-        FUZZ_CHECK(code == marbek::BIN_TOO_LARGE);
+        FUZZ_CHECK(code == marbek::BinResult::TooLarge);
         FUZZ_CHECK(record.Offset == 0x5A5A);
         FUZZ_CHECK(record.Crc16 == 0);
     } else if (!refused) {
@@ -74,11 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(record.StartAddress == record.Offset);
         const std::int64_t end = std::int64_t{*offset} + static_cast<std::int64_t>(fileSize);
         if (*offset < 0 || end > static_cast<std::int64_t>(kImageSize)) {
-            FUZZ_CHECK(code == marbek::BIN_OVER_CAPACITY);
+            FUZZ_CHECK(code == marbek::BinResult::OverCapacity);
             FUZZ_CHECK(record.Crc16 == 0);
         } else {
-            FUZZ_CHECK(code == (static_cast<std::uint64_t>(end) > eprom ? marbek::BIN_OVER_CAPACITY
-                                                                        : marbek::BIN_OK));
+            FUZZ_CHECK(code == (static_cast<std::uint64_t>(end) > eprom
+                                    ? marbek::BinResult::OverCapacity
+                                    : marbek::BinResult::Ok));
             storedFrom = static_cast<std::size_t>(*offset);
             storedCount = fileSize;
             std::vector<std::uint8_t> expected(content, content + contentSize);

@@ -29,7 +29,7 @@ std::uint64_t Get(std::string_view file, std::size_t at, std::size_t width, bool
 
 ExpectedLoad Bad() {
     ExpectedLoad out;
-    out.code = marbek::RECORD_BAD_RECORD;
+    out.code = marbek::RecordResult::BadRecord;
     return out;
 }
 
@@ -68,11 +68,11 @@ ExpectedLoad Reference(std::string_view file) {
             continue;
         }
         if (offset > file.size() || filesz > file.size() - offset) {
-            out.code = marbek::RECORD_BAD_RECORD;
+            out.code = marbek::RecordResult::BadRecord;
             return out;
         }
         if (paddr > kImageSize || filesz > kImageSize - paddr) {
-            out.code = marbek::RECORD_PAST_END;
+            out.code = marbek::RecordResult::PastEnd;
             return out;
         }
         for (std::uint64_t k = 0; k < filesz; ++k) {

@@ -52,7 +52,7 @@ ExpectedLoad Reference(std::string_view file) {
                    marbek::fuzz::IsBlank(line.substr(9 + 2 * static_cast<std::size_t>(count) + 2));
         }
         if (!good) {
-            out.code = marbek::RECORD_BAD_RECORD;
+            out.code = marbek::RecordResult::BadRecord;
             out.badLine = static_cast<std::uint32_t>(n + 1);
             return out;
         }
@@ -62,7 +62,7 @@ ExpectedLoad Reference(std::string_view file) {
                 const std::string_view rest = lines[later];
                 if (!rest.empty() && rest[0] == ':' && ByteAt(rest, 1) > 0 &&
                     ByteAt(rest, 7) == 0) {
-                    out.code = marbek::RECORD_BAD_RECORD;
+                    out.code = marbek::RecordResult::BadRecord;
                     out.badLine = static_cast<std::uint32_t>(later + 1);
                     return out;
                 }
@@ -75,14 +75,14 @@ ExpectedLoad Reference(std::string_view file) {
         } else if (type == 0) {
             const std::uint64_t at = base + static_cast<std::uint64_t>(hi * 256 + lo);
             if (at + data.size() > kImageSize) {
-                out.code = marbek::RECORD_PAST_END;
+                out.code = marbek::RecordResult::PastEnd;
                 return out;
             }
             if (data.empty()) {
                 // Junk may follow; a later line that starts like a record may not.
                 for (std::size_t later = n + 1; later < lines.size(); ++later) {
                     if (!lines[later].empty() && lines[later][0] == ':') {
-                        out.code = marbek::RECORD_BAD_RECORD;
+                        out.code = marbek::RecordResult::BadRecord;
                         out.badLine = static_cast<std::uint32_t>(later + 1);
                         return out;
                     }

@@ -69,9 +69,9 @@ void CheckRecordLoad(const ExpectedLoad& expected, const RecordLoadResult& resul
         expectedMemory[kGuard + address] = byte;
     }
     const bool any = !expected.stores.empty();
-    std::uint32_t code = expected.code;
-    if (code == RECORD_NO_DATA && any) {
-        code = end - lowest > eprom ? RECORD_OVER_CAPACITY : RECORD_OK;
+    RecordResult code = expected.code;
+    if (code == RecordResult::NoData && any) {
+        code = end - lowest > eprom ? RecordResult::OverCapacity : RecordResult::Ok;
     }
     FUZZ_CHECK(result.code == code);
     FUZZ_CHECK(result.badLine == expected.badLine);

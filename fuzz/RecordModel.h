@@ -25,7 +25,8 @@ namespace marbek::fuzz {
 
 // What the reference reading expects of a load.
 struct ExpectedLoad {
-    std::uint32_t code = RECORD_NO_DATA; // RECORD_NO_DATA with stores: decided by the span
+    RecordResult code =
+        RecordResult::NoData; // RecordResult::NoData with stores: decided by the span
     std::uint32_t badLine = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> stores; // address and byte, in file order
 };

@@ -48,7 +48,7 @@ ExpectedLoad Reference(std::string_view file) {
                (exactForm ? count == addressBytes + 1 : count >= addressBytes + 1) &&
                marbek::fuzz::IsBlank(line.substr(4 + 2 * static_cast<std::size_t>(count)));
         if (!good) {
-            out.code = marbek::RECORD_BAD_RECORD;
+            out.code = marbek::RecordResult::BadRecord;
             out.badLine = static_cast<std::uint32_t>(n + 1);
             return out;
         }
@@ -63,7 +63,7 @@ ExpectedLoad Reference(std::string_view file) {
                 const int laterType = rest.size() >= 4 && rest[0] == 'S' ? rest[1] - '0' : 0;
                 if (laterType >= 1 && laterType <= 3 &&
                     ByteAt(rest, 2) > kAddressBytes[laterType] + 1) {
-                    out.code = marbek::RECORD_BAD_RECORD;
+                    out.code = marbek::RecordResult::BadRecord;
                     out.badLine = static_cast<std::uint32_t>(later + 1);
                     return out;
                 }
@@ -73,7 +73,7 @@ ExpectedLoad Reference(std::string_view file) {
         if (type == 5 || type == 6) {
             // A count record holds the number of data records before it.
             if (address != dataRecords) {
-                out.code = marbek::RECORD_BAD_RECORD;
+                out.code = marbek::RecordResult::BadRecord;
                 out.badLine = static_cast<std::uint32_t>(n + 1);
                 return out;
             }
@@ -85,7 +85,7 @@ ExpectedLoad Reference(std::string_view file) {
         ++dataRecords;
         const std::size_t dataBytes = static_cast<std::size_t>(count - addressBytes - 1);
         if (dataBytes > 0 && address + dataBytes > kImageSize) {
-            out.code = marbek::RECORD_PAST_END;
+            out.code = marbek::RecordResult::PastEnd;
             return out;
         }
         for (std::size_t i = 0; i < dataBytes; ++i) {

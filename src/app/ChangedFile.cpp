@@ -8,7 +8,7 @@ bool TakesChangedFile(const LoadReport& report) noexcept {
     return report.Loaded() && report.complete;
 }
 
-std::string UnfinishedFileText(const LoadReport& report, const std::string& path) {
+std::string UnfinishedFileText(const LoadReport& report, const std::filesystem::path& path) {
     if (!report.Loaded() || report.complete) {
         return {};
     }
@@ -17,7 +17,7 @@ std::string UnfinishedFileText(const LoadReport& report, const std::string& path
 }
 
 ChangedFileReload ReloadChangedFile(ImageSet& images, int imageNo, const LoadOptions& options) {
-    const std::string path = images.Mem(imageNo).FileName;
+    const std::filesystem::path path = images.Mem(imageNo).FilePath();
     ChangedFileReload reload;
     ImageSet loaded = images;
     reload.report = LoadImageFile(path, loaded.SlotForEntry(ImageEntryFor(imageNo)), options);

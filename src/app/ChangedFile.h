@@ -3,6 +3,7 @@
 #include "ImageLoad.h"
 #include "ImageSet.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ namespace marbek {
 // empty"); the front end adds what it did not do (": not sent"). Empty
 // for any other load: a load that is taken, or one whose own problem
 // (LoadProblemText) says what is wrong.
-[[nodiscard]] std::string UnfinishedFileText(const LoadReport& report, const std::string& path);
+[[nodiscard]] std::string UnfinishedFileText(const LoadReport& report,
+                                             const std::filesystem::path& path);
 
 // What a reload of an image's changed file did.
 struct ChangedFileReload {

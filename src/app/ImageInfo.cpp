@@ -95,7 +95,7 @@ struct LaneCopy {
 
 } // namespace
 
-ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
+ImageInfo DescribeLoad(const std::filesystem::path& path, const LoadOptions& options,
                        const LoadReport& report, const sMemory& record, ConstImageSpan buffer,
                        std::optional<std::uint32_t> lane) {
     // The second load starts from the record as the first left it: the fields

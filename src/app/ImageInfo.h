@@ -6,6 +6,7 @@
 #include "core/Memory.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,7 +78,7 @@ struct ImageInfo {
 // A checksum the load wrote (report.checksum) counts as bytes the file wrote.
 // An ELF file's sections are listed (report.names: SectionsInEprom), but not with a lane.
 // Leaves the record and the buffer as they are.
-[[nodiscard]] ImageInfo DescribeLoad(const std::string& path, const LoadOptions& options,
+[[nodiscard]] ImageInfo DescribeLoad(const std::filesystem::path& path, const LoadOptions& options,
                                      const LoadReport& report, const sMemory& record,
                                      ConstImageSpan buffer,
                                      std::optional<std::uint32_t> lane = std::nullopt);

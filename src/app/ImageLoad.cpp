@@ -2,20 +2,17 @@
 
 #include "ImageChecksum.h"
 #include "LoadFaultText.h"
-#include "core/BinReader.h"
 #include "core/Digits.h"
-#include "core/ElfReader.h"
 #include "core/EpromTypes.h"
-#include "core/HexReader.h"
 #include "core/InputFile.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
-#include "core/SrecReader.h"
 #include "core/Utf8Path.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <utility>
+#include <variant>
 
 namespace marbek {
 namespace {
@@ -66,8 +63,9 @@ std::optional<std::string> CapacityWarning(const sMemory& record) {
 // is, but the user is told. An S-record file whose count record matched
 // lost no data (srec_cat writes no S9 without a start address).
 bool EndRecordMissing(const RecordLoadResult& loaded, ReaderKind reader) noexcept {
-    const bool readToEnd = loaded.code == RECORD_OK || loaded.code == RECORD_OVER_CAPACITY ||
-                           loaded.code == RECORD_OUTSIDE_BASE;
+    const bool readToEnd = loaded.code == RecordResult::Ok ||
+                           loaded.code == RecordResult::OverCapacity ||
+                           loaded.code == RecordResult::OutsideBase;
     return reader != ReaderKind::Elf && readToEnd && !loaded.ended && !loaded.counted;
 }
 
@@ -109,40 +107,45 @@ std::vector<std::string> FindingLines(const RecordLoadResult& loaded, const sMem
     return lines;
 }
 
-using RecordReader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
-
-LoadOutcome RecordOutcome(std::uint32_t code) noexcept {
-    switch (code) {
-    case RECORD_OK:
-        return LoadOutcome::Good;
-    case RECORD_NO_DATA:
-        return LoadOutcome::NoData;
-    case RECORD_OVER_CAPACITY:
-        return LoadOutcome::OverCapacity;
-    case RECORD_PAST_END:
-        return LoadOutcome::PastEnd;
-    case RECORD_NOT_OPEN:
-        return LoadOutcome::NotOpened;
-    case RECORD_OUTSIDE_BASE:
-        return LoadOutcome::OutsideBase;
-    case RECORD_BAD_RECORD:
-    default: // the readers give no other code
-        return LoadOutcome::BadRecord;
-    }
+// "result 3": the reader's code as its number, the one place a code becomes one.
+std::string ReaderResultLine(std::uint32_t number) {
+    return "result " + std::to_string(number);
 }
 
-LoadOutcome BinOutcome(std::uint32_t code) noexcept {
+LoadOutcome RecordOutcome(RecordResult code) noexcept {
     switch (code) {
-    case BIN_OK:
+    case RecordResult::Ok:
         return LoadOutcome::Good;
-    case BIN_TOO_LARGE:
-        return LoadOutcome::TooLarge;
-    case BIN_NOT_OPEN:
-        return LoadOutcome::NotOpened;
-    case BIN_OVER_CAPACITY:
-    default: // the reader gives no other code
+    case RecordResult::NoData:
+        return LoadOutcome::NoData;
+    case RecordResult::OverCapacity:
         return LoadOutcome::OverCapacity;
+    case RecordResult::PastEnd:
+        return LoadOutcome::PastEnd;
+    case RecordResult::NotOpen:
+        return LoadOutcome::NotOpened;
+    case RecordResult::OutsideBase:
+        return LoadOutcome::OutsideBase;
+    case RecordResult::BadRecord:
+        return LoadOutcome::BadRecord;
     }
+    return LoadOutcome::BadRecord; // no other value is made
+}
+
+LoadOutcome BinOutcome(BinResult code) noexcept {
+    switch (code) {
+    case BinResult::Ok:
+        return LoadOutcome::Good;
+    case BinResult::TooLarge:
+        return LoadOutcome::TooLarge;
+    case BinResult::NotOpen:
+        return LoadOutcome::NotOpened;
+    case BinResult::OverCapacity:
+        return LoadOutcome::OverCapacity;
+    case BinResult::BadOffset: // stops the load before it has an outcome
+        break;
+    }
+    return LoadOutcome::NotRun;
 }
 
 // The line of data past 0xFFFF when a base maps all of it to the EPROM
@@ -161,13 +164,16 @@ std::optional<std::string> PastEndLine(const PastEndFinding& pastEnd, LoadReport
 
 // The Intel HEX, S-record or ELF reader: the same result codes and memo
 // lines. Returns the lines that follow the summary.
-AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const ImageSlot& slot,
-                             const LoadOptions& options) {
-    const RecordLoadResult loaded = reader(slot.buffer, slot.record, options.epromItemIndex);
+AfterSummary RunRecordReader(RecordFileReader reader, LoadReport& report, const ImageSlot& slot,
+                             const LoadOptions& options, InputFile* file,
+                             const std::filesystem::path& path) {
+    const RecordLoadResult loaded =
+        file != nullptr ? reader(slot.buffer, slot.record, options.epromItemIndex, *file)
+                        : NotOpenedLoad(slot.record, options.epromItemIndex);
     report.outcome = RecordOutcome(loaded.code);
     report.complete = loaded.ended;
     report.overlaps = loaded.overlap.runs;
-    report.lines.push_back("result " + std::to_string(loaded.code));
+    report.lines.push_back(ReaderResultLine(ResultNumber(loaded.code)));
     if (report.NotOpened()) {
         report.lines.emplace_back("File not Open");
         // The reader stored nothing, but the buffer may just have been erased:
@@ -190,10 +196,10 @@ AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const Imag
     }
     AfterSummary after{FindingLines(loaded, slot.record, options.baseName), {}};
     if (EndRecordMissing(loaded, report.reader)) {
-        after.warnings.push_back("Warning: " + ShownName(FileNamePart(slot.record.FileName)) +
+        after.warnings.push_back("Warning: " + ShownName(FileNamePart(path)) +
                                  " has no end record: it may be cut short");
     }
-    if (loaded.code == RECORD_PAST_END) {
+    if (loaded.code == RecordResult::PastEnd) {
         if (auto line = PastEndLine(loaded.pastEnd, report, options.baseName)) {
             after.notes.push_back(std::move(*line));
         }
@@ -206,16 +212,21 @@ AfterSummary RunRecordReader(RecordReader reader, LoadReport& report, const Imag
 }
 
 // Returns false when the offset text was not a number.
-bool RunBinReader(LoadReport& report, const ImageSlot& slot, const LoadOptions& options) {
-    const std::uint32_t code =
-        LoadBinFile(slot.buffer, slot.record, options.epromItemIndex, options.offsetText);
-    if (code == BIN_BAD_OFFSET) {
+bool RunBinReader(PlacedFileReader reader, LoadReport& report, const ImageSlot& slot,
+                  const LoadOptions& options, InputFile* file) {
+    BinResult code = BinResult::NotOpen;
+    if (file != nullptr) {
+        code = reader(slot.buffer, slot.record, options.epromItemIndex, options.offsetText, *file);
+    } else {
+        BeginLoad(slot.record, options.epromItemIndex);
+    }
+    if (code == BinResult::BadOffset) {
         report.error = IntConversionErrorText(options.offsetText);
         return false;
     }
     report.outcome = BinOutcome(code);
     report.complete = slot.record.ByteCount > 0;
-    report.lines.push_back("result " + std::to_string(code));
+    report.lines.push_back(ReaderResultLine(ResultNumber(code)));
     report.redrawDump = true;
     return true;
 }
@@ -227,12 +238,16 @@ std::string EpromName(const EpromType& type, std::uint32_t lanes) {
     return lanes > 1 ? std::to_string(lanes) + " x " + name : name;
 }
 
-std::string FileNamePart(std::string_view path) {
-    return Utf8FromPath(PathFromUtf8(path).filename());
+std::string FileNamePart(const std::filesystem::path& path) {
+    return Utf8FromPath(path.filename());
 }
 
 std::string ShownName(std::string_view path) {
     return PrintableText(path);
+}
+
+std::string ShownPath(const std::filesystem::path& path) {
+    return ShownName(Utf8FromPath(path));
 }
 
 bool LoadReport::WorthSending() const noexcept {
@@ -293,29 +308,20 @@ std::string LoadProblem(const LoadReport& report) {
 // Runs the chosen reader on path: erases the buffer when asked, names the
 // file in the record, writes the memo lines. False when the offset text was
 // not a number.
-bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slot,
-               const LoadOptions& options) {
+bool RunReader(const std::filesystem::path& path, LoadReport& report, const ImageSlot& slot,
+               const LoadOptions& options, InputFile* file) {
     if (options.clearMemory) {
         EraseImage(slot.buffer);
     }
-    slot.record.FileName = path;
+    slot.record.FileName = Utf8FromPath(path);
     slot.record.BaseAddress = options.base;
     slot.record.Lanes = options.lanes;
     AfterSummary after;
-    switch (report.reader) {
-    case ReaderKind::IntelHex:
-        after = RunRecordReader(LoadHexFile, report, slot, options);
-        break;
-    case ReaderKind::MotorolaSrec:
-        after = RunRecordReader(LoadSrecFile, report, slot, options);
-        break;
-    case ReaderKind::Elf:
-        after = RunRecordReader(LoadElfFile, report, slot, options);
-        break;
-    default:
-        if (!RunBinReader(report, slot, options)) {
-            return false;
-        }
+    const FormatReader reader = ReaderOf(report.reader);
+    if (const auto* records = std::get_if<RecordFileReader>(&reader)) {
+        after = RunRecordReader(*records, report, slot, options, file, path);
+    } else if (!RunBinReader(std::get<PlacedFileReader>(reader), report, slot, options, file)) {
+        return false;
     }
     AddSummaryLines(report, slot.record);
     report.hasData = slot.record.ByteCount > 0;
@@ -340,19 +346,21 @@ bool RunReader(const std::string& path, LoadReport& report, const ImageSlot& slo
 
 } // namespace
 
-std::string LoadProblemText(const LoadReport& report, const std::string& path) {
+std::string LoadProblemText(const LoadReport& report, const std::filesystem::path& path) {
     if (report.error) {
         return *report.error;
     }
     if (report.NotOpened()) {
-        return "cannot open " + ShownName(path) + ": " + InputFileProblem(path);
+        // A file that opened can only have failed its read for a change.
+        return "cannot open " + ShownPath(path) + ": " +
+               (report.openFailure.empty() ? "it changed while it was read" : report.openFailure);
     }
     const std::string problem = LoadProblem(report);
     return problem.empty() ? problem : ShownName(FileNamePart(path)) + ": " + problem;
 }
 
-LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
-                         const LoadOptions& options) {
+LoadReport LoadImageFile(const std::filesystem::path& path, std::optional<ImageSlot> slot,
+                         const LoadOptions& options, std::optional<Result<InputFile>> opened) {
     LoadReport report;
     report.lines.push_back("Filename: " + ShownName(FileNamePart(path)));
     if (!slot) {
@@ -364,7 +372,12 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
             return report;
         }
     }
-    const ReaderChoice choice = ChooseReader(path, options.format);
+    // Opened once: the content test and the reader read this one file, so
+    // that a file put in the name's place meanwhile is not read as another format.
+    Result<InputFile> input = opened ? std::move(*opened) : OpenInputFile(path);
+    InputFile* const file = input ? &*input : nullptr;
+    report.openFailure = input.Why();
+    const ReaderChoice choice = ChooseReader(path, options.format, file);
     report.reader = choice.kind;
     if (!choice.opened) {
         report.outcome = LoadOutcome::NotOpened;
@@ -376,10 +389,10 @@ LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
         // typed text may stand in for the base.
         report.error = options.baseRefusal;
         return report;
-    } else if (!RunReader(path, report, *slot, options)) {
+    } else if (!RunReader(path, report, *slot, options, file)) {
         return report;
     } else if (report.reader == ReaderKind::Elf) {
-        report.names = ReadImageNames(path, slot->record);
+        report.names = ReadImageNames(path, file, slot->record);
     }
     slot->record.ImageNo = slot->imageNo;
     return report;

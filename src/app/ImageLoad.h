@@ -9,6 +9,7 @@
 #include "core/RecordFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,13 +39,15 @@ enum class LoadOutcome {
 // The EPROMs an image fills, for a line: "2764", or "2 x 2764" when dealt to two.
 [[nodiscard]] std::string EpromName(const EpromType& type, std::uint32_t lanes);
 
-// The file name without its directory.
-[[nodiscard]] std::string FileNamePart(std::string_view path);
+// The file name without its directory, as text for a line.
+[[nodiscard]] std::string FileNamePart(const std::filesystem::path& path);
 
 // A file name or path as it may be shown in a line: control characters
 // escaped (see PrintableText), so that a name holding a line break cannot
 // forge a line of its own in the output or the log.
 [[nodiscard]] std::string ShownName(std::string_view path);
+// The same for a path.
+[[nodiscard]] std::string ShownPath(const std::filesystem::path& path);
 
 // The image a load writes: the record, its buffer and its image number (1 or 2).
 struct ImageSlot {
@@ -86,11 +89,12 @@ struct LoadReport {
     LoadOutcome outcome = LoadOutcome::NotRun;
     bool redrawDump = false;          // the buffer changed and the dump must be redrawn
     std::optional<std::string> error; // a failure to show in the error box (offset text)
-    std::uint32_t badLine = 0;        // the line of a bad record
-    LoadFault fault{};                // what is wrong with a bad file, where the reader says
-    bool hasData = false;             // the reader stored at least one byte
-    bool complete = false;            // the file was whole: a record file reached its end
-                                      // record, a binary file held at least one byte
+    std::string openFailure;   // why the file did not open ("Permission denied"); empty: it did
+    std::uint32_t badLine = 0; // the line of a bad record
+    LoadFault fault{};         // what is wrong with a bad file, where the reader says
+    bool hasData = false;      // the reader stored at least one byte
+    bool complete = false;     // the file was whole: a record file reached its end
+                               // record, a binary file held at least one byte
     // The bytes a record file wrote more than once with different values, as
     // runs in address order; the last value written is in the buffer.
     std::vector<AddressRange> overlaps;
@@ -119,7 +123,8 @@ struct LoadReport {
 // file ("rom.hex: no data", "rom.hex: bad record in line 5: checksum 0x3C,
 // the record's bytes give 0x3D", "cannot open /tmp/rom.hex: Permission
 // denied"); empty for a good load with data.
-[[nodiscard]] std::string LoadProblemText(const LoadReport& report, const std::string& path);
+[[nodiscard]] std::string LoadProblemText(const LoadReport& report,
+                                          const std::filesystem::path& path);
 
 // Loads path into an image: the common part of the open and the reload
 // command. slot is empty for the switch entries, which load nothing.
@@ -140,7 +145,11 @@ struct LoadReport {
 // baseRefusal refused a record file, or the checksum does not fit the EPROM (ChecksumProblem), in
 // which case the load stops with `error` set; the checksum's stops it before anything is read.
 // An ELF file's names are read once its reader ran (`names`).
-[[nodiscard]] LoadReport LoadImageFile(const std::string& path, std::optional<ImageSlot> slot,
-                                       const LoadOptions& options);
+// The file is opened once (OpenInputFile), for the content test and the
+// reader alike; opened, when given, is that open already made by the caller
+// (a check that read the content first), and the load reads it instead.
+[[nodiscard]] LoadReport LoadImageFile(const std::filesystem::path& path,
+                                       std::optional<ImageSlot> slot, const LoadOptions& options,
+                                       std::optional<Result<InputFile>> opened = std::nullopt);
 
 } // namespace marbek

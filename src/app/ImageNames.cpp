@@ -30,11 +30,11 @@ const ElfSymbol* FindSymbol(const std::vector<ElfSymbol>& symbols, std::string_v
 
 } // namespace
 
-std::vector<ElfSection> SectionsInEprom(const std::string& path, const sMemory& record) {
+std::vector<ElfSection> SectionsInEprom(const InputFile& file, const sMemory& record) {
     const LoadWindow window = LoadWindowFor(record);
     const std::uint64_t base = window.base.value_or(0);
     std::vector<ElfSection> inside;
-    for (ElfSection& section : ReadElfSections(path)) {
+    for (ElfSection& section : ReadElfSections(file)) {
         if (section.address >= base && section.address - base <= window.size &&
             section.size <= window.size - (section.address - base)) {
             section.address -= base;
@@ -44,12 +44,15 @@ std::vector<ElfSection> SectionsInEprom(const std::string& path, const sMemory& 
     return inside;
 }
 
-std::shared_ptr<const ImageNames> ReadImageNames(const std::string& path, const sMemory& record) {
+std::shared_ptr<const ImageNames> ReadImageNames(const std::filesystem::path& path,
+                                                 const InputFile* file, const sMemory& record) {
     auto names = std::make_shared<ImageNames>();
     const LoadWindow window = LoadWindowFor(record);
     names->fileName = ShownName(FileNamePart(path));
-    names->sections = SectionsInEprom(path, record);
-    names->symbols = ReadElfSymbols(path);
+    if (file != nullptr) {
+        names->sections = SectionsInEprom(*file, record);
+        names->symbols = ReadElfSymbols(*file);
+    }
     names->base = window.base.value_or(0);
     names->windowSize = window.size;
     return names;

@@ -9,6 +9,7 @@
 #include "core/Memory.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,17 +25,17 @@ struct ImageNames {
     std::uint32_t windowSize = 0;     // the EPROM addresses a load fills (LoadWindowFor)
 };
 
-// The sections of the ELF file at path whose bytes lie wholly inside the
+// The sections of an open ELF file whose bytes lie wholly inside the
 // EPROM window a load into record fills (LoadWindowFor), at EPROM addresses.
-[[nodiscard]] std::vector<ElfSection> SectionsInEprom(const std::string& path,
-                                                      const sMemory& record);
+[[nodiscard]] std::vector<ElfSection> SectionsInEprom(const InputFile& file, const sMemory& record);
 
-// The names of the ELF file at path for an image that record describes
+// The names of file, the ELF file at path (which names it in lines; null:
+// it did not open), for an image that record describes
 // after the file's load (its base address and EPROM type). Never null; a
 // file that is no ELF file, or a stripped one, gives names without sections
 // or symbols, and a fault that says why.
-[[nodiscard]] std::shared_ptr<const ImageNames> ReadImageNames(const std::string& path,
-                                                               const sMemory& record);
+[[nodiscard]] std::shared_ptr<const ImageNames>
+ReadImageNames(const std::filesystem::path& path, const InputFile* file, const sMemory& record);
 
 // The section that holds an EPROM address; nullptr when none does.
 [[nodiscard]] const ElfSection* SectionAt(const ImageNames& names, std::uint32_t address) noexcept;

@@ -126,7 +126,7 @@ std::string PendingOffsetText(std::string_view typed, std::uint32_t loadedOffset
     return "Offset " + shown + " applies at the next load: F5";
 }
 
-std::string SendOnChangeWaitText(const std::string& path) {
+std::string SendOnChangeWaitText(const std::filesystem::path& path) {
     return "Send on change waits for " + ShownName(FileNamePart(path)) +
            " to be opened or reloaded";
 }

@@ -6,6 +6,7 @@
 #include "link/Link.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,7 +78,7 @@ struct ChecksumFieldReading {
 // An image whose "Send on change" is ticked but whose file has not been
 // loaded in this run, so that nothing follows it yet: "Send on change waits
 // for demo.hex to be opened or reloaded".
-[[nodiscard]] std::string SendOnChangeWaitText(const std::string& path);
+[[nodiscard]] std::string SendOnChangeWaitText(const std::filesystem::path& path);
 
 // What the port box shows when it names no device.
 inline constexpr const char* kNoInterfaceText = "no interface found";

@@ -41,7 +41,7 @@ std::string SendSummaryText(const sMemory& record, std::uint32_t ms) {
            " ms, CRC16 " + HexText(record.Crc16, 4);
 }
 
-std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
+std::string LoadOutcomeText(const LoadReport& report, const std::filesystem::path& path,
                             const sMemory& record) {
     if (std::string problem = LoadProblemText(report, path); !problem.empty()) {
         return problem;

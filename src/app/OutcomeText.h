@@ -5,6 +5,7 @@
 #include "link/DialogueResult.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ namespace marbek {
 // checksum written, what a send will carry: "rom.hex: checksum neg8 0x3A at
 // 0x1FFF, 8192 bytes to send, CRC16 0x1234"; otherwise "rom.hex: 4096 bytes
 // loaded, CRC16 0x1234".
-[[nodiscard]] std::string LoadOutcomeText(const LoadReport& report, const std::string& path,
-                                          const sMemory& record);
+[[nodiscard]] std::string LoadOutcomeText(const LoadReport& report,
+                                          const std::filesystem::path& path, const sMemory& record);
 
 } // namespace marbek

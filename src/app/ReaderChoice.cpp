@@ -1,7 +1,9 @@
 #include "ReaderChoice.h"
 
 #include "core/ElfReader.h"
+#include "core/HexReader.h"
 #include "core/InputFile.h"
+#include "core/SrecReader.h"
 #include "core/Utf8Path.h"
 
 #include <algorithm>
@@ -12,31 +14,72 @@
 namespace marbek {
 namespace {
 
+bool IsBlank(std::uint8_t byte) noexcept {
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+// The head from its first byte that is not blank: where a text record file's
+// first record starts.
+std::span<const std::uint8_t> FromFirstMark(std::span<const std::uint8_t> head) noexcept {
+    const auto first = std::find_if_not(head.begin(), head.end(), IsBlank);
+    return head.subspan(static_cast<std::size_t>(first - head.begin()));
+}
+
+bool ShowsIntelHex(std::span<const std::uint8_t> head) noexcept {
+    const auto mark = FromFirstMark(head);
+    return !mark.empty() && mark[0] == ':';
+}
+
+bool ShowsSrec(std::span<const std::uint8_t> head) noexcept {
+    const auto mark = FromFirstMark(head);
+    return mark.size() >= 2 && mark[0] == 'S' && std::isdigit(mark[1]) != 0;
+}
+
+// A format: how the user names it, the extensions that select it, the test
+// of a file's first bytes that shows it (none for a format without a mark of
+// its own) and its reader. A new format is a new row.
 struct FormatEntry {
     ReaderKind kind;
     std::string_view name;
     std::vector<std::string_view> extensions;
+    bool (*shownBy)(std::span<const std::uint8_t> head) noexcept;
+    FormatReader reader;
 };
 
 const std::array<FormatEntry, 4>& Formats() {
     static const std::array<FormatEntry, 4> formats = {{
-        {ReaderKind::IntelHex, "ihex", {".hex", ".ihx"}},
-        {ReaderKind::MotorolaSrec, "srec", {".s19", ".s28", ".s37", ".srec", ".mot"}},
-        {ReaderKind::Elf, "elf", {".elf", ".out", ".axf"}},
-        {ReaderKind::Binary, "bin", {".bin"}},
+        {ReaderKind::IntelHex,
+         "ihex",
+         {".hex", ".ihx"},
+         ShowsIntelHex,
+         RecordFileReader{LoadHexFile}},
+        {ReaderKind::MotorolaSrec,
+         "srec",
+         {".s19", ".s28", ".s37", ".srec", ".mot"},
+         ShowsSrec,
+         RecordFileReader{LoadSrecFile}},
+        {ReaderKind::Elf,
+         "elf",
+         {".elf", ".out", ".axf"},
+         StartsWithElfMagic,
+         RecordFileReader{LoadElfFile}},
+        {ReaderKind::Binary, "bin", {".bin"}, nullptr, PlacedFileReader{LoadBinFile}},
     }};
     return formats;
 }
 
-std::string LowerExtension(std::string_view path) {
-    std::string ext = Utf8FromPath(PathFromUtf8(path).extension());
+const FormatEntry& FormatOf(ReaderKind kind) {
+    const auto& formats = Formats();
+    const auto* found = std::find_if(formats.begin(), formats.end(),
+                                     [kind](const FormatEntry& f) { return f.kind == kind; });
+    return found != formats.end() ? *found : formats.back();
+}
+
+std::string LowerExtension(const std::filesystem::path& path) {
+    std::string ext = Utf8FromPath(path.extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
-}
-
-bool IsBlank(std::uint8_t byte) noexcept {
-    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
 }
 
 // Enough of a file's start to find its first byte that is not blank: a file
@@ -45,7 +88,7 @@ constexpr std::size_t kHeadBytes = 4096;
 
 } // namespace
 
-ReaderKind ReaderForPath(std::string_view path) {
+ReaderKind ReaderForPath(const std::filesystem::path& path) {
     const std::string ext = LowerExtension(path);
     for (const FormatEntry& format : Formats()) {
         if (std::find(format.extensions.begin(), format.extensions.end(), ext) !=
@@ -66,9 +109,13 @@ std::vector<std::string_view> ExtensionsOf(ReaderKind kind) {
     return extensions;
 }
 
-bool ReadsRecords(ReaderKind kind) noexcept {
-    return kind == ReaderKind::IntelHex || kind == ReaderKind::MotorolaSrec ||
-           kind == ReaderKind::Elf;
+FormatReader ReaderOf(ReaderKind kind) {
+    return FormatOf(kind).reader;
+}
+
+bool ReadsRecords(ReaderKind kind) {
+    return kind != ReaderKind::None &&
+           std::holds_alternative<RecordFileReader>(FormatOf(kind).reader);
 }
 
 std::optional<ReaderKind> ReaderForName(std::string_view name) {
@@ -88,37 +135,29 @@ std::vector<std::string> ReaderNames() {
     return names;
 }
 
-ReaderKind ReaderForContent(std::span<const std::uint8_t> head) noexcept {
-    if (StartsWithElfMagic(head)) {
-        return ReaderKind::Elf;
-    }
-    const auto first = std::find_if_not(head.begin(), head.end(), IsBlank);
-    if (first == head.end()) {
-        return ReaderKind::None;
-    }
-    if (*first == ':') {
-        return ReaderKind::IntelHex;
-    }
-    const auto next = first + 1;
-    if (*first == 'S' && next != head.end() && std::isdigit(*next) != 0) {
-        return ReaderKind::MotorolaSrec;
+ReaderKind ReaderForContent(std::span<const std::uint8_t> head) {
+    for (const FormatEntry& format : Formats()) {
+        if (format.shownBy != nullptr && format.shownBy(head)) {
+            return format.kind;
+        }
     }
     return ReaderKind::None;
 }
 
-ReaderChoice ChooseReader(const std::string& path, std::optional<ReaderKind> format) {
+ReaderChoice ChooseReader(const std::filesystem::path& path, std::optional<ReaderKind> format,
+                          InputFile* file) {
     if (format) {
         return {*format};
     }
     if (const ReaderKind byName = ReaderForPath(path); byName != ReaderKind::None) {
         return {byName};
     }
-    const FilePtr file = OpenInputFile(path);
-    if (!file) {
+    if (file == nullptr) {
         return {ReaderKind::None, false};
     }
     std::array<std::uint8_t, kHeadBytes> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), file.get());
+    const std::size_t got = std::fread(head.data(), 1, head.size(), file->get());
+    std::rewind(file->get());
     return {ReaderForContent(std::span(head).first(got))};
 }
 

@@ -40,7 +40,7 @@ void AddLaneOption(CLI::App& command, AddressArgs& args) {
 void CheckAddressOptions(const LoadArgs& args) {
     const AddressArgs& address = args.address;
     if (address.base &&
-        ChooseReader(args.file, ReaderForName(args.format)).kind == ReaderKind::Binary) {
+        args.checked->ReaderFor(args.file, ReaderForName(args.format)) == ReaderKind::Binary) {
         throw CLI::ValidationError("--base", "applies to record files (HEX, S-records), not to " +
                                                  ShownName(FileNamePart(args.file)) +
                                                  "; --offset places a binary file");

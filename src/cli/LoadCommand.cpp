@@ -9,6 +9,7 @@
 #include "core/HexDump.h"
 #include "core/IntText.h"
 #include "core/PrintableText.h"
+#include "core/Utf8Path.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,8 +81,11 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 
 void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     command
-        .add_option("FILE", args.file,
-                    "file to load (" + ExtensionList() + "; any other name is read by its content)")
+        .add_option_function<std::string>(
+            "FILE",
+            // The one place the argument's text becomes the path every later step takes.
+            [&args](const std::string& text) { args.file = PathFromUtf8(text); },
+            "file to load (" + ExtensionList() + "; any other name is read by its content)")
         ->required();
     command
         .add_option("--type", args.type,
@@ -118,7 +122,7 @@ void AddImageFileOptions(CLI::App& command, LoadArgs& args) {
     // be silently ignored, and the user believe the image moved.
     command.callback([&args, offset] {
         if (offset->count() > 0 &&
-            ReadsRecords(ChooseReader(args.file, ReaderForName(args.format)).kind)) {
+            ReadsRecords(args.checked->ReaderFor(args.file, ReaderForName(args.format)))) {
             throw CLI::ValidationError("--offset", "applies to binary files only, not to " +
                                                        ShownName(FileNamePart(args.file)));
         }
@@ -166,8 +170,8 @@ LoadOptions LoadOptionsFor(const LoadArgs& args) {
 
 LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet) {
     const LoadOptions options = LoadOptionsFor(args);
-    LoadReport report =
-        LoadImageFile(args.file, images.SlotForEntry(ImageEntryFor(args.image)), options);
+    LoadReport report = LoadImageFile(args.file, images.SlotForEntry(ImageEntryFor(args.image)),
+                                      options, args.checked->Take());
     if (!quiet) {
         for (const std::string& line : report.lines) {
             Out().Print(IsWarning(report, line) ? WarningItem(line) : LineItem(line));
@@ -181,13 +185,14 @@ LoadReport LoadAndPrint(ImageSet& images, const LoadArgs& args, bool quiet) {
     return report;
 }
 
-void NoteLoadSummary(const sMemory& record, const std::string& file) {
+void NoteLoadSummary(const sMemory& record, const std::filesystem::path& file) {
     Out().NoteSummary({{"file", FileNamePart(file)},
                        {"bytes", std::int64_t{record.ByteCount}},
                        {"crc16", HexText(record.Crc16, 4)}});
 }
 
-void PrintLoadProblem(const LoadReport& report, const std::string& file, std::string_view suffix) {
+void PrintLoadProblem(const LoadReport& report, const std::filesystem::path& file,
+                      std::string_view suffix) {
     if (const std::string problem = LoadProblemText(report, file); !problem.empty()) {
         PrintStatusLine(problem + std::string(suffix));
     }

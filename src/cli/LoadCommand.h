@@ -1,11 +1,14 @@
 #pragma once
 
 #include "AddressOptions.h"
+#include "CheckedFile.h"
 #include "app/ImageLoad.h"
 #include "app/ImageSet.h"
 #include "core/ChecksumRequest.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +17,7 @@ namespace marbek::cli {
 
 // What a load needs from the command line.
 struct LoadArgs {
-    std::string file;
+    std::filesystem::path file; // FILE, as the system names it (PathFromUtf8 of the argument)
     int image = 1;
     std::string type = "27512"; // --type, else MARBEK_TYPE, else this; a type's own name
                                 // (27256 for 27C256)
@@ -23,6 +26,9 @@ struct LoadArgs {
     std::string format; // --format: a reader's name (ReaderNames); empty: by name, then content
     std::optional<ChecksumRequest> checksum; // --checksum
     bool dump = false;
+    // FILE as the option checks opened it, for the first load (shared: a load
+    // reads the arguments as they are, and takes it from there).
+    std::shared_ptr<CheckedFile> checked = std::make_shared<CheckedFile>();
 };
 
 // The environment variables that stand in for --type and --port when they
@@ -57,11 +63,11 @@ CLI::App* AddLoadCommand(CLI::App& app, LoadArgs& args);
 
 // What a good load of file says as fields for its "result": "file" (the
 // name without its folder), "bytes" and "crc16" ("0x224F"), as its lines.
-void NoteLoadSummary(const sMemory& record, const std::string& file);
+void NoteLoadSummary(const sMemory& record, const std::filesystem::path& file);
 
 // What is wrong with the load of file, as the last line on stderr
 // ("marbek-cli: rom.hex: no data" and suffix); nothing for a good load with data.
-void PrintLoadProblem(const LoadReport& report, const std::string& file,
+void PrintLoadProblem(const LoadReport& report, const std::filesystem::path& file,
                       std::string_view suffix = {});
 
 // Runs `load`: LoadAndPrint into fresh images, then the dump when asked.

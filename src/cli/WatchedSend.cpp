@@ -3,6 +3,7 @@
 #include "ConsoleOutput.h"
 #include "DeviceCommands.h"
 #include "app/ChangedFile.h"
+#include "core/Utf8Path.h"
 #include "os/SettledChange.h"
 #include "os/StopSignals.h"
 
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -26,13 +28,13 @@ std::string ClockTime() {
 }
 
 // The file's name as a line may show it.
-std::string ShownFileName(const std::string& path) {
+std::string ShownFileName(const std::filesystem::path& path) {
     return ShownName(FileNamePart(path));
 }
 
 // Why a load was not sent. A file that is not whole yet is most likely still
 // being written: the next change sends it.
-std::string NotSentReason(const LoadReport& report, const std::string& path) {
+std::string NotSentReason(const LoadReport& report, const std::filesystem::path& path) {
     const std::string unfinished = UnfinishedFileText(report, path);
     return unfinished.empty()
                ? ShownFileName(path) + " was not sent; the box keeps the image it had"
@@ -101,7 +103,12 @@ int WatchFailed(const std::string& why) {
 } // namespace
 
 int RunWatchedSend(const SendArgs& args, const WatchSend& send) {
-    const std::string& path = args.load.file;
+    const std::filesystem::path& path = args.load.file;
+    // The watch names the file as text, as the system's calls take it.
+    const std::string watched = Utf8FromPath(path);
+    // Each send reads the file as it is once watched, not as the option
+    // checks opened it before: a change made meanwhile is sent.
+    (void)args.load.checked->Take();
     try {
         const Result<os::Waitable> stop = os::InstallStopSignals();
         if (!stop) {
@@ -109,17 +116,17 @@ int RunWatchedSend(const SendArgs& args, const WatchSend& send) {
         }
         // Watching starts before the first send, so that a change made
         // while it runs is not missed.
-        Result<os::FileWatch> watch = os::FileWatch::Start(path);
+        Result<os::FileWatch> watch = os::FileWatch::Start(watched);
         if (!watch) {
             return WatchFailed(watch.Why());
         }
         if (SendAndReport(args, send)) {
             return 0; // a stopped send ends the watch as a stop signal does
         }
-        std::cerr << "marbek-cli: watching " << ShownName(path) << " (Ctrl-C ends)\n";
+        std::cerr << "marbek-cli: watching " << ShownPath(path) << " (Ctrl-C ends)\n";
         for (;;) {
             const Result<os::WatchWake> wake = os::WaitForSettledChange(
-                *watch, path, *stop, std::chrono::milliseconds(args.settleMs));
+                *watch, watched, *stop, std::chrono::milliseconds(args.settleMs));
             if (!wake) {
                 return WatchFailed(wake.Why());
             }

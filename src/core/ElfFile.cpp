@@ -1,12 +1,9 @@
 #include "ElfFile.h"
 
 #include "ElfReader.h"
-#include "Utf8Path.h"
 
 #include <array>
 #include <climits>
-#include <filesystem>
-#include <system_error>
 
 namespace marbek {
 namespace {
@@ -30,16 +27,6 @@ bool ElfInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const
         return false;
     }
     return std::fread(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-}
-
-OpenedElf OpenElf(const std::string& path) {
-    OpenedElf opened{OpenInputFile(path)};
-    if (opened.file) {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), error);
-        opened.size = error ? 0 : size;
-    }
-    return opened;
 }
 
 std::uint64_t ElfField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width,

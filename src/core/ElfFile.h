@@ -61,6 +61,7 @@ struct Segment {
 class ElfInput {
   public:
     ElfInput(std::FILE* file, std::uint64_t size) noexcept : file_(file), size_(size) {}
+    explicit ElfInput(const InputFile& input) noexcept : ElfInput(input.get(), input.size) {}
 
     // Reads bytes.size() bytes at offset; false when they are not all there.
     [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const noexcept;
@@ -74,17 +75,6 @@ class ElfInput {
     std::FILE* file_;
     std::uint64_t size_;
 };
-
-// A file opened for the readers, with its size (0 when it cannot be told).
-struct OpenedElf {
-    FilePtr file;
-    std::uint64_t size = 0;
-
-    [[nodiscard]] ElfInput Input() const noexcept { return {file.get(), size}; }
-};
-
-// Opens path as OpenInputFile does; file is nullptr when it does not open.
-[[nodiscard]] OpenedElf OpenElf(const std::string& path);
 
 // An unsigned field of width bytes at `at`, in the file's byte order.
 [[nodiscard]] std::uint64_t ElfField(std::span<const std::uint8_t> bytes, std::size_t at,

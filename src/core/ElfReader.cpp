@@ -32,14 +32,14 @@ void LoadSegments(const ElfInput& input, ImageWriter& image, RecordLoadResult& r
     ProgramTable table;
     result.fault = ReadElfHeader(input, table);
     if (result.fault.kind != LoadFaultKind::None) {
-        result.code = RECORD_BAD_RECORD;
+        result.code = RecordResult::BadRecord;
         return;
     }
     bool loadable = false;
     for (std::uint64_t index = 0; index < table.count; ++index) {
         Segment segment;
         if (!ReadSegment(input, table, index, segment)) {
-            result.code = RECORD_BAD_RECORD;
+            result.code = RecordResult::BadRecord;
             result.fault = {LoadFaultKind::ElfProgramHeadersCut};
             return;
         }
@@ -47,22 +47,22 @@ void LoadSegments(const ElfInput& input, ImageWriter& image, RecordLoadResult& r
             continue;
         }
         loadable = true;
-        if (result.code == RECORD_PAST_END) {
+        if (result.code == RecordResult::PastEnd) {
             // Read on only for where the data lies (ImageWriter::FileSpan).
             image.NoteData(segment.paddr, segment.filesz);
             continue;
         }
         const RecordStep step = StoreSegment(input, segment, index, image, result.fault);
         if (step == RecordStep::Bad) {
-            result.code = RECORD_BAD_RECORD;
+            result.code = RecordResult::BadRecord;
             return;
         }
         if (step == RecordStep::PastEnd) {
-            result.code = RECORD_PAST_END;
+            result.code = RecordResult::PastEnd;
             image.NoteData(segment.paddr, segment.filesz);
         }
     }
-    if (result.code == RECORD_PAST_END) {
+    if (result.code == RecordResult::PastEnd) {
         return;
     }
     result.ended = true;
@@ -78,17 +78,18 @@ bool StartsWithElfMagic(std::span<const std::uint8_t> bytes) noexcept {
            std::equal(std::begin(kElfMagic), std::end(kElfMagic), bytes.begin());
 }
 
-RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                             InputFile& input) {
     BeginLoad(record, epromItemIndex);
-    const OpenedElf opened = OpenElf(record.FileNameBuf());
-    if (!opened.file) {
-        return {RECORD_NOT_OPEN, 0};
-    }
     RecordLoadResult result;
     ImageWriter image(buffer, LoadWindowFor(record));
-    LoadSegments(opened.Input(), image, result);
+    LoadSegments(ElfInput(input), image, result);
     FinishImageLoad(image, record, result);
     return result;
+}
+
+RecordLoadResult LoadElfFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+    return LoadNamedRecordFile(LoadElfFile, buffer, record, epromItemIndex);
 }
 
 } // namespace marbek

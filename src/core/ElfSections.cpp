@@ -55,12 +55,13 @@ bool Loaded(const SectionHeader& section) noexcept {
 
 } // namespace
 
-std::vector<ElfSection> ReadElfSections(const std::string& path) {
-    const OpenedElf opened = OpenElf(path);
-    if (!opened.file) {
-        return {};
-    }
-    const ElfInput input = opened.Input();
+std::vector<ElfSection> ReadElfSections(const std::filesystem::path& path) {
+    const Result<InputFile> file = OpenInputFile(path);
+    return file ? ReadElfSections(*file) : std::vector<ElfSection>{};
+}
+
+std::vector<ElfSection> ReadElfSections(const InputFile& file) {
+    const ElfInput input(file);
     ProgramTable table;
     if (ReadElfHeader(input, table).kind != LoadFaultKind::None || !HasSectionTable(input, table)) {
         return {};

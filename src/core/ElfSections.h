@@ -1,6 +1,9 @@
 #pragma once
 
+#include "InputFile.h"
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ struct ElfSection {
 // file that does not open, is no ELF file, has no section header table or
 // one that runs past the file's end: the sections are only a description,
 // the load says what is wrong with a file.
-[[nodiscard]] std::vector<ElfSection> ReadElfSections(const std::string& path);
+[[nodiscard]] std::vector<ElfSection> ReadElfSections(const std::filesystem::path& path);
+// The same for an open file (read from wherever it stands).
+[[nodiscard]] std::vector<ElfSection> ReadElfSections(const InputFile& file);
 
 } // namespace marbek

@@ -137,12 +137,13 @@ bool ElfSymbol::Addressable() const noexcept {
             kind == ElfSymbolKind::Function);
 }
 
-ElfSymbolTable ReadElfSymbols(const std::string& path) {
-    const OpenedElf opened = OpenElf(path);
-    if (!opened.file) {
-        return {};
-    }
-    const ElfInput input = opened.Input();
+ElfSymbolTable ReadElfSymbols(const std::filesystem::path& path) {
+    const Result<InputFile> file = OpenInputFile(path);
+    return file ? ReadElfSymbols(*file) : ElfSymbolTable{};
+}
+
+ElfSymbolTable ReadElfSymbols(const InputFile& file) {
+    const ElfInput input(file);
     ProgramTable table;
     if (ReadElfHeader(input, table).kind != LoadFaultKind::None) {
         return {};

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "InputFile.h"
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,8 @@ struct ElfSymbolTable {
 // kMaxElfStringTable bytes): no partial table, so that a name not found is
 // not in the file. Reads at most the section table, the symbol table and its
 // string table.
-[[nodiscard]] ElfSymbolTable ReadElfSymbols(const std::string& path);
+[[nodiscard]] ElfSymbolTable ReadElfSymbols(const std::filesystem::path& path);
+// The same for an open file (read from wherever it stands).
+[[nodiscard]] ElfSymbolTable ReadElfSymbols(const InputFile& file);
 
 } // namespace marbek

@@ -150,9 +150,14 @@ std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept {
     return rec;
 }
 
-RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                             InputFile& input) {
     HexParser parser;
-    return LoadRecordFile(buffer, record, epromItemIndex, parser);
+    return LoadRecordFile(buffer, record, epromItemIndex, parser, input);
+}
+
+RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+    return LoadNamedRecordFile(LoadHexFile, buffer, record, epromItemIndex);
 }
 
 } // namespace marbek

@@ -46,7 +46,7 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
     return input.Read(line);
 }
 
-// Loads the Intel HEX file named by record.FileNameBuf() into buffer. The
+// Loads input, the Intel HEX file named by record.FileNameBuf(), into buffer. The
 // result codes are RecordResult's (RecordFile.h).
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex (the EPROM type box
@@ -54,18 +54,23 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 // base comes from the last type 02 or 04 record (after a type 02 record the
 // address wraps within its 64 KB segment); type 03 and 05 records are
 // checked and skipped. Reading ends at the end record (or a data record
-// without bytes), at end of file, at a bad line (RECORD_BAD_RECORD, the result's
-// fault saying what is wrong) or at a record past 0xFFFF (RECORD_PAST_END).
+// without bytes), at end of file, at a bad line (RecordResult::BadRecord, the result's
+// fault saying what is wrong) or at a record past 0xFFFF (RecordResult::PastEnd).
 // Blank lines are skipped. Junk may follow the end record, but a data record
-// with data after it is RECORD_BAD_RECORD (DataAfterEnd); junk may follow a data
-// record without bytes, but a later line starting with ":" is RECORD_BAD_RECORD
+// with data after it is RecordResult::BadRecord (DataAfterEnd); junk may follow a data
+// record without bytes, but a later line starting with ":" is RecordResult::BadRecord
 // (RecordAfterEnd): records there would otherwise be dropped unseen.
 //
-// Whenever the file opened, the record then describes the bytes stored:
+// The record then describes the bytes stored:
 // StartAddress is the lowest address written, ByteCount the span up to the
 // highest end address, Crc16 the CRC-16 of the buffer over that span (all 0
 // when nothing was stored). The capacity test compares that span with EpromSize.
-// RECORD_NOT_OPEN leaves every other field and the buffer unchanged.
+[[nodiscard]] RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                           InputFile& input);
+
+// The same for the file named by record.FileNameBuf(), opened here
+// (LoadNamedRecordFile): RecordResult::NotOpen when it does not open, leaving
+// every other field and the buffer unchanged.
 [[nodiscard]] RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex);
 
 } // namespace marbek

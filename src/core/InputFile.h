@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Result.h"
+
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
-#include <string>
 
 namespace marbek {
 
@@ -11,13 +14,23 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a regular file for reading in binary mode. Directories, FIFOs,
-// devices and files that cannot be read give nullptr, so that a reader never
-// blocks on a pipe or reads a terminal. The caller owns the file.
-[[nodiscard]] FilePtr OpenInputFile(const std::string& path);
+// A regular file open for reading in binary mode, and its size when it
+// was opened (taken from the open file, not its name: a file put in the
+// name's place afterwards changes neither).
+struct InputFile {
+    FilePtr file;
+    std::uint64_t size = 0;
 
-// Why OpenInputFile gives nullptr for path, for a user: the system's text
-// ("No such file or directory", "Permission denied") or "not a regular file".
-[[nodiscard]] std::string InputFileProblem(const std::string& path);
+    [[nodiscard]] std::FILE* get() const noexcept { return file.get(); }
+};
+
+// Opens a regular file for reading in binary mode. Anything else is refused
+// without being read, so that a reader never blocks on a pipe or reads a
+// terminal: why, for a line the user reads, is the system's text ("No such
+// file or directory", "Permission denied") or "not a regular file". A FIFO
+// or a device is never opened at all; should one take the name between the
+// look and the open, the open neither waits nor takes over a terminal, and
+// what it opened is refused. The caller owns the file.
+[[nodiscard]] Result<InputFile> OpenInputFile(const std::filesystem::path& path);
 
 } // namespace marbek

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,8 +30,9 @@ using ConstImageSpan = std::span<const std::uint8_t, kImageSize>;
 // bytes lie in the 64 KB buffer, their CRC-16, the chosen EPROM type and the
 // options of the image entry and of its memory half switch entry.
 //
-// The file path is kept once, in full, whatever its length. FileNameBuf()
-// names the same path under the name the readers and the reload test use.
+// The file path is kept once, in full, whatever its length, as text.
+// FileNameBuf() names the same text under the name the readers and the
+// reload test use.
 struct sMemory {
     std::string FileName;           // full path of the last file loaded; empty: none known
     std::uint16_t Crc16 = 0;        // CRC-16 over the loaded span
@@ -64,6 +66,9 @@ struct sMemory {
     std::optional<ChecksumRequest> Checksum;
 
     [[nodiscard]] const std::string& FileNameBuf() const noexcept { return FileName; }
+    // The file FileName names, as a path: the one place its text (UTF-8, as
+    // the settings file keeps it) becomes one, for a reload.
+    [[nodiscard]] std::filesystem::path FilePath() const;
 };
 
 // What a load of record may fill: Lanes x EpromSize bytes (0 with no type).

@@ -327,20 +327,30 @@ void BeginLoad(sMemory& record, int epromItemIndex) noexcept {
     ApplyEpromIndex(record, epromItemIndex);
 }
 
-RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
-                                RecordParser& parser) {
+RecordLoadResult NotOpenedLoad(sMemory& record, int epromItemIndex) noexcept {
     BeginLoad(record, epromItemIndex);
-    const FilePtr file = OpenInputFile(record.FileNameBuf());
-    if (!file) {
-        return {RECORD_NOT_OPEN, 0};
+    return {RecordResult::NotOpen, 0};
+}
+
+RecordLoadResult LoadNamedRecordFile(RecordFileReader reader, ImageSpan buffer, sMemory& record,
+                                     int epromItemIndex) {
+    Result<InputFile> input = OpenInputFile(record.FilePath());
+    if (!input) {
+        return NotOpenedLoad(record, epromItemIndex);
     }
+    return reader(buffer, record, epromItemIndex, *input);
+}
+
+RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                RecordParser& parser, InputFile& input) {
+    BeginLoad(record, epromItemIndex);
 
     RecordLoadResult result;
     ImageWriter image(buffer, LoadWindowFor(record));
     std::uint32_t lineNo = 0;
     std::string_view line;
-    RecordLineReader input(file.get());
-    for (RecordLine got; (got = input.Read(line)) != RECORD_LINE_NONE;) {
+    RecordLineReader lines(input.get());
+    for (RecordLine got; (got = lines.Read(line)) != RECORD_LINE_NONE;) {
         ++lineNo;
         // A cut line is judged by its first kMaxRecordLineChars characters
         // (the rest of a bad record need not be read) and then by its rest,
@@ -348,7 +358,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
         RecordStep step =
             IsBlankRecordLine(line) ? RecordStep::Next : parser.TakeLine(line, image, result.fault);
         if (step != RecordStep::Bad && got == RECORD_LINE_CUT) {
-            if (!RestOfLineIsTrailer(input)) {
+            if (!RestOfLineIsTrailer(lines)) {
                 step = RecordStep::Bad;
                 result.fault = {LoadFaultKind::TextAfterRecord};
             }
@@ -356,7 +366,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
         }
         if (step == RecordStep::End || step == RecordStep::SoftEnd) {
             const bool dataOnly = step == RecordStep::End;
-            if (const std::uint32_t later = RecordAfterEnd(input, parser, dataOnly, lineNo, got)) {
+            if (const std::uint32_t later = RecordAfterEnd(lines, parser, dataOnly, lineNo, got)) {
                 step = RecordStep::Bad;
                 lineNo = later;
                 result.fault = {dataOnly ? LoadFaultKind::DataAfterEnd
@@ -364,11 +374,11 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
             }
         }
         if (step == RecordStep::Bad) {
-            result.code = RECORD_BAD_RECORD;
+            result.code = RecordResult::BadRecord;
             result.badLine = lineNo;
         } else if (step == RecordStep::PastEnd) {
-            result.code = RECORD_PAST_END;
-            ReadDataSpan(input, parser, image, got);
+            result.code = RecordResult::PastEnd;
+            ReadDataSpan(lines, parser, image, got);
         }
         result.ended = step == RecordStep::End || step == RecordStep::SoftEnd;
         if (step != RecordStep::Next) {
@@ -386,16 +396,17 @@ void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult
     result.overlap = image.Overlap();
     result.aboveEprom = image.AboveEprom(ImageCapacity(record));
     result.outside = image.Outside();
-    if (result.code == RECORD_PAST_END) {
+    if (result.code == RecordResult::PastEnd) {
         result.pastEnd = image.FileSpan(LoadWindowFor(record).size);
     }
-    if (result.code != RECORD_NO_DATA) {
+    if (result.code != RecordResult::NoData) {
         return;
     }
     if (result.outside.any) {
-        result.code = RECORD_OUTSIDE_BASE;
+        result.code = RecordResult::OutsideBase;
     } else if (image.Any()) {
-        result.code = record.ByteCount > ImageCapacity(record) ? RECORD_OVER_CAPACITY : RECORD_OK;
+        result.code = record.ByteCount > ImageCapacity(record) ? RecordResult::OverCapacity
+                                                               : RecordResult::Ok;
     }
 }
 

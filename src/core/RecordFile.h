@@ -9,6 +9,7 @@
 #include "AddressRange.h"
 #include "Digits.h"
 #include "ImageAddressSet.h"
+#include "InputFile.h"
 #include "Memory.h"
 #include "RecordLineReader.h"
 
@@ -23,17 +24,24 @@
 
 namespace marbek {
 
-// Result codes of LoadHexFile and LoadSrecFile, written to the memo after "result ".
-enum RecordResult : std::uint32_t {
-    RECORD_NO_DATA = 0,       // the file opened, but no data record was read
-    RECORD_OVER_CAPACITY = 1, // data loaded; its span exceeds ImageCapacity (EpromSize x Lanes)
-    RECORD_PAST_END = 2,      // a record reaches past 0xFFFF; reading stopped there
-    RECORD_OK = 3,            // data loaded; its span fits ImageCapacity
-    RECORD_NOT_OPEN = 4,      // the file does not open (or is not a regular file)
-    RECORD_BAD_RECORD = 6,    // a line before the end record does not parse
-    RECORD_OUTSIDE_BASE = 7,  // with a base address: data lies below it or past the EPROM
-                              // from there (OutsideFinding); the data inside is stored
+// Result codes of LoadHexFile, LoadSrecFile and LoadElfFile. Their numbers are
+// the ones the memo shows after "result " (ResultNumber); nothing else
+// depends on them.
+enum class RecordResult : std::uint32_t {
+    NoData = 0,       // the file opened, but no data record was read
+    OverCapacity = 1, // data loaded; its span exceeds ImageCapacity (EpromSize x Lanes)
+    PastEnd = 2,      // a record reaches past 0xFFFF; reading stopped there
+    Ok = 3,           // data loaded; its span fits ImageCapacity
+    NotOpen = 4,      // the file does not open (or is not a regular file)
+    BadRecord = 6,    // a line before the end record does not parse
+    OutsideBase = 7,  // with a base address: data lies below it or past the EPROM
+                      // from there (OutsideFinding); the data inside is stored
 };
+
+// The number of code for the "result N" line.
+[[nodiscard]] constexpr std::uint32_t ResultNumber(RecordResult code) noexcept {
+    return static_cast<std::uint32_t>(code);
+}
 
 // Bytes that the file writes more than once with different values. The last
 // value written stays (as objcopy and srec_cat keep it: a record appended to
@@ -63,7 +71,7 @@ struct AboveEpromFinding {
     std::optional<std::uint32_t> fittingBase;
 };
 
-// A load that stopped at data past 0xFFFF (RECORD_PAST_END): the file
+// A load that stopped at data past 0xFFFF (RecordResult::PastEnd): the file
 // addresses of all the file's data, that of the records after the one that
 // stopped reading included (read for this only; none of it is stored), and
 // the base (FittingBase) that would map them to the EPROM.
@@ -130,13 +138,14 @@ struct LoadWindow {
 // The window of a load into record: its BaseAddress and ImageCapacity.
 [[nodiscard]] LoadWindow LoadWindowFor(const sMemory& record) noexcept;
 
-// How a record file load ended: the result code and, for RECORD_BAD_RECORD, the
+// How a record file load ended: the result code and, for RecordResult::BadRecord, the
 // number of the offending line counted from 1 and what is wrong with it;
 // whether the file's end record was read; what the load found worth a warning.
 struct RecordLoadResult {
-    std::uint32_t code = RECORD_NO_DATA;
+    RecordResult code = RecordResult::NoData;
     std::uint32_t badLine = 0;
-    LoadFault fault{};    // RECORD_BAD_RECORD: why; RECORD_NO_DATA: why, where a reader knows
+    LoadFault
+        fault{}; // RecordResult::BadRecord: why; RecordResult::NoData: why, where a reader knows
     bool ended = false;   // the end record (HEX: or a data record without bytes) was read
     bool counted = false; // no end record, but no data after a count record that matched
                           // (RecordParser::DataCounted): nothing of the data is missing
@@ -253,10 +262,10 @@ enum class RecordStep {
     Next,    // taken; read on
     End,     // a well-formed end of the file; stop reading
     SoftEnd, // ends the file, but only junk may follow it: a later line that
-             // starts like a record (StartsRecord) is RECORD_BAD_RECORD
+             // starts like a record (StartsRecord) is RecordResult::BadRecord
              // (End: a later data record is)
-    Bad,     // not a well-formed record: RECORD_BAD_RECORD
-    PastEnd, // data past the image's end, nothing of it stored: RECORD_PAST_END
+    Bad,     // not a well-formed record: RecordResult::BadRecord
+    PastEnd, // data past the image's end, nothing of it stored: RecordResult::PastEnd
 };
 
 // One file format's rules for a line. An object serves one load: it may keep
@@ -289,13 +298,13 @@ void BeginLoad(sMemory& record, int epromItemIndex) noexcept;
 
 // The end of every load through an ImageWriter: describes what it stored
 // in record (ImageWriter::Describe) and fills result's findings; a load
-// that stopped for no fault (code RECORD_NO_DATA) then gets RECORD_OUTSIDE_BASE
-// when the window left data out, else RECORD_NO_DATA when nothing was stored,
-// else RECORD_OVER_CAPACITY or RECORD_OK by comparing ByteCount with ImageCapacity.
-// RECORD_PAST_END gets the file's data span (PastEndFinding).
+// that stopped for no fault (code RecordResult::NoData) then gets RecordResult::OutsideBase
+// when the window left data out, else RecordResult::NoData when nothing was stored,
+// else RecordResult::OverCapacity or RecordResult::Ok by comparing ByteCount with ImageCapacity.
+// RecordResult::PastEnd gets the file's data span (PastEndFinding).
 void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult& result) noexcept;
 
-// The load both record readers run on the file named by record.FileNameBuf().
+// The load both record readers run on input, the file named by record.FileNameBuf().
 //
 // Sets Crc16 to 0 and the EPROM fields from epromItemIndex first; the file's
 // addresses go through record's LoadWindowFor. Then gives
@@ -303,17 +312,28 @@ void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult
 // parser stops reading, end of file, a bad line or data past the end. After
 // data past the end the rest of the file is still read, storing nothing, up to
 // its end record, end of file or a bad line, for the span of its data
-// (PastEndFinding); the code stays RECORD_PAST_END. A line
+// (PastEndFinding); the code stays RecordResult::PastEnd. A line
 // longer than kMaxRecordLineChars is bad unless its rest is record trailer
 // text. After an End the rest of the file is read for a data record
-// (StartsDataRecord): the first is RECORD_BAD_RECORD (DataAfterEnd), since its
+// (StartsDataRecord): the first is RecordResult::BadRecord (DataAfterEnd), since its
 // data would be dropped unseen (two files joined with cat); other lines there
 // are ignored. After a SoftEnd the first line that starts like a record at
-// all is RECORD_BAD_RECORD (RecordAfterEnd).
+// all is RecordResult::BadRecord (RecordAfterEnd).
 //
-// Whenever the file opened, FinishImageLoad then ends it. RECORD_NOT_OPEN
-// leaves every other field and the buffer unchanged.
+// FinishImageLoad then ends it.
 [[nodiscard]] RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
-                                              RecordParser& parser);
+                                              RecordParser& parser, InputFile& input);
+
+// A reader of an open file with addresses (LoadHexFile, LoadSrecFile, LoadElfFile).
+using RecordFileReader = RecordLoadResult (*)(ImageSpan, sMemory&, int, InputFile&);
+
+// The load of a file that did not open: BeginLoad, and RecordResult::NotOpen;
+// every other field and the buffer unchanged.
+[[nodiscard]] RecordLoadResult NotOpenedLoad(sMemory& record, int epromItemIndex) noexcept;
+
+// Opens the file named by record.FileNameBuf() (OpenInputFile) and runs
+// reader on it; NotOpenedLoad when it does not open.
+[[nodiscard]] RecordLoadResult LoadNamedRecordFile(RecordFileReader reader, ImageSpan buffer,
+                                                   sMemory& record, int epromItemIndex);
 
 } // namespace marbek

@@ -191,9 +191,14 @@ class SrecParser final : public RecordParser {
 
 } // namespace
 
-RecordLoadResult LoadSrecFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+RecordLoadResult LoadSrecFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                              InputFile& input) {
     SrecParser parser;
-    return LoadRecordFile(buffer, record, epromItemIndex, parser);
+    return LoadRecordFile(buffer, record, epromItemIndex, parser, input);
+}
+
+RecordLoadResult LoadSrecFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {
+    return LoadNamedRecordFile(LoadSrecFile, buffer, record, epromItemIndex);
 }
 
 } // namespace marbek

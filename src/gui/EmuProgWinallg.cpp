@@ -262,7 +262,7 @@ void TForm1::OpenPath(const QString& path) {
     const QString whole = QFileInfo(path).isRelative() ? QFileInfo(path).absoluteFilePath() : path;
     EditFileName->setText(whole);
     RememberRecent(whole);
-    LoadIntoSelectedImage(PathToSystem(whole));
+    LoadIntoSelectedImage(FileSystemPath(whole));
     ShowFirstDataRow();
 }
 
@@ -272,10 +272,10 @@ void TForm1::ButtonReloadFileClick() {
     if (!slot || slot->record.FileName.empty()) {
         return;
     }
-    LoadIntoSelectedImage(slot->record.FileName);
+    LoadIntoSelectedImage(slot->record.FilePath());
 }
 
-LoadReport TForm1::LoadIntoSelectedImage(const std::string& path) {
+LoadReport TForm1::LoadIntoSelectedImage(const std::filesystem::path& path) {
     const auto slot = images_.SlotForEntry(MemoryRadioGroup->ItemIndex());
     // A checksum's text that is no checksum would send an image without it.
     if (const ChecksumFieldReading checksum = ReadChecksumField(ToSystemText(EditChecksum->text()));
@@ -321,21 +321,21 @@ void TForm1::FollowFile(int imageNo) {
     if (path.empty()) {
         return;
     }
+    const QString shown = FromSystemText(ShownName(FileNamePart(images_.Mem(imageNo).FilePath())));
     try {
         follower = new FileFollower(path, os::kSettleTime, this);
     } catch (const std::exception& e) {
         // The load has said what is wrong with the file; this only says
         // that its changes will not be seen.
-        Memo1->appendPlainText(
-            QStringLiteral("%1 cannot be followed on disk: %2")
-                .arg(FromSystemText(ShownName(FileNamePart(path))), FromSystemText(e.what())));
+        Memo1->appendPlainText(QStringLiteral("%1 cannot be followed on disk: %2")
+                                   .arg(shown, FromSystemText(e.what())));
         return;
     }
     connect(follower, &FileFollower::Settled, this,
             [this, imageNo] { Guarded([&] { FileChangedOnDisk(imageNo); }); });
-    connect(follower, &FileFollower::Lost, this, [this, imageNo, path](const QString& why) {
-        Memo1->appendPlainText(QStringLiteral("%1 is no longer followed on disk: %2")
-                                   .arg(FromSystemText(ShownName(FileNamePart(path))), why));
+    connect(follower, &FileFollower::Lost, this, [this, imageNo, shown](const QString& why) {
+        Memo1->appendPlainText(
+            QStringLiteral("%1 is no longer followed on disk: %2").arg(shown, why));
         // Opened again, the file is followed again.
         FileFollower*& lost = followers_.at(static_cast<std::size_t>(imageNo - 1));
         lost->deleteLater();

@@ -292,7 +292,7 @@ class TForm1 final : public QWidget {
     void SelectStoredPort(const std::string& port);
     // Open File's work once a path is known: a missing file is an error.
     void OpenPath(const QString& path);
-    LoadReport LoadIntoSelectedImage(const std::string& path);
+    LoadReport LoadIntoSelectedImage(const std::filesystem::path& path);
     // Follows the file of an image's record from now on (FileChangedOnDisk).
     void FollowFile(int imageNo);
     // True when the load was taken into the image.

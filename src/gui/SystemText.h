@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <filesystem>
 #include <string>
 
 namespace marbek::gui {
@@ -17,5 +18,8 @@ namespace marbek::gui {
 // A file's path, kept byte for byte where the system's names are bytes.
 [[nodiscard]] QString PathFromSystem(const std::string& path);
 [[nodiscard]] std::string PathToSystem(const QString& path);
+// The path a file name the user chose or typed names: the one the window
+// hands to a load.
+[[nodiscard]] std::filesystem::path FileSystemPath(const QString& path);
 
 } // namespace marbek::gui

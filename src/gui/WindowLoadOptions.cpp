@@ -63,7 +63,7 @@ bool TForm1::ReloadForShownOptions() {
     }
     // As the reload button does it: the memo cleared, then the load's lines.
     Memo1->clear();
-    return LoadIntoSelectedImage(slot->record.FileName).WorthSending();
+    return LoadIntoSelectedImage(slot->record.FilePath()).WorthSending();
 }
 
 bool TForm1::ImageFollowsShownOptions() {
@@ -117,7 +117,7 @@ void TForm1::ShowOptionNotice() {
             followers_.at(index) == nullptr) {
             // Nothing follows the file before it is loaded: its rebuilds
             // would go unseen.
-            notice = SendOnChangeWaitText(slot->record.FileName);
+            notice = SendOnChangeWaitText(slot->record.FilePath());
         } else if (loaded && !loaded->recordFile) {
             notice = PendingOffsetText(EditOffset->text().toStdString(), loaded->offset);
         }

@@ -1,6 +1,7 @@
 #include "SettledChange.h"
 
 #include "core/InputFile.h"
+#include "core/Utf8Path.h"
 
 #include <array>
 
@@ -13,13 +14,13 @@ constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
 std::uint64_t ContentHash(const std::string& path) {
-    const FilePtr file = OpenInputFile(path);
+    const Result<InputFile> file = OpenInputFile(PathFromUtf8(path));
     if (!file) {
         return 0;
     }
     std::uint64_t hash = kFnvOffset;
     std::array<unsigned char, 65536> chunk{};
-    for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;) {
+    for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file->get())) > 0;) {
         for (std::size_t at = 0; at < got; ++at) {
             hash = (hash ^ chunk[at]) * kFnvPrime;
         }

@@ -9,6 +9,7 @@
 #include "app/OptionRules.h"
 #include "core/EpromTypes.h"
 #include "core/HexDump.h"
+#include "core/Utf8Path.h"
 
 #include <algorithm>
 #include <emscripten.h>
@@ -160,7 +161,7 @@ EMSCRIPTEN_KEEPALIVE int marbek_load(int entry, const char* path, int epromItem,
         if (IsImageEntry(entry) && !fields.refusal.empty()) {
             return {fields.refusal, true};
         }
-        return Session().Load(entry, path, fields.options, ToMemo);
+        return Session().Load(entry, PathFromUtf8(path), fields.options, ToMemo);
     });
 }
 

@@ -42,8 +42,8 @@ void PageSession::UsePort(PagePort port) {
     }
 }
 
-PageOutcome PageSession::Load(int entry, const std::string& path, const LoadOptions& options,
-                              const MemoSink& memo) {
+PageOutcome PageSession::Load(int entry, const std::filesystem::path& path,
+                              const LoadOptions& options, const MemoSink& memo) {
     const auto slot = images_.SlotForEntry(entry);
     const LoadReport report = LoadImageFile(path, slot, options);
     for (const std::string& line : report.lines) {
@@ -74,7 +74,7 @@ PageOutcome PageSession::ReloadChanged(int imageNo, const LoadOptions& options,
     overlaps_.at(static_cast<std::size_t>(imageNo - 1)) = reload.report.overlaps;
     names_.at(static_cast<std::size_t>(imageNo - 1)) = reload.report.names;
     const sMemory& record = images_.Mem(imageNo);
-    return {LoadOutcomeText(reload.report, record.FileName, record), false};
+    return {LoadOutcomeText(reload.report, record.FilePath(), record), false};
 }
 
 ImageMap PageSession::MapOf(int imageNo) {

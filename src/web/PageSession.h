@@ -9,6 +9,7 @@
 #include "sim/BoxEngine.h"
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -52,8 +53,8 @@ class PageSession {
     // Loads path (in the page's file system) into the image of a selector
     // entry, as the window's "Open File" does (a switch entry loads
     // nothing); the memo lines go to memo.
-    [[nodiscard]] PageOutcome Load(int entry, const std::string& path, const LoadOptions& options,
-                                   const MemoSink& memo);
+    [[nodiscard]] PageOutcome Load(int entry, const std::filesystem::path& path,
+                                   const LoadOptions& options, const MemoSink& memo);
     // Reloads image imageNo's file after it changed and settled, as the
     // window does (ReloadChangedFile); the memo lines go to memo.
     [[nodiscard]] PageOutcome ReloadChanged(int imageNo, const LoadOptions& options,

@@ -4,8 +4,10 @@
 #include "support/TestFiles.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace marbek {
 namespace {
@@ -46,7 +48,7 @@ class ImageLoad : public testing::Test {
   protected:
     ImageLoad() : buffer(kImageSize, kErasedByte) {}
 
-    LoadReport Load(const std::string& path, LoadOptions options = {}) {
+    LoadReport Load(const std::filesystem::path& path, LoadOptions options = {}) {
         return LoadImageFile(path, ImageSlot{record, ImageSpan(buffer.data(), kImageSize), 2},
                              options);
     }
@@ -273,6 +275,48 @@ TEST_F(ImageLoad, FileOfNoKnownNameThatDoesNotOpen) {
     EXPECT_EQ(report.lines, (Strings{"Filename: gone.rom", "File not Open"}));
     EXPECT_TRUE(report.NotOpened());
     EXPECT_EQ(LoadProblemText(report, path), "cannot open " + path + ": No such file or directory");
+}
+
+// The path goes from the front end to the reader as it is: a name outside
+// ASCII, or bytes that are no UTF-8 at all (Linux takes any), loads, and the
+// record keeps its text for the settings file.
+TEST_F(ImageLoad, NameOutsideAsciiLoadsByItsPath) {
+    for (const std::string name : {"Grüße-Ωμέγα.hex", "latin1-\xe4.hex"}) {
+        const std::string text = dir.File(name);
+        test::WriteText(text, ":0400100001020304E2\n:00000001FF\n");
+        const LoadReport report = Load(std::filesystem::path(text));
+        EXPECT_TRUE(report.Loaded()) << name;
+        EXPECT_EQ(report.lines.front(), "Filename: " + ShownName(name));
+        EXPECT_EQ(record.FileName, text);
+    }
+}
+
+// A file the load cannot read says why once, from the one open: a FIFO or a
+// folder, whether its name or its content was to show the format.
+TEST_F(ImageLoad, FileThatIsNotRegularSaysWhyWithoutBeingRead) {
+    const std::string fifo = dir.File("pipe.rom");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string namedFifo = dir.File("pipe.hex");
+    ASSERT_EQ(::mkfifo(namedFifo.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder.rom");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {fifo, namedFifo, folder}) {
+        const LoadReport report = Load(path);
+        EXPECT_TRUE(report.NotOpened()) << path;
+        EXPECT_EQ(report.openFailure, "not a regular file") << path;
+        EXPECT_EQ(LoadProblemText(report, path), "cannot open " + path + ": not a regular file");
+    }
+}
+
+// A file that opened and then did not hold what its size said: the kernel's
+// files tell size 0 and have content.
+TEST_F(ImageLoad, FileThatChangesWhileReadSaysSo) {
+    LoadOptions options;
+    options.format = ReaderKind::Binary;
+    const LoadReport report = Load("/proc/version", options);
+    EXPECT_TRUE(report.NotOpened());
+    EXPECT_EQ(LoadProblemText(report, "/proc/version"),
+              "cannot open /proc/version: it changed while it was read");
 }
 
 // The command line's last line says what is wrong with a bad record; the

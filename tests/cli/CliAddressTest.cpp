@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace marbek {
@@ -100,6 +101,33 @@ TEST_F(CliAddress, BaseOptionUsageErrors) {
     }
     EXPECT_NE(Cli("load --base 4 " + bin).err.find("--offset places a binary file"),
               std::string::npos);
+}
+
+// A name that shows no format: the options are judged by the content, read
+// from the open file the load then reads.
+TEST_F(CliAddress, OptionsOfAFileOfNoKnownNameAreJudgedByItsContent) {
+    const std::string hex = ShellQuote(Write("rom.dat", ":0100000001FE\n:00000001FF\n"));
+    const std::string bin = ShellQuote(Write("rom.img", "1234"));
+    const auto offset = Cli("load --offset 0x10 " + hex);
+    EXPECT_EQ(offset.exitCode, 2);
+    EXPECT_NE(offset.err.find("--offset: applies to binary files only, not to rom.dat"),
+              std::string::npos)
+        << offset.err;
+    const auto placed = Cli("load --format bin --offset 0x10 " + bin);
+    EXPECT_EQ(placed.exitCode, 0) << placed.err;
+    const auto loaded = Cli("load --base 0 " + hex);
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
+    EXPECT_NE(loaded.out.find("result 3"), std::string::npos) << loaded.out;
+}
+
+// A FIFO whose name shows no format is neither waited on by the checks nor
+// by the load: the load says why, once.
+TEST_F(CliAddress, FifoOfNoKnownNameIsRefusedOnce) {
+    const std::string fifo = dir.File("pipe.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto run = Cli("load --offset 0x10 " + ShellQuote(fifo));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "marbek-cli: cannot open " + fifo + ": not a regular file\n");
 }
 
 TEST_F(CliAddress, LanesShowEachEpromsBytesAndCrc) {

@@ -7,6 +7,7 @@
 #include "core/HexReader.h"
 #include "core/ImageLanes.h"
 #include "core/SrecReader.h"
+#include "support/ReaderCodes.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -66,8 +67,8 @@ TEST_P(BasedPeerFile, LoadsAsIfMadeAtZero) {
     Bytes zeroBuffer(kImageSize, kErasedByte);
     const auto high = Load(Make(source, 0xE000), 0xE000, based, basedBuffer);
     const auto low = Load(Make(source, 0), std::nullopt, atZero, zeroBuffer);
-    EXPECT_EQ(high.code, RECORD_OK);
-    EXPECT_EQ(low.code, RECORD_OK);
+    EXPECT_EQ(high.code, RecordResult::Ok);
+    EXPECT_EQ(low.code, RecordResult::Ok);
     EXPECT_FALSE(high.aboveEprom.any);
     EXPECT_FALSE(high.outside.any);
     EXPECT_EQ(based.StartAddress, 0U);
@@ -83,7 +84,8 @@ TEST_P(BasedPeerFile, WithoutABaseTheWarningNamesOne) {
     sMemory record;
     Bytes buffer(kImageSize, kErasedByte);
     const auto loaded = Load(Make(source, 0xE000), std::nullopt, record, buffer);
-    EXPECT_EQ(loaded.code, RECORD_OK); // as before: the span fits, the data stays where it is
+    EXPECT_EQ(loaded.code,
+              RecordResult::Ok); // as before: the span fits, the data stays where it is
     EXPECT_EQ(record.StartAddress, 0xE000U);
     ASSERT_TRUE(loaded.aboveEprom.any);
     EXPECT_EQ(loaded.aboveEprom.fittingBase, 0xE000U);
@@ -94,7 +96,7 @@ TEST_P(BasedPeerFile, DataBelowTheBaseFailsTheLoad) {
     sMemory record;
     Bytes buffer(kImageSize, kErasedByte);
     const auto loaded = Load(Make(source, 0xDF00), 0xE000, record, buffer);
-    EXPECT_EQ(loaded.code, RECORD_OUTSIDE_BASE);
+    EXPECT_EQ(loaded.code, RecordResult::OutsideBase);
     ASSERT_TRUE(loaded.outside.any);
     EXPECT_EQ(loaded.outside.first, 0xDF00U);
     EXPECT_EQ(loaded.outside.last, 0xDFFFU);
@@ -114,7 +116,7 @@ TEST_P(BasedPeerFile, PastTheImageTheSpanNamesTheBase) {
     sMemory record;
     Bytes buffer(kImageSize, kErasedByte);
     const auto past = Load(rom, std::nullopt, record, buffer, k27256);
-    EXPECT_EQ(past.code, RECORD_PAST_END);
+    EXPECT_EQ(past.code, RecordResult::PastEnd);
     ASSERT_TRUE(past.pastEnd.any);
     EXPECT_EQ(past.pastEnd.first, 0xFC0000U);
     EXPECT_EQ(past.pastEnd.last, 0xFC1FFFU);
@@ -122,7 +124,7 @@ TEST_P(BasedPeerFile, PastTheImageTheSpanNamesTheBase) {
     EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte)) << "nothing past the first record is stored";
 
     const auto based = Load(rom, *past.pastEnd.fittingBase, record, buffer, k27256);
-    EXPECT_EQ(based.code, RECORD_OK);
+    EXPECT_EQ(based.code, RecordResult::Ok);
     EXPECT_EQ(record.Crc16, Crc16Of(source));
 }
 
@@ -230,10 +232,10 @@ TEST(ImageCapacityOfLanes, TwoEpromsHoldTwiceTheData) {
         record.Lanes = lanes;
         record.FileName = hex;
         EXPECT_EQ(LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, k2764).code,
-                  lanes == 2 ? RECORD_OK : RECORD_OVER_CAPACITY);
+                  lanes == 2 ? RecordResult::Ok : RecordResult::OverCapacity);
         record.FileName = bin;
         EXPECT_EQ(LoadBinFile(ImageSpan(buffer.data(), kImageSize), record, k2764, "0"),
-                  lanes == 2 ? BIN_OK : BIN_OVER_CAPACITY);
+                  lanes == 2 ? BinResult::Ok : BinResult::OverCapacity);
     }
 }
 

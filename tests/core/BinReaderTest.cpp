@@ -18,13 +18,13 @@ constexpr int k27512 = 5;
 
 class BinReader : public test::ReaderFixture {
   protected:
-    std::uint32_t Load(const Bytes& file, int epromIndex, const std::string& offset) {
+    BinResult Load(const Bytes& file, int epromIndex, const std::string& offset) {
         const std::string path = dir.File("image.bin");
         test::WriteBytes(path, file);
         return LoadPath(path, epromIndex, offset);
     }
 
-    std::uint32_t LoadPath(const std::string& path, int epromIndex, const std::string& offset) {
+    BinResult LoadPath(const std::string& path, int epromIndex, const std::string& offset) {
         Name(path);
         return LoadBinFile(Image(), record, epromIndex, offset);
     }
@@ -34,7 +34,7 @@ struct FitCase {
     std::size_t size;
     int epromIndex;
     const char* offset;
-    std::uint32_t code;
+    BinResult code;
     bool stored;
 };
 
@@ -63,22 +63,25 @@ TEST_P(BinFits, ResultAndStoredBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BinFits,
-    testing::Values(
-        FitCase{65536, k27512, "0", BIN_OK, true}, FitCase{2048, k2716, "0", BIN_OK, true},
-        FitCase{2048, k2716, "0x800", BIN_OVER_CAPACITY, true},
-        FitCase{0, k2716, "0", BIN_OK, true}, FitCase{0, k2716, "4096", BIN_OVER_CAPACITY, true},
-        FitCase{1, -1, "0", BIN_OVER_CAPACITY, true}, FitCase{16, k27512, "4096", BIN_OK, true},
-        FitCase{16, k27512, "$1000", BIN_OK, true}, FitCase{16, k27512, "0x1000", BIN_OK, true},
-        FitCase{16, k27512, "65520", BIN_OK, true},
-        // leaving the buffer stores nothing
-        FitCase{16, k27512, "65521", BIN_OVER_CAPACITY, false},
-        FitCase{16, k27512, "-1", BIN_OVER_CAPACITY, false},
-        FitCase{16, k27512, "$FFFFFFFF", BIN_OVER_CAPACITY, false},
-        FitCase{2, k27512, "2147483647", BIN_OVER_CAPACITY, false}));
+    testing::Values(FitCase{65536, k27512, "0", BinResult::Ok, true},
+                    FitCase{2048, k2716, "0", BinResult::Ok, true},
+                    FitCase{2048, k2716, "0x800", BinResult::OverCapacity, true},
+                    FitCase{0, k2716, "0", BinResult::Ok, true},
+                    FitCase{0, k2716, "4096", BinResult::OverCapacity, true},
+                    FitCase{1, -1, "0", BinResult::OverCapacity, true},
+                    FitCase{16, k27512, "4096", BinResult::Ok, true},
+                    FitCase{16, k27512, "$1000", BinResult::Ok, true},
+                    FitCase{16, k27512, "0x1000", BinResult::Ok, true},
+                    FitCase{16, k27512, "65520", BinResult::Ok, true},
+                    // leaving the buffer stores nothing
+                    FitCase{16, k27512, "65521", BinResult::OverCapacity, false},
+                    FitCase{16, k27512, "-1", BinResult::OverCapacity, false},
+                    FitCase{16, k27512, "$FFFFFFFF", BinResult::OverCapacity, false},
+                    FitCase{2, k27512, "2147483647", BinResult::OverCapacity, false}));
 
 TEST_F(BinReader, OversizedFileIsRefusedBeforeTheOffsetIsRead) {
     record.Offset = 7;
-    EXPECT_EQ(Load(Bytes(65537, 0x11), k27512, "not a number"), BIN_TOO_LARGE);
+    EXPECT_EQ(Load(Bytes(65537, 0x11), k27512, "not a number"), BinResult::TooLarge);
     EXPECT_EQ(record.ByteCount, 65537U);
     EXPECT_EQ(record.Offset, 7U);
     EXPECT_EQ(record.Crc16, 0U);
@@ -91,7 +94,7 @@ TEST_F(BinReader, UnopenableFilesGiveResult4BeforeTheOffsetIsRead) {
     const std::string paths[] = {dir.File("missing.bin"), dir.Path().string(), fifo};
     for (const auto& path : paths) {
         record.ByteCount = 42;
-        EXPECT_EQ(LoadPath(path, k2716, "bad"), BIN_NOT_OPEN) << path;
+        EXPECT_EQ(LoadPath(path, k2716, "bad"), BinResult::NotOpen) << path;
         EXPECT_EQ(record.ByteCount, 42U);
         EXPECT_EQ(record.EpromType, 1U);
     }
@@ -102,7 +105,7 @@ TEST_F(BinReader, OffsetThatIsNotANumberIsRefusedWithoutStoring) {
     for (const std::string text : {"", "12 ", "abc"}) {
         record.Offset = 3;
         record.StartAddress = 5;
-        EXPECT_EQ(Load(Bytes(16, 0x22), k27512, text), BIN_BAD_OFFSET) << '"' << text << '"';
+        EXPECT_EQ(Load(Bytes(16, 0x22), k27512, text), BinResult::BadOffset) << '"' << text << '"';
         EXPECT_EQ(record.Offset, 3U);
         EXPECT_EQ(record.StartAddress, 5U);
         EXPECT_EQ(record.ByteCount, 16U);
@@ -114,9 +117,9 @@ TEST_F(BinReader, OffsetThatIsNotANumberIsRefusedWithoutStoring) {
 TEST_F(BinReader, CrcIsTheSameAtAnyOffsetAndOtherBytesStay) {
     const Bytes file = test::RandomBytes(1, 100);
     buffer[0x0FFF] = 0x42;
-    ASSERT_EQ(Load(file, k27512, "0"), BIN_OK);
+    ASSERT_EQ(Load(file, k27512, "0"), BinResult::Ok);
     const std::uint16_t atZero = record.Crc16;
-    ASSERT_EQ(Load(file, k27512, "$1000"), BIN_OK);
+    ASSERT_EQ(Load(file, k27512, "$1000"), BinResult::Ok);
     EXPECT_EQ(record.Crc16, atZero);
     EXPECT_EQ(buffer[0x0FFF], 0x42);
     EXPECT_EQ(buffer[0x1064], 0xFF);

@@ -48,12 +48,12 @@ TEST_P(LinkedElf, LoadsAtTheLoadAddressAsObjcopysHexDoes) {
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
 
     Name(hex);
-    ASSERT_EQ(LoadHexFile(Image(), record, 5).code, RECORD_OK);
+    ASSERT_EQ(LoadHexFile(Image(), record, 5).code, RecordResult::Ok);
     const Bytes fromHex = buffer;
     buffer.assign(kImageSize, kErasedByte);
     Name(elf);
     const RecordLoadResult result = LoadElfFile(Image(), record, 5);
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(buffer, fromHex);
     EXPECT_EQ(At(0xE000, payload.size()), payload);
@@ -81,7 +81,7 @@ TEST_F(ElfReader, PastTheImageTheSpanNamesTheBase) {
         "");
     Name(elf);
     const RecordLoadResult result = LoadElfFile(Image(), record, 4); // a 27256
-    EXPECT_EQ(result.code, RECORD_PAST_END);
+    EXPECT_EQ(result.code, RecordResult::PastEnd);
     ASSERT_TRUE(result.pastEnd.any);
     EXPECT_EQ(result.pastEnd.first, 0xFC0000U);
     EXPECT_EQ(result.pastEnd.last, 0xFC0FFFU);
@@ -91,7 +91,7 @@ TEST_F(ElfReader, PastTheImageTheSpanNamesTheBase) {
     two.segments = {{1, kElfPayloadAt, 0x20000, 16, 16, 0}, {1, kElfPayloadAt, 0x23000, 16, 16, 0}};
     two.payload = Counting(16);
     const RecordLoadResult both = LoadBytes(MakeElf(two), 4);
-    EXPECT_EQ(both.code, RECORD_PAST_END);
+    EXPECT_EQ(both.code, RecordResult::PastEnd);
     EXPECT_EQ(both.pastEnd.first, 0x20000U);
     EXPECT_EQ(both.pastEnd.last, 0x2300FU);
     EXPECT_EQ(both.pastEnd.fittingBase, 0x20000U);
@@ -107,7 +107,7 @@ TEST_F(ElfReader, ObjectFileHasNoLoadableSegment) {
         ASSERT_EQ(made.exitCode, 0) << made.err;
         Name(object);
         const RecordLoadResult result = LoadElfFile(Image(), record, 5);
-        EXPECT_EQ(result.code, RECORD_NO_DATA) << format;
+        EXPECT_EQ(result.code, RecordResult::NoData) << format;
         EXPECT_EQ(result.fault.kind, LoadFaultKind::ElfNoLoadableSegment) << format;
         EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
     }
@@ -118,7 +118,7 @@ TEST_F(ElfReader, ObjectFileHasNoLoadableSegment) {
 struct ElfCase {
     const char* name;
     ElfLayout layout;
-    std::uint32_t code;
+    RecordResult code;
     LoadFaultKind fault;
     std::uint32_t start; // the span the record describes afterwards
     std::uint32_t count;
@@ -166,54 +166,54 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, ElfCases,
     testing::Values(
         ElfCase{"TwoSegments32BitBigEndian",
-                Layout(false, true, {Load(P, 0x1000, 16), Load(P + 16, 0x2000, 16)}), RECORD_OK,
-                LoadFaultKind::None, 0x1000, 0x1010},
+                Layout(false, true, {Load(P, 0x1000, 16), Load(P + 16, 0x2000, 16)}),
+                RecordResult::Ok, LoadFaultKind::None, 0x1000, 0x1010},
         ElfCase{"OnlyLoadSegmentsWithFileBytes",
                 Layout(true, false,
                        {{4, P, 0x0100, 16, 16, 0}, Load(P, 0x3000, 0, 64), Load(P, 0x2000, 8)}),
-                RECORD_OK, LoadFaultKind::None, 0x2000, 8},
-        ElfCase{"NoProgramHeaders", Layout(true, false, {}), RECORD_NO_DATA,
+                RecordResult::Ok, LoadFaultKind::None, 0x2000, 8},
+        ElfCase{"NoProgramHeaders", Layout(true, false, {}), RecordResult::NoData,
                 LoadFaultKind::ElfNoLoadableSegment, 0, 0},
-        ElfCase{"OnlyBss", Layout(false, false, {Load(P, 0x1000, 0, 0x100)}), RECORD_NO_DATA,
+        ElfCase{"OnlyBss", Layout(false, false, {Load(P, 0x1000, 0, 0x100)}), RecordResult::NoData,
                 LoadFaultKind::ElfNoLoadableSegment, 0, 0},
         ElfCase{"OffsetPastTheFile", Layout(false, false, {Load(P + 0x1000, 0x1000, 16)}),
-                RECORD_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
+                RecordResult::BadRecord, LoadFaultKind::ElfSegmentPastFile, 0, 0},
         ElfCase{"SizePastTheFileAfterAGoodSegment",
                 Layout(false, false, {Load(P, 0x1000, 16), Load(P, 0x2000, 257)}),
-                RECORD_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0x1000, 16},
-        ElfCase{"Size2To32", Layout(true, false, {Load(P, 0, 0x100000000)}), RECORD_BAD_RECORD,
-                LoadFaultKind::ElfSegmentPastFile, 0, 0},
+                RecordResult::BadRecord, LoadFaultKind::ElfSegmentPastFile, 0x1000, 16},
+        ElfCase{"Size2To32", Layout(true, false, {Load(P, 0, 0x100000000)}),
+                RecordResult::BadRecord, LoadFaultKind::ElfSegmentPastFile, 0, 0},
         ElfCase{"OffsetNear2To64", Layout(true, false, {Load(0xFFFFFFFFFFFFFFF0, 0, 0x20)}),
-                RECORD_BAD_RECORD, LoadFaultKind::ElfSegmentPastFile, 0, 0},
+                RecordResult::BadRecord, LoadFaultKind::ElfSegmentPastFile, 0, 0},
         ElfCase{"AddressNear2To64", Layout(true, true, {Load(P, 0xFFFFFFFFFFFFFFF0, 0x20)}),
-                RECORD_PAST_END, LoadFaultKind::None, 0, 0},
+                RecordResult::PastEnd, LoadFaultKind::None, 0, 0},
         ElfCase{"PastTheTopAfterAGoodSegment",
-                Layout(false, false, {Load(P, 0x0100, 4), Load(P, 0xFFF0, 17)}), RECORD_PAST_END,
-                LoadFaultKind::None, 0x0100, 4},
-        ElfCase{"UpToTheTop", Layout(false, false, {Load(P, 0xFF00, 256)}), RECORD_OK,
+                Layout(false, false, {Load(P, 0x0100, 4), Load(P, 0xFFF0, 17)}),
+                RecordResult::PastEnd, LoadFaultKind::None, 0x0100, 4},
+        ElfCase{"UpToTheTop", Layout(false, false, {Load(P, 0xFF00, 256)}), RecordResult::Ok,
                 LoadFaultKind::None, 0xFF00, 256},
         ElfCase{"MoreThanTheImage", Layout(true, false, {Load(P, 0, 0x10001)}, 0x10001),
-                RECORD_PAST_END, LoadFaultKind::None, 0, 0},
+                RecordResult::PastEnd, LoadFaultKind::None, 0, 0},
         ElfCase{"ProgramHeadersPastTheFile",
                 With(Layout(false, false, {Load(P, 0, 4)}), [](ElfLayout& s) { s.phnum = 60; }),
-                RECORD_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
+                RecordResult::BadRecord, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
         ElfCase{"ProgramHeaderTableOffsetPastTheFile",
                 With(Layout(true, false, {Load(P, 0, 4)}),
                      [](ElfLayout& s) { s.phoff = 0xFFFFFFFFFFFFFF00; }),
-                RECORD_BAD_RECORD, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
+                RecordResult::BadRecord, LoadFaultKind::ElfProgramHeadersCut, 0, 0},
         ElfCase{"ProgramHeaderTooSmall",
                 With(Layout(true, false, {Load(P, 0, 4)}), [](ElfLayout& s) { s.phentsize = 32; }),
-                RECORD_BAD_RECORD, LoadFaultKind::ElfProgramHeaderSize, 0, 0},
+                RecordResult::BadRecord, LoadFaultKind::ElfProgramHeaderSize, 0, 0},
         ElfCase{"LargerProgramHeadersAreStepped",
                 With(Layout(false, false, {Load(P, 0x10, 4), Load(P + 4, 0x20, 4)}),
                      [](ElfLayout& s) { s.phentsize = 40; }),
-                RECORD_OK, LoadFaultKind::None, 0x10, 0x14}),
+                RecordResult::Ok, LoadFaultKind::None, 0x10, 0x14}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ElfReader, OverlappingSegmentsAreAnOverlapFindingAndTheLastStays) {
     const auto result = LoadBytes(
         test::MakeElf(Layout(false, false, {Load(P, 0x100, 16), Load(P + 32, 0x108, 16)})));
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_EQ(result.overlap.bytes, 8U);
     EXPECT_EQ(result.overlap.first, 0x108U);
     EXPECT_EQ(At(0x100, 8), Counting(8));
@@ -227,16 +227,16 @@ TEST_F(ElfReader, SegmentOver64KWithBaseZeroReachesPastTheEnd) {
     record.BaseAddress = 0;
     const auto result =
         LoadBytes(test::MakeElf(Layout(true, false, {Load(P, 0, 0x10001)}, 0x10001)), 6);
-    EXPECT_EQ(result.code, RECORD_PAST_END);
+    EXPECT_EQ(result.code, RecordResult::PastEnd);
     EXPECT_EQ(record.ByteCount, 0U);
 }
 
 TEST_F(ElfReader, CapacityAndAboveTheEpromAsForAHexFile) {
     // 0x2001 bytes do not fit a 2764.
     const ElfLayout wide = Layout(false, false, {Load(P, 0, 1), Load(P, 0x2000, 1)});
-    EXPECT_EQ(LoadBytes(test::MakeElf(wide), 2).code, RECORD_OVER_CAPACITY);
+    EXPECT_EQ(LoadBytes(test::MakeElf(wide), 2).code, RecordResult::OverCapacity);
     const auto high = LoadBytes(test::MakeElf(Layout(false, false, {Load(P, 0xE000, 16)})), 2);
-    EXPECT_EQ(high.code, RECORD_OK);
+    EXPECT_EQ(high.code, RecordResult::Ok);
     EXPECT_TRUE(high.aboveEprom.any);
     EXPECT_EQ(high.aboveEprom.first, 0xE000U);
 }
@@ -262,7 +262,7 @@ TEST_F(ElfReader, BrokenHeaders) {
     };
     for (const Case& c : cases) {
         const RecordLoadResult result = LoadBytes(c.file);
-        EXPECT_EQ(result.code, RECORD_BAD_RECORD) << c.name;
+        EXPECT_EQ(result.code, RecordResult::BadRecord) << c.name;
         EXPECT_EQ(result.fault.kind, c.fault) << c.name;
         EXPECT_FALSE(result.ended) << c.name;
     }
@@ -273,12 +273,12 @@ TEST_F(ElfReader, UnopenableFileGivesResult4AndChangesNothingElse) {
     record.StartAddress = 0x1234;
     record.ByteCount = 99;
     Name(dir.File("missing.elf"));
-    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, RECORD_NOT_OPEN);
+    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, RecordResult::NotOpen);
     EXPECT_EQ(record.StartAddress, 0x1234U);
     EXPECT_EQ(record.ByteCount, 99U);
     EXPECT_EQ(record.EpromType, 3U);
     Name(dir.Path().string()); // a folder
-    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, RECORD_NOT_OPEN);
+    EXPECT_EQ(LoadElfFile(Image(), record, 2).code, RecordResult::NotOpen);
     EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
 }
 

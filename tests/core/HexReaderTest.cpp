@@ -60,7 +60,7 @@ class HexReader : public test::RecordReaderFixture {
 TEST_F(HexReader, OneRecordGivesItsRangeAndCrc) {
     const Bytes data = Counting(16, 0x30);
     const auto result = LoadText(Join({Data(0x0100, data), kEnd}));
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_EQ(record.StartAddress, 0x0100U);
     EXPECT_EQ(record.ByteCount, 16U);
     EXPECT_EQ(record.Crc16, Crc16Of(data));
@@ -73,7 +73,7 @@ TEST_F(HexReader, GapsAndRepeatsDescribeTheSpanInAddressOrder) {
     // Written out of order, with a gap and a repeated record.
     const Bytes a = Counting(16, 0x00), b = Counting(16, 0x80);
     const auto result = LoadText(Join({Data(0x1000, b), Data(0x0000, a), Data(0x1000, b), kEnd}));
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_EQ(record.StartAddress, 0x0000U);
     EXPECT_EQ(record.ByteCount, 0x1010U);
     EXPECT_EQ(record.Crc16, SpanCrc());
@@ -81,14 +81,14 @@ TEST_F(HexReader, GapsAndRepeatsDescribeTheSpanInAddressOrder) {
 }
 
 TEST_F(HexReader, RecordsUpToTheTopOfMemory) {
-    EXPECT_EQ(LoadText(Join({Data(0xFFF0, Counting(16)), kEnd})).code, RECORD_OK);
+    EXPECT_EQ(LoadText(Join({Data(0xFFF0, Counting(16)), kEnd})).code, RecordResult::Ok);
     EXPECT_EQ(record.StartAddress, 0xFFF0U);
     EXPECT_EQ(record.ByteCount, 16U);
 
     record = sMemory{};
     buffer.assign(kImageSize, kErasedByte);
     const auto past = LoadText(Join({Data(0x0000, Counting(4)), Data(0xFFF1, Counting(16)), kEnd}));
-    EXPECT_EQ(past.code, RECORD_PAST_END);
+    EXPECT_EQ(past.code, RecordResult::PastEnd);
     // The record describes what was stored before the refused record.
     EXPECT_EQ(record.StartAddress, 0U);
     EXPECT_EQ(record.ByteCount, 4U);
@@ -102,19 +102,19 @@ TEST_F(HexReader, ReadingEndsAtTheEndRecordOrAnEmptyDataRecord) {
     EXPECT_EQ(LoadText(Join({Data(0, Counting(16)), kEnd, "garbage", kEnd, Data(0x3000, {}),
                              Rec(HEX_LINEAR_BASE, 0, {0, 0}), ":zz"}))
                   .code,
-              RECORD_OK);
+              RecordResult::Ok);
     EXPECT_EQ(record.ByteCount, 16U);
 
     // Old tools end a file with a data record without bytes and may pad it
     // with junk; a record after it, though, would be dropped unseen.
     const auto padded =
         LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), "\x1A\x1A", "garbage"}));
-    EXPECT_EQ(padded.code, RECORD_OK);
+    EXPECT_EQ(padded.code, RecordResult::Ok);
     EXPECT_TRUE(padded.ended);
     EXPECT_EQ(record.ByteCount, 16U);
     const auto dropped =
         LoadText(Join({Data(0, Counting(16)), Data(0x0100, {}), "garbage", "", after}));
-    EXPECT_EQ(dropped.code, RECORD_BAD_RECORD);
+    EXPECT_EQ(dropped.code, RecordResult::BadRecord);
     EXPECT_EQ(dropped.badLine, 5U);
     EXPECT_FALSE(dropped.ended);
     EXPECT_EQ(At(0x2000, 1), Bytes{0xFF});
@@ -127,7 +127,7 @@ TEST_F(HexReader, DataAfterTheEndRecordIsABadRecord) {
         Join({Rec(HEX_LINEAR_BASE, 0, {0, 0}), Data(0x2000, Counting(16)), kEnd});
     for (const std::string& after : {second, Join({"note"}) + Data(0x2000, {1}) + "\n"}) {
         const auto result = LoadText(first + after);
-        EXPECT_EQ(result.code, RECORD_BAD_RECORD);
+        EXPECT_EQ(result.code, RecordResult::BadRecord);
         EXPECT_EQ(result.badLine, 4U);
         EXPECT_EQ(result.fault.kind, LoadFaultKind::DataAfterEnd);
         EXPECT_FALSE(result.ended);
@@ -163,10 +163,10 @@ TEST_P(HexTrailers, OnlyBlanksAndCtrlZFollowAChecksum) {
     const auto result =
         LoadText(Join({Data(0, Counting(4)), Data(4, Counting(4)) + GetParam().after, kEnd}));
     if (GetParam().good) {
-        EXPECT_EQ(result.code, RECORD_OK);
+        EXPECT_EQ(result.code, RecordResult::Ok);
         EXPECT_EQ(record.ByteCount, 8U);
     } else {
-        EXPECT_EQ(result.code, RECORD_BAD_RECORD);
+        EXPECT_EQ(result.code, RecordResult::BadRecord);
         EXPECT_EQ(result.badLine, 2U);
     }
 }
@@ -190,7 +190,7 @@ TEST_F(HexReader, RecordsJoinedOnOneLineAreABadRecord) {
         joined += Data(static_cast<std::uint16_t>(i * 16), Counting(16));
     }
     const auto result = LoadText(Join({joined, kEnd}));
-    EXPECT_EQ(result.code, RECORD_BAD_RECORD);
+    EXPECT_EQ(result.code, RecordResult::BadRecord);
     EXPECT_EQ(result.badLine, 1U);
 }
 
@@ -204,7 +204,7 @@ TEST_F(HexReader, BytesWrittenTwiceWithDifferentValuesAreFound) {
     const auto result =
         LoadText(Join({Data(0x0100, Counting(16)), Data(0x0010, Counting(8)),
                        Data(0x0108, Bytes{0xEE, 0x09}), Data(0x0010, Counting(8, 1)), kEnd}));
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_EQ(result.overlap.bytes, 9U); // 0x0010..0x0017 and 0x0108 (0x0109 holds 9 already)
     EXPECT_EQ(result.overlap.first, 0x0010U);
     EXPECT_EQ(result.overlap.runs, (std::vector<AddressRange>{{0x0010, 0x0017}, {0x0108, 0x0108}}));
@@ -216,14 +216,14 @@ TEST_F(HexReader, DataAboveTheEpromIsFoundWithoutChangingTheResult) {
     constexpr int k27256 = 4;
     const auto high =
         LoadText(Join({Data(0x8000, Counting(16)), Data(0xFFF0, Counting(16)), kEnd}), k27256);
-    EXPECT_EQ(high.code, RECORD_OK); // the span 0x8000-0xFFFF is exactly 32 KB: it fits
+    EXPECT_EQ(high.code, RecordResult::Ok); // the span 0x8000-0xFFFF is exactly 32 KB: it fits
     ASSERT_TRUE(high.aboveEprom.any);
     EXPECT_EQ(high.aboveEprom.first, 0x8000U);
     EXPECT_EQ(high.aboveEprom.last, 0xFFFFU);
 
     // A span that fits the capacity but lies above it: result 3, and found.
     const auto shifted = LoadText(Join({Data(0x8000, Counting(16)), kEnd}), k27256);
-    EXPECT_EQ(shifted.code, RECORD_OK);
+    EXPECT_EQ(shifted.code, RecordResult::Ok);
     EXPECT_EQ(shifted.aboveEprom.first, 0x8000U);
     EXPECT_EQ(shifted.aboveEprom.last, 0x800FU);
 
@@ -238,7 +238,8 @@ TEST_F(HexReader, DataAboveTheEpromIsFoundWithoutChangingTheResult) {
 }
 
 TEST_F(HexReader, FileWithoutEndRecordKeepsItsData) {
-    EXPECT_EQ(LoadText(Data(0x0200, Counting(8))).code, RECORD_OK); // not even a final line feed
+    EXPECT_EQ(LoadText(Data(0x0200, Counting(8))).code,
+              RecordResult::Ok); // not even a final line feed
     EXPECT_EQ(record.StartAddress, 0x0200U);
     EXPECT_EQ(record.ByteCount, 8U);
 }
@@ -251,7 +252,7 @@ TEST_F(HexReader, LowerCaseDigitsAndAllLineEnds) {
     for (const std::string end : {"\n", "\r\n", "\r"}) {
         record = sMemory{};
         const auto result = LoadText(Join({lower, Data(0x0110, Counting(16)), kEnd}, end));
-        EXPECT_EQ(result.code, RECORD_OK) << "line end " << int(end.back());
+        EXPECT_EQ(result.code, RecordResult::Ok) << "line end " << int(end.back());
         EXPECT_EQ(record.ByteCount, 32U);
     }
 }
@@ -259,7 +260,7 @@ TEST_F(HexReader, LowerCaseDigitsAndAllLineEnds) {
 TEST_F(HexReader, BlankLinesAreSkipped) {
     const auto result =
         LoadText(Join({"", Data(0, Counting(4)), " \t", "\r", Data(4, Counting(4)), kEnd}));
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_EQ(record.ByteCount, 8U);
 }
 
@@ -279,7 +280,7 @@ TEST_P(HexBadLines, EndReadingWithResult6AndTheLineNumber) {
     const Bytes first = Counting(16);
     const auto result =
         LoadText(Join({Data(0x0040, first), "", GetParam().line, Data(0x3000, first), kEnd}));
-    EXPECT_EQ(result.code, RECORD_BAD_RECORD);
+    EXPECT_EQ(result.code, RecordResult::BadRecord);
     EXPECT_EQ(result.badLine, 3U);
     EXPECT_EQ(result.fault.kind, GetParam().fault);
     // What was stored before the bad line stays and is described.
@@ -336,7 +337,7 @@ TEST_F(HexReader, BaseAddressRecordsMoveLaterData) {
                        Rec(HEX_LINEAR_BASE, 0, {0x00, 0x00}), Data(0x0010, Counting(4, 9)),
                        Rec(HEX_LINEAR_START, 0, {0, 0, 0x12, 0x34}),
                        Rec(HEX_SEGMENT_START, 0, {0, 0, 0x12, 0x34}), kEnd}));
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_EQ(At(0x1020, 4), Counting(4));
     EXPECT_EQ(At(0x0010, 4), Counting(4, 9));
     EXPECT_EQ(record.StartAddress, 0x0010U);
@@ -346,11 +347,11 @@ TEST_F(HexReader, BaseAddressRecordsMoveLaterData) {
 TEST_F(HexReader, BaseAboveTheImageGivesResult2) {
     EXPECT_EQ(
         LoadText(Join({Rec(HEX_LINEAR_BASE, 0, {0x00, 0x01}), Data(0, Counting(4)), kEnd})).code,
-        RECORD_PAST_END);
+        RecordResult::PastEnd);
     EXPECT_EQ(
         LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0xF0, 0x00}), Data(0xFFFE, Counting(2)), kEnd}))
             .code,
-        RECORD_PAST_END);
+        RecordResult::PastEnd);
     EXPECT_EQ(buffer, Bytes(kImageSize, 0xFF));
 }
 
@@ -362,7 +363,7 @@ TEST_F(HexReader, SegmentRecordsWrapWithinTheirSegment) {
     const std::string wrapping =
         Join({Rec(HEX_SEGMENT_BASE, 0, {0xF0, 0x00}), Data(0xFFF8, Counting(16)), kEnd});
     record.BaseAddress = 0xF0000;
-    EXPECT_EQ(LoadText(wrapping).code, RECORD_OK);
+    EXPECT_EQ(LoadText(wrapping).code, RecordResult::Ok);
     EXPECT_EQ(At(0xFFF8, 8), Counting(8));
     EXPECT_EQ(At(0x0000, 8), Counting(8, 8));
     EXPECT_EQ(record.ByteCount, kImageSize);
@@ -374,13 +375,13 @@ TEST_F(HexReader, SegmentRecordsWrapWithinTheirSegment) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const Bytes wrapped = buffer;
     std::fill(buffer.begin(), buffer.end(), kErasedByte);
-    EXPECT_EQ(LoadPath(linear).code, RECORD_OK);
+    EXPECT_EQ(LoadPath(linear).code, RecordResult::Ok);
     EXPECT_EQ(buffer, wrapped);
 
     // A 2716 at 0xFFFF8 holds the first 8 bytes only: the rest lies at 0xF0000.
     record.BaseAddress = 0xFFFF8;
     const RecordLoadResult onA2716 = LoadText(wrapping, 0);
-    EXPECT_EQ(onA2716.code, RECORD_OUTSIDE_BASE);
+    EXPECT_EQ(onA2716.code, RecordResult::OutsideBase);
     EXPECT_EQ(onA2716.outside.first, 0xF0000U);
     EXPECT_EQ(onA2716.outside.last, 0xF0007U);
 
@@ -389,18 +390,18 @@ TEST_F(HexReader, SegmentRecordsWrapWithinTheirSegment) {
     std::fill(buffer.begin(), buffer.end(), kErasedByte);
     EXPECT_EQ(
         LoadText(Join({Rec(HEX_SEGMENT_BASE, 0, {0, 0}), Data(0xFFF8, Counting(16)), kEnd})).code,
-        RECORD_OK);
+        RecordResult::Ok);
     EXPECT_EQ(At(0x0000, 8), Counting(8, 8));
     EXPECT_EQ(
         LoadText(Join({Rec(HEX_LINEAR_BASE, 0, {0, 0}), Data(0xFFF8, Counting(16)), kEnd})).code,
-        RECORD_PAST_END);
+        RecordResult::PastEnd);
 }
 
 TEST_F(HexReader, CapacityComparesTheSpan) {
     struct Case {
         int index;
         std::string text;
-        std::uint32_t code;
+        RecordResult code;
     };
     const Bytes full(2048, 0x55);
     std::string exact, over;
@@ -409,12 +410,12 @@ TEST_F(HexReader, CapacityComparesTheSpan) {
     }
     over = exact + Data(2048, {0x01}) + "\n";
     const Case cases[] = {
-        {0, exact, RECORD_OK},
-        {0, over, RECORD_OVER_CAPACITY},
-        {0, Join({Data(0, Counting(16)), Data(0x7F0, Counting(16))}), RECORD_OK},
-        {0, Join({Data(0, Counting(16)), Data(0x7F1, Counting(16))}), RECORD_OVER_CAPACITY},
-        {-1, Join({Data(0, {0x01})}), RECORD_OVER_CAPACITY},
-        {5, over, RECORD_OK},
+        {0, exact, RecordResult::Ok},
+        {0, over, RecordResult::OverCapacity},
+        {0, Join({Data(0, Counting(16)), Data(0x7F0, Counting(16))}), RecordResult::Ok},
+        {0, Join({Data(0, Counting(16)), Data(0x7F1, Counting(16))}), RecordResult::OverCapacity},
+        {-1, Join({Data(0, {0x01})}), RecordResult::OverCapacity},
+        {5, over, RecordResult::Ok},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LoadText(c.text, c.index).code, c.code) << c.index << "\n"
@@ -426,34 +427,34 @@ TEST_F(HexReader, LongestRecordAndLongLines) {
     const Bytes data = test::RandomBytes(7, 255);
     const std::string longest = Data(0x0100, data);
     ASSERT_EQ(longest.size(), kMaxHexRecordChars);
-    EXPECT_EQ(LoadText(Join({longest, kEnd})).code, RECORD_OK);
+    EXPECT_EQ(LoadText(Join({longest, kEnd})).code, RecordResult::Ok);
     EXPECT_EQ(At(0x0100, 255), data);
 
     // Blanks after the checksum are ignored, however many.
     EXPECT_EQ(LoadText(Join({Data(0, Counting(4)) + std::string(100000, ' '), kEnd})).code,
-              RECORD_OK);
+              RecordResult::Ok);
     // A line of a megabyte without a line feed is a bad record, read in bounded memory.
-    EXPECT_EQ(LoadText(":FF" + std::string(1 << 20, '0')).code, RECORD_BAD_RECORD);
+    EXPECT_EQ(LoadText(":FF" + std::string(1 << 20, '0')).code, RecordResult::BadRecord);
 }
 
 TEST_F(HexReader, RecordBehindLongBlanksIsABadLine) {
     const std::string blanks(3000, ' ');
-    EXPECT_EQ(LoadText(Join({blanks, Data(0, Counting(4)), blanks, kEnd})).code, RECORD_OK);
+    EXPECT_EQ(LoadText(Join({blanks, Data(0, Counting(4)), blanks, kEnd})).code, RecordResult::Ok);
     EXPECT_EQ(record.ByteCount, 4U);
     const auto hidden =
         LoadText(Join({Data(0, Counting(4)), blanks + Data(0x100, Counting(4)), kEnd}));
-    EXPECT_EQ(hidden.code, RECORD_BAD_RECORD);
+    EXPECT_EQ(hidden.code, RecordResult::BadRecord);
     EXPECT_EQ(hidden.badLine, 2U);
 }
 
 TEST_F(HexReader, EmptyFileHasNoData) {
     record.StartAddress = 0x1234;
     record.ByteCount = 99;
-    EXPECT_EQ(LoadText("").code, RECORD_NO_DATA);
+    EXPECT_EQ(LoadText("").code, RecordResult::NoData);
     EXPECT_EQ(record.StartAddress, 0U);
     EXPECT_EQ(record.ByteCount, 0U);
     EXPECT_EQ(record.Crc16, 0U);
-    EXPECT_EQ(LoadText(kEnd + "\n").code, RECORD_NO_DATA);
+    EXPECT_EQ(LoadText(kEnd + "\n").code, RecordResult::NoData);
 }
 
 TEST_F(HexReader, UnopenableFilesGiveResult4AndChangeNothingElse) {
@@ -462,7 +463,7 @@ TEST_F(HexReader, UnopenableFilesGiveResult4AndChangeNothingElse) {
     record.Crc16 = 0x5555;
     const std::string paths[] = {dir.File("missing.hex"), dir.Path().string()};
     for (const auto& path : paths) {
-        EXPECT_EQ(LoadPath(path, 2).code, RECORD_NOT_OPEN) << path;
+        EXPECT_EQ(LoadPath(path, 2).code, RecordResult::NotOpen) << path;
         EXPECT_EQ(record.Crc16, 0U);
         EXPECT_EQ(record.EpromType, 3U);
         EXPECT_EQ(record.StartAddress, 0x1234U);

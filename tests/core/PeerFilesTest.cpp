@@ -2,6 +2,7 @@
 // back to the exact bytes, start address, count and CRC of their source.
 #include "core/Crc16.h"
 #include "core/HexReader.h"
+#include "support/ReaderCodes.h"
 #include "support/TestFiles.h"
 
 #include <cstdio>
@@ -78,7 +79,7 @@ TEST_P(PeerHexFiles, LoadToTheSourceBytes) {
     sMemory record;
     record.FileName = hex;
     const auto result = LoadHexFile(ImageSpan(buffer.data(), kImageSize), record, 5);
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_EQ(record.StartAddress, image.start);
     EXPECT_EQ(record.ByteCount, image.size);
     EXPECT_EQ(record.Crc16, Crc16Of(source));

@@ -5,6 +5,7 @@
 // text written to a file and loaded.
 #include "core/Memory.h"
 #include "core/RecordFile.h"
+#include "support/ReaderCodes.h"
 #include "support/TestFiles.h"
 
 #include <cstddef>

@@ -46,8 +46,12 @@ Lines LinesByHand(std::string_view text) {
 }
 
 Lines LinesRead(const std::string& path) {
-    const FilePtr file = OpenInputFile(path);
-    RecordLineReader reader(file.get());
+    const Result<InputFile> file = OpenInputFile(path);
+    if (!file) {
+        ADD_FAILURE() << file.Why();
+        return {};
+    }
+    RecordLineReader reader(file->get());
     Lines lines;
     std::string_view line;
     for (RecordLine got; (got = reader.Read(line)) != RECORD_LINE_NONE;) {

@@ -109,7 +109,7 @@ TEST_P(PeerSrecFiles, LoadToTheSourceBytes) {
     const auto made = test::RunCommand(PeerCommand(tool, bin, srec, image.start));
     ASSERT_EQ(made.exitCode, 0) << made.err;
 
-    EXPECT_EQ(LoadPath(srec).code, RECORD_OK);
+    EXPECT_EQ(LoadPath(srec).code, RecordResult::Ok);
     EXPECT_EQ(record.StartAddress, image.start);
     EXPECT_EQ(record.ByteCount, image.size);
     EXPECT_EQ(record.Crc16, Crc16Of(source));
@@ -139,7 +139,7 @@ struct ResultCase {
     const char* name;
     std::string text;
     int epromIndex;
-    std::uint32_t code;
+    RecordResult code;
     std::uint32_t start; // the span the record describes afterwards
     std::uint32_t count;
 };
@@ -170,34 +170,36 @@ std::string FullSpanOf2716() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SrecResults,
-    testing::Values(
-        ResultCase{"EmptyFile", "", 5, RECORD_NO_DATA, 0, 0},
-        ResultCase{"HeaderAndEndOnly", Join({kHeader, Srec(5, 0), kEnd}), 5, RECORD_NO_DATA, 0, 0},
-        ResultCase{"DataRecordWithoutBytes", Join({Srec(1, 0x0100)}), 5, RECORD_NO_DATA, 0, 0},
-        ResultCase{"S1Data", Join({kHeader, Srec(1, 0x0100, Counting(16)), kEnd}), 5, RECORD_OK,
-                   0x0100, 16},
-        ResultCase{
-            "S2AndS3AtTheTop",
-            Join({Srec(2, 0x00FFF0, Counting(8)), Srec(3, 0x0000FFF8, Counting(8)), Srec(8, 0)}), 5,
-            RECORD_OK, 0xFFF0, 16},
-        ResultCase{"ExactlyA2716", FullSpanOf2716(), 0, RECORD_OK, 0, 2048},
-        ResultCase{"OneByteOverA2716", FullSpanOf2716() + Srec(1, 2048, {1}) + "\n", 0,
-                   RECORD_OVER_CAPACITY, 0, 2049},
-        ResultCase{"NoEpromTypeHoldsNothing", Join({Srec(1, 0, {1})}), -1, RECORD_OVER_CAPACITY, 0,
-                   1},
-        // Past 0xFFFF: reading stops, the record describes what came before.
-        ResultCase{"S1PastTheTop",
-                   Join({Srec(1, 0, Counting(4)), Srec(1, 0xFFF1, Counting(16)),
-                         Srec(1, 0x10, Counting(4))}),
-                   5, RECORD_PAST_END, 0, 4},
-        ResultCase{"S2Above64K", Join({Srec(1, 0, Counting(4)), Srec(2, 0x010000, {1}), kEnd}), 5,
-                   RECORD_PAST_END, 0, 4},
-        ResultCase{"S3AtTheTopOf32Bits", Join({Srec(3, 0xFFFFFFFF, Counting(4))}), 5,
-                   RECORD_PAST_END, 0, 0}),
+    testing::Values(ResultCase{"EmptyFile", "", 5, RecordResult::NoData, 0, 0},
+                    ResultCase{"HeaderAndEndOnly", Join({kHeader, Srec(5, 0), kEnd}), 5,
+                               RecordResult::NoData, 0, 0},
+                    ResultCase{"DataRecordWithoutBytes", Join({Srec(1, 0x0100)}), 5,
+                               RecordResult::NoData, 0, 0},
+                    ResultCase{"S1Data", Join({kHeader, Srec(1, 0x0100, Counting(16)), kEnd}), 5,
+                               RecordResult::Ok, 0x0100, 16},
+                    ResultCase{"S2AndS3AtTheTop",
+                               Join({Srec(2, 0x00FFF0, Counting(8)),
+                                     Srec(3, 0x0000FFF8, Counting(8)), Srec(8, 0)}),
+                               5, RecordResult::Ok, 0xFFF0, 16},
+                    ResultCase{"ExactlyA2716", FullSpanOf2716(), 0, RecordResult::Ok, 0, 2048},
+                    ResultCase{"OneByteOverA2716", FullSpanOf2716() + Srec(1, 2048, {1}) + "\n", 0,
+                               RecordResult::OverCapacity, 0, 2049},
+                    ResultCase{"NoEpromTypeHoldsNothing", Join({Srec(1, 0, {1})}), -1,
+                               RecordResult::OverCapacity, 0, 1},
+                    // Past 0xFFFF: reading stops, the record describes what came before.
+                    ResultCase{"S1PastTheTop",
+                               Join({Srec(1, 0, Counting(4)), Srec(1, 0xFFF1, Counting(16)),
+                                     Srec(1, 0x10, Counting(4))}),
+                               5, RecordResult::PastEnd, 0, 4},
+                    ResultCase{"S2Above64K",
+                               Join({Srec(1, 0, Counting(4)), Srec(2, 0x010000, {1}), kEnd}), 5,
+                               RecordResult::PastEnd, 0, 4},
+                    ResultCase{"S3AtTheTopOf32Bits", Join({Srec(3, 0xFFFFFFFF, Counting(4))}), 5,
+                               RecordResult::PastEnd, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SrecReader, PastTheTopStoresNothingOfThatRecord) {
-    ASSERT_EQ(LoadText(Join({Srec(1, 0xFFF1, Counting(16))})).code, RECORD_PAST_END);
+    ASSERT_EQ(LoadText(Join({Srec(1, 0xFFF1, Counting(16))})).code, RecordResult::PastEnd);
     EXPECT_EQ(buffer, Bytes(kImageSize, kErasedByte));
 }
 
@@ -206,7 +208,7 @@ TEST_F(SrecReader, UnopenableFilesGiveResult4AndChangeNothingElse) {
     record.ByteCount = 99;
     record.Crc16 = 0x5555;
     for (const auto& path : {dir.File("missing.s19"), dir.Path().string()}) {
-        EXPECT_EQ(LoadPath(path, 2).code, RECORD_NOT_OPEN) << path;
+        EXPECT_EQ(LoadPath(path, 2).code, RecordResult::NotOpen) << path;
         EXPECT_EQ(record.Crc16, 0U);
         EXPECT_EQ(record.EpromType, 3U);
         EXPECT_EQ(record.StartAddress, 0x1234U);
@@ -233,7 +235,7 @@ TEST_P(SrecBadLines, EndReadingWithResult6AndTheLineNumber) {
     const Bytes first = Counting(16);
     const auto result =
         LoadText(Join({Srec(1, 0x0040, first), "", GetParam().line, Srec(1, 0x3000, first), kEnd}));
-    EXPECT_EQ(result.code, RECORD_BAD_RECORD);
+    EXPECT_EQ(result.code, RecordResult::BadRecord);
     EXPECT_EQ(result.badLine, 3U);
     EXPECT_EQ(result.fault.kind, GetParam().fault);
     // What was stored before the bad line stays and is described.
@@ -279,7 +281,7 @@ TEST_F(SrecReader, HeaderAndCountRecordsAreCheckedAndIgnored) {
     const auto result =
         LoadText(Join({kHeader, Srec(1, 0x1000, Counting(8, 0x80)), Srec(5, 1), Srec(6, 0x000001),
                        Srec(0, 0x1234, {0xAA}), Srec(1, 0x0000, Counting(8)), Srec(5, 2), kEnd}));
-    EXPECT_EQ(result.code, RECORD_OK);
+    EXPECT_EQ(result.code, RecordResult::Ok);
     EXPECT_EQ(At(0x1000, 8), Counting(8, 0x80));
     EXPECT_EQ(At(0x0000, 8), Counting(8));
     EXPECT_EQ(At(0x1234, 1), Bytes{0xFF}); // the header's address and data load nothing
@@ -295,7 +297,7 @@ TEST_F(SrecReader, StartAddressRecordsEndTheFile) {
         std::vector<std::string> lines = {Srec(1, 0, Counting(16)), end};
         lines.insert(lines.end(), ignored.begin(), ignored.end());
         const auto result = LoadText(Join(lines));
-        EXPECT_EQ(result.code, RECORD_OK) << end;
+        EXPECT_EQ(result.code, RecordResult::Ok) << end;
         EXPECT_TRUE(result.ended) << end;
         ExpectSpan(0, 16);
     }
@@ -307,7 +309,7 @@ TEST_F(SrecReader, DataAfterTheEndRecordIsABadRecord) {
     for (const int type : {1, 2, 3}) {
         const auto result =
             LoadText(first + Join({kHeader, "note", Srec(type, 0x2000, Counting(4)), kEnd}));
-        EXPECT_EQ(result.code, RECORD_BAD_RECORD) << type;
+        EXPECT_EQ(result.code, RecordResult::BadRecord) << type;
         EXPECT_EQ(result.badLine, 7U) << type;
         EXPECT_EQ(result.fault.kind, LoadFaultKind::DataAfterEnd) << type;
         ExpectSpan(0, 16);
@@ -342,10 +344,10 @@ TEST_F(SrecReader, CountRecordsMustMatchTheDataRecordsRead) {
         const auto result = LoadText(Join(c.lines));
         EXPECT_EQ(result.badLine, c.badLine) << c.name;
         if (c.badLine == 0) {
-            EXPECT_NE(result.code, RECORD_BAD_RECORD) << c.name;
+            EXPECT_NE(result.code, RecordResult::BadRecord) << c.name;
             continue;
         }
-        EXPECT_EQ(result.code, RECORD_BAD_RECORD) << c.name;
+        EXPECT_EQ(result.code, RecordResult::BadRecord) << c.name;
         EXPECT_EQ(result.fault.kind, LoadFaultKind::RecordCount) << c.name;
         EXPECT_EQ(result.fault.stated, c.said) << c.name;
         EXPECT_EQ(result.fault.actual, c.read) << c.name;
@@ -380,15 +382,15 @@ TEST_F(SrecReader, LineEndsCaseBlankLinesAndTextAfterTheChecksum) {
     for (const std::string end : {"\n", "\r\n", "\r"}) {
         record = sMemory{};
         const auto result = LoadText(Join(lines, end));
-        EXPECT_EQ(result.code, RECORD_OK) << "line end " << int(end.back());
+        EXPECT_EQ(result.code, RecordResult::Ok) << "line end " << int(end.back());
         ExpectSpan(0x0100, 32);
         EXPECT_EQ(At(0x0100, 16), Counting(16, 0xA0));
     }
     // Not even a final line end; and ignored blanks of any length.
-    EXPECT_EQ(LoadText(Srec(1, 0x0200, Counting(8))).code, RECORD_OK);
+    EXPECT_EQ(LoadText(Srec(1, 0x0200, Counting(8))).code, RecordResult::Ok);
     ExpectSpan(0x0200, 8);
     EXPECT_EQ(LoadText(Join({Srec(1, 0, Counting(4)) + std::string(100000, ' '), kEnd})).code,
-              RECORD_OK);
+              RecordResult::Ok);
     ExpectSpan(0, 4);
 }
 
@@ -398,7 +400,7 @@ TEST_F(SrecReader, OtherTextAfterTheChecksumIsABadRecord) {
          {std::string("  ; comment"), std::string(100000, 'z'), Srec(1, 4, Counting(4)),
           " " + Srec(1, 4, Counting(4)), std::string(5000, ' ') + "z"}) {
         const auto result = LoadText(Join({kHeader, first + after, kEnd}));
-        EXPECT_EQ(result.code, RECORD_BAD_RECORD) << after.substr(0, 20);
+        EXPECT_EQ(result.code, RecordResult::BadRecord) << after.substr(0, 20);
         EXPECT_EQ(result.badLine, 2U) << after.substr(0, 20);
     }
 }
@@ -413,23 +415,23 @@ TEST_F(SrecReader, EndedAndOverlapAsInAHexFile) {
 
 TEST_F(SrecReader, LongestRecordAndLongBadLines) {
     const Bytes data = test::RandomBytes(7, 250); // S3: 4 address + 250 data + checksum = 255
-    EXPECT_EQ(LoadText(Join({Srec(3, 0x0100, data), kEnd})).code, RECORD_OK);
+    EXPECT_EQ(LoadText(Join({Srec(3, 0x0100, data), kEnd})).code, RecordResult::Ok);
     EXPECT_EQ(At(0x0100, 250), data);
     // A line of a megabyte without a line end is a bad record (its checksum
     // does not add up), read in bounded memory.
     const auto result = LoadText("S1FF" + std::string(1 << 20, '1'));
-    EXPECT_EQ(result.code, RECORD_BAD_RECORD);
+    EXPECT_EQ(result.code, RecordResult::BadRecord);
     EXPECT_EQ(result.badLine, 1U);
 
     // Blanks past the line reader's bound make a blank line only when nothing
     // follows them: a record behind them is not silently dropped.
     const std::string blanks(3000, ' ');
     EXPECT_EQ(LoadText(Join({blanks, Srec(1, 0, Counting(4)), blanks + "\t", kEnd})).code,
-              RECORD_OK);
+              RecordResult::Ok);
     ExpectSpan(0, 4);
     const auto hidden =
         LoadText(Join({Srec(1, 0, Counting(4)), blanks + Srec(1, 0x100, Counting(4)), kEnd}));
-    EXPECT_EQ(hidden.code, RECORD_BAD_RECORD);
+    EXPECT_EQ(hidden.code, RecordResult::BadRecord);
     EXPECT_EQ(hidden.badLine, 2U);
 }
 

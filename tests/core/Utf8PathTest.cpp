@@ -20,9 +20,10 @@ TEST(Utf8Path, NamesKeepTheirBytes) {
         EXPECT_EQ(Utf8FromPath(PathFromUtf8(path).filename()), name);
 
         test::WriteText(path, "x");
-        const FilePtr file = OpenInputFile(path);
-        ASSERT_TRUE(file) << name;
-        EXPECT_EQ(std::fgetc(file.get()), 'x');
+        const Result<InputFile> file = OpenInputFile(path);
+        ASSERT_TRUE(file) << name << ": " << file.Why();
+        EXPECT_EQ(file->size, 1U);
+        EXPECT_EQ(std::fgetc(file->get()), 'x');
         EXPECT_TRUE(FilePtr(OpenFileUtf8(path, "rb"))) << name;
     }
     EXPECT_FALSE(FilePtr(OpenFileUtf8(dir.File("missing\xff"), "rb")));

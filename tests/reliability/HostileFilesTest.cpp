@@ -9,6 +9,7 @@
 #include "core/Crc16.h"
 #include "core/HexReader.h"
 #include "support/GuardedImage.h"
+#include "support/ReaderCodes.h"
 #include "support/TestFiles.h"
 
 #include <atomic>
@@ -55,7 +56,7 @@ class HostileFiles : public testing::Test {
         record.FileName = path;
         return LoadHexFile(image.Span(), record, k27512);
     }
-    std::uint32_t LoadBin(const std::string& path, const std::string& offset = "0") {
+    BinResult LoadBin(const std::string& path, const std::string& offset = "0") {
         record.FileName = path;
         return LoadBinFile(image.Span(), record, k27512, offset);
     }
@@ -78,7 +79,7 @@ class HostileFiles : public testing::Test {
 TEST_F(HostileFiles, EmptyBinaryFileLoadsNothing) {
     const std::string path = dir.File("empty.bin");
     test::WriteBytes(path, {});
-    EXPECT_EQ(LoadBin(path, "$100"), BIN_OK);
+    EXPECT_EQ(LoadBin(path, "$100"), BinResult::Ok);
     EXPECT_EQ(record.ByteCount, 0U);
     EXPECT_EQ(record.StartAddress, 0x100U);
     EXPECT_EQ(record.Crc16, 0U);
@@ -103,7 +104,7 @@ TEST_P(SparseBinary, IsRefusedByItsSizeAlone) {
     test::WriteBytes(path, {0x55});
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(GetParam().size)), 0);
     record.Offset = 7;
-    EXPECT_EQ(LoadBin(path, "not even a number"), BIN_TOO_LARGE);
+    EXPECT_EQ(LoadBin(path, "not even a number"), BinResult::TooLarge);
     EXPECT_EQ(record.ByteCount, GetParam().byteCount);
     EXPECT_EQ(record.Offset, 7U);
     EXPECT_EQ(record.Crc16, 0U);
@@ -118,7 +119,7 @@ TEST_F(HostileFiles, ZeroBytesAreDataInABinaryFile) {
     const std::string path = dir.File("zeros.bin");
     const Bytes zeros(4096, 0);
     test::WriteBytes(path, zeros);
-    EXPECT_EQ(LoadBin(path, "$F000"), BIN_OK);
+    EXPECT_EQ(LoadBin(path, "$F000"), BinResult::Ok);
     EXPECT_EQ(record.ByteCount, 4096U);
     EXPECT_EQ(record.Crc16, Crc16Of(zeros));
     EXPECT_TRUE(OnlyTheSpanChanged());
@@ -131,7 +132,7 @@ TEST_F(HostileFiles, ZeroBytesAreDataInABinaryFile) {
 struct HexTextCase {
     const char* name;
     std::string text;
-    std::uint32_t code;
+    RecordResult code;
     std::uint32_t badLine;
     std::uint32_t byteCount;
 };
@@ -165,21 +166,23 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL bytes break a record, inside it or after its checksum (where
         // only blanks and Ctrl-Z may follow).
         HexTextCase{"NulInsideARecord", kA + "\n:04\0"s + "0004000506070808\n" + kEnd + "\n",
-                    RECORD_BAD_RECORD, 2, 4},
+                    RecordResult::BadRecord, 2, 4},
         HexTextCase{"LineOfNuls", kA + "\n" + std::string(64, '\0') + "\n" + kB + "\n",
-                    RECORD_BAD_RECORD, 2, 4},
+                    RecordResult::BadRecord, 2, 4},
         HexTextCase{"NulAfterTheChecksum", kA + "\0\0junk"s + "\n" + kB + "\n" + kEnd + "\n",
-                    RECORD_BAD_RECORD, 1, 0},
-        HexTextCase{"OnlyNuls", std::string(4096, '\0'), RECORD_BAD_RECORD, 1, 0},
-        HexTextCase{"NulBetweenLineEnds", kA + "\r\0\n"s + kB + "\n", RECORD_BAD_RECORD, 2, 4},
+                    RecordResult::BadRecord, 1, 0},
+        HexTextCase{"OnlyNuls", std::string(4096, '\0'), RecordResult::BadRecord, 1, 0},
+        HexTextCase{"NulBetweenLineEnds", kA + "\r\0\n"s + kB + "\n", RecordResult::BadRecord, 2,
+                    4},
         // Mixed line ends in one file; the line number counts each end.
-        HexTextCase{"LfCrlfCr", kA + "\n" + kB + "\r\n" + kEnd + "\r", RECORD_OK, 0, 8},
+        HexTextCase{"LfCrlfCr", kA + "\n" + kB + "\r\n" + kEnd + "\r", RecordResult::Ok, 0, 8},
         HexTextCase{"BadLineAfterMixedEnds", kA + "\r\n" + kB + "\r" + "\n" + kBad + "\n",
-                    RECORD_BAD_RECORD, 3, 8},
-        HexTextCase{"LfCrIsTwoEnds", kA + "\n\r" + kBad + "\n", RECORD_BAD_RECORD, 3, 4},
-        HexTextCase{"CrCrLfIsTwoEnds", kA + "\r\r\n" + kBad, RECORD_BAD_RECORD, 3, 4},
-        HexTextCase{"CrOnlyWithBlankLines", "\r\r" + kA + "\r \t\r" + kB + "\r\r", RECORD_OK, 0, 8},
-        HexTextCase{"NoEndAfterTheLastLine", kA + "\r\n" + kB, RECORD_OK, 0, 8}),
+                    RecordResult::BadRecord, 3, 8},
+        HexTextCase{"LfCrIsTwoEnds", kA + "\n\r" + kBad + "\n", RecordResult::BadRecord, 3, 4},
+        HexTextCase{"CrCrLfIsTwoEnds", kA + "\r\r\n" + kBad, RecordResult::BadRecord, 3, 4},
+        HexTextCase{"CrOnlyWithBlankLines", "\r\r" + kA + "\r \t\r" + kB + "\r\r", RecordResult::Ok,
+                    0, 8},
+        HexTextCase{"NoEndAfterTheLastLine", kA + "\r\n" + kB, RecordResult::Ok, 0, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files that are not regular, or not readable ----
@@ -206,10 +209,12 @@ TEST_F(HostileFiles, FifosAndDevicesAreNotOpenedAndNeverBlock) {
          {fifo, linkToFifo, std::string("/dev/zero"), std::string("/dev/null")}) {
         record = sMemory{};
         record.ByteCount = 42;
-        EXPECT_EQ(WithinFiveSeconds([&] { return LoadHex(path).code; }, fifo), RECORD_NOT_OPEN)
+        EXPECT_EQ(WithinFiveSeconds([&] { return LoadHex(path).code; }, fifo),
+                  RecordResult::NotOpen)
             << path;
         EXPECT_EQ(record.ByteCount, 42U);
-        EXPECT_EQ(WithinFiveSeconds([&] { return LoadBin(path); }, fifo), BIN_NOT_OPEN) << path;
+        EXPECT_EQ(WithinFiveSeconds([&] { return LoadBin(path); }, fifo), BinResult::NotOpen)
+            << path;
         EXPECT_EQ(record.ByteCount, 42U);
     }
     EXPECT_TRUE(image.UntouchedOutside());
@@ -237,15 +242,16 @@ TEST_F(HostileFiles, FileWithoutReadPermissionIsNotOpened) {
         return image.UntouchedOutside() && record.ByteCount == 0 ? code : 50;
     });
     ASSERT_TRUE(hexCode && binCode) << "cannot run as an unprivileged user";
-    EXPECT_EQ(*hexCode, static_cast<int>(RECORD_NOT_OPEN));
-    EXPECT_EQ(*binCode, static_cast<int>(BIN_NOT_OPEN));
+    EXPECT_EQ(*hexCode, static_cast<int>(RecordResult::NotOpen));
+    EXPECT_EQ(*binCode, static_cast<int>(BinResult::NotOpen));
 
     // The same user reads them once they may be read.
     ASSERT_EQ(::chmod(hex.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(bin.c_str(), 0644), 0);
     EXPECT_EQ(test::RunUnprivileged([&] { return static_cast<int>(LoadHex(hex).code); }),
-              RECORD_OK);
-    EXPECT_EQ(test::RunUnprivileged([&] { return static_cast<int>(LoadBin(bin)); }), BIN_OK);
+              static_cast<int>(RecordResult::Ok));
+    EXPECT_EQ(test::RunUnprivileged([&] { return static_cast<int>(LoadBin(bin)); }),
+              static_cast<int>(BinResult::Ok));
 }
 
 // ---- files that change while they are read ----
@@ -255,7 +261,7 @@ TEST_F(HostileFiles, FileWithoutReadPermissionIsNotOpened) {
 // would hold a part of the file: refused.
 TEST_F(HostileFiles, BinaryFileLargerThanItsSizeIsRefused) {
     ASSERT_EQ(fs::file_size("/proc/version"), 0U);
-    EXPECT_EQ(LoadBin("/proc/version"), BIN_NOT_OPEN);
+    EXPECT_EQ(LoadBin("/proc/version"), BinResult::NotOpen);
     EXPECT_EQ(record.Crc16, 0U);
     EXPECT_TRUE(image.UntouchedOutside());
 }
@@ -307,9 +313,9 @@ TEST_F(ChangingFile, BinaryLoadsAreWholeOrRefused) {
         test::GuardedImage fresh;
         record = sMemory{};
         record.FileName = path;
-        const std::uint32_t code = LoadBinFile(fresh.Span(), record, k27512, "$100");
-        ASSERT_TRUE(code == BIN_OK || code == BIN_NOT_OPEN) << code;
-        if (code == BIN_OK) {
+        const BinResult code = LoadBinFile(fresh.Span(), record, k27512, "$100");
+        ASSERT_TRUE(code == BinResult::Ok || code == BinResult::NotOpen) << code;
+        if (code == BinResult::Ok) {
             ++loaded;
             ASSERT_LE(record.ByteCount, 3000U);
             ASSERT_TRUE(fresh.UntouchedOutside(0x100, record.ByteCount));
@@ -342,8 +348,8 @@ TEST_F(ChangingFile, HexLoadsDescribeWhatTheyStored) {
         record.FileName = path;
         const RecordLoadResult result = LoadHexFile(fresh.Span(), record, k27512);
         // A record cut short by the writer is a bad line; anything else loads.
-        ASSERT_TRUE(result.code == RECORD_OK || result.code == RECORD_NO_DATA ||
-                    result.code == RECORD_BAD_RECORD)
+        ASSERT_TRUE(result.code == RecordResult::Ok || result.code == RecordResult::NoData ||
+                    result.code == RecordResult::BadRecord)
             << result.code;
         ASSERT_TRUE(fresh.UntouchedOutside(record.StartAddress, record.ByteCount));
         ASSERT_EQ(record.Crc16, Crc16Of(std::span<const std::uint8_t>(fresh.Span())

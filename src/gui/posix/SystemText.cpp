@@ -20,4 +20,8 @@ std::string PathToSystem(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+std::filesystem::path FileSystemPath(const QString& path) {
+    return PathToSystem(path); // the name's bytes, as the system takes them
+}
+
 } // namespace marbek::gui

@@ -21,4 +21,8 @@ std::string PathToSystem(const QString& path) {
     return ToSystemText(path);
 }
 
+std::filesystem::path FileSystemPath(const QString& path) {
+    return path.toStdWString(); // the system's wide name, whatever the code page holds
+}
+
 } // namespace marbek::gui

@@ -1,0 +1,50 @@
+#include "core/InputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace marbek {
+namespace {
+
+constexpr const char* kNotRegular = "not a regular file";
+
+Failure CloseAndRefuse(int fd, std::string why) {
+    ::close(fd);
+    return {std::move(why)};
+}
+
+} // namespace
+
+Result<InputFile> OpenInputFile(const std::filesystem::path& path) {
+    // Looked at first, so that a FIFO or a device is never opened at all.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        return Failure{std::strerror(errno)};
+    }
+    if (!S_ISREG(named.st_mode)) {
+        return Failure{kNotRegular};
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return Failure{std::strerror(errno)};
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        return CloseAndRefuse(fd, std::strerror(errno));
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        return CloseAndRefuse(fd, kNotRegular);
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        return CloseAndRefuse(fd, std::strerror(errno));
+    }
+    return InputFile{FilePtr(file), static_cast<std::uint64_t>(opened.st_size)};
+}
+
+} // namespace marbek
