@@ -167,10 +167,16 @@ struct RecordLoadResult {
 // case) at the start of digits into out and adds their values to sum. False
 // when a character there is not a hexadecimal digit; out and sum then hold no
 // meaning. The caller has checked that digits holds 2 * out.size() characters.
-// Made for whole records: no branch a byte, so a record costs a few
-// instructions a character.
+// Made for whole records: no branch a byte; on x86-64 16 digits at a time
+// with SSE2, elsewhere eight at a time with word operations.
 [[nodiscard]] bool DecodeHexBytes(std::string_view digits, std::span<std::uint8_t> out,
                                   unsigned& sum) noexcept;
+
+// DecodeHexBytes without vector instructions: what it runs where the
+// processor has none it may count on (WebAssembly, other CPUs than x86-64),
+// kept callable everywhere so that both give the same on every input.
+[[nodiscard]] bool DecodeHexBytesPortable(std::string_view digits, std::span<std::uint8_t> out,
+                                          unsigned& sum) noexcept;
 
 // The fault of the first character of line[from, to) that is not a
 // hexadecimal digit (NotHexadecimal); kind None when all are digits. to may
