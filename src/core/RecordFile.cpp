@@ -16,9 +16,8 @@ namespace marbek {
 bool IsRecordTrailer(std::string_view text) noexcept {
     // Asked of every line of a file: a plain loop stops at a record's first
     // character, where find_first_not_of searches the set for it.
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\x1A';
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\x1A'; });
 }
 
 bool IsBlankRecordLine(std::string_view line) noexcept {
@@ -126,9 +125,8 @@ bool DecodeSixteenDigits(const char* text, __m128i& lanes) noexcept {
 
 // Loaded from 8 + k, the low eight bytes keep the last k of eight.
 constexpr std::array<std::uint8_t, 32> kLastBytesMask = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The sum of the 16 bytes of a vector (two sums of eight).
 unsigned SumOfBytes(__m128i bytes) noexcept {

@@ -26,8 +26,8 @@ const char* FindLineEnd(const char* text, std::size_t size) noexcept {
     const __m128i cr = _mm_set1_epi8('\r');
     for (std::size_t at = 0; at < size; at += 16) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chars, lf), _mm_cmpeq_epi8(chars, cr))));
+        const auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chars, lf), _mm_cmpeq_epi8(chars, cr))));
         if (ends != 0) {
             const std::size_t found = at + static_cast<std::size_t>(std::countr_zero(ends));
             return found < size ? text + found : nullptr;
