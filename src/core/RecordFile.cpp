@@ -102,20 +102,23 @@ bool DecodeWordsAndPairs(std::string_view digits, std::span<std::uint8_t> out, s
 
 // Sixteen hexadecimal digits at text as eight 16-bit lanes, each the byte
 // that its pair of digits writes; false when a character is not a digit.
-// The compares are signed, so a byte from 0x80 up is neither a digit nor a
-// letter.
 bool DecodeSixteenDigits(const char* text, __m128i& lanes) noexcept {
     const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20)); // 'A'-'F' as 'a'-'f'
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)));
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-    if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF) {
+    // Each character's value as a digit (0-9) and as a letter (0-5 for
+    // 'A'-'F' and 'a'-'f'), both wrapping below. Adding with saturation sets
+    // the top bit of each exactly where it is out of range: a character is
+    // neither when both have it.
+    const __m128i asDigit = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+    const __m128i asLetter =
+        _mm_sub_epi8(_mm_or_si128(chars, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i neither = _mm_and_si128(_mm_adds_epu8(asDigit, _mm_set1_epi8(0x80 - 10)),
+                                          _mm_adds_epu8(asLetter, _mm_set1_epi8(0x80 - 6)));
+    if (_mm_movemask_epi8(neither) != 0) {
         return false;
     }
-    const __m128i nibbles = _mm_add_epi8(_mm_and_si128(chars, _mm_set1_epi8(0x0F)),
-                                         _mm_and_si128(letter, _mm_set1_epi8(9)));
+    // A digit's letter value is at least 0xCF, a letter's digit value at
+    // least 0x11: the smaller of the two is the digit's value.
+    const __m128i nibbles = _mm_min_epu8(asDigit, _mm_adds_epu8(asLetter, _mm_set1_epi8(10)));
     // Each lane holds its first digit in its low byte: that one times 16
     // plus the second, the bits shifted out of the low byte masked off.
     lanes = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)),

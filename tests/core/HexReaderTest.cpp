@@ -4,6 +4,7 @@
 #include "core/Crc16.h"
 #include "support/TestFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -434,6 +435,96 @@ TEST_F(HexReader, LongestRecordAndLongLines) {
               RECORD_OK);
     // A line of a megabyte without a line feed is a bad record, read in bounded memory.
     EXPECT_EQ(LoadText(":FF" + std::string(1 << 20, '0')).code, RECORD_BAD_RECORD);
+}
+
+// Records of every length, which the decoder takes in pieces of 16, eight,
+// four and one byte and in one pass with the header and the checksum.
+std::string RecordOfLength(std::size_t count) {
+    return Data(static_cast<std::uint16_t>(count * 256),
+                Counting(count, static_cast<std::uint8_t>(count)));
+}
+
+TEST_F(HexReader, EveryRecordLengthLoadsItsBytes) {
+    std::vector<std::string> lines;
+    for (std::size_t count = 1; count <= 255; ++count) {
+        lines.push_back(RecordOfLength(count));
+        const auto parsed = ParseHexRecord(lines.back());
+        ASSERT_TRUE(parsed) << count;
+        EXPECT_EQ(parsed->count, count);
+        EXPECT_EQ(parsed->address, count * 256);
+        EXPECT_EQ(parsed->type, HEX_DATA);
+        EXPECT_TRUE(std::equal(parsed->data.begin(),
+                               parsed->data.begin() + static_cast<std::ptrdiff_t>(count),
+                               Counting(count, static_cast<std::uint8_t>(count)).begin()))
+            << count;
+    }
+    ASSERT_EQ(LoadText(Join(lines) + kEnd).code, RECORD_OK);
+    for (std::size_t count = 1; count <= 255; ++count) {
+        EXPECT_EQ(At(count * 256, count), Counting(count, static_cast<std::uint8_t>(count)))
+            << count;
+    }
+    const auto empty = ParseHexRecord(RecordOfLength(0));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->count, 0U);
+}
+
+// A character that is not a digit in each place of a record of each length
+// makes it no record; those next to the digits and letters, and with the top
+// bit set, catch a range test off by one or a compare that is not signed.
+TEST_F(HexReader, EveryPlaceOfEveryLengthRefusesACharacterThatIsNoDigit) {
+    const std::string notDigits = "/:@G`g \x80\xB0\xC1\xFF";
+    for (std::size_t count = 0; count <= 255; ++count) {
+        const std::string line = RecordOfLength(count);
+        for (std::size_t place = 0; place < line.size(); ++place) {
+            for (const char c : notDigits) {
+                std::string changed = line;
+                changed[place] = c;
+                if (changed == line) {
+                    continue; // the ":" in its place
+                }
+                ASSERT_FALSE(ParseHexRecord(changed))
+                    << count << " bytes, character " << int(c) << " in column " << place + 1;
+            }
+        }
+        ASSERT_FALSE(ParseHexRecord(WithChecksumOff(line))) << count;
+    }
+}
+
+// The faults of such lines through a load, for the lengths around each
+// piece the decoder takes: the column of the character and the character,
+// or for the ":" that the line is no record; a wrong checksum of every
+// length names the checksum and what the bytes give.
+TEST_F(HexReader, EveryPlaceOfARecordNamesTheColumnOfItsBadCharacter) {
+    for (const std::size_t count :
+         {0, 1, 3, 4, 7, 8, 9, 11, 12, 15, 16, 17, 23, 24, 31, 32, 33, 63, 64, 255}) {
+        const std::string line = RecordOfLength(count);
+        for (std::size_t place = 0; place < line.size(); ++place) {
+            // Both kinds of bad character in turn: one below the letters,
+            // one with the top bit set.
+            const char c = place % 2 == 0 ? 'G' : '\x80';
+            std::string changed = line;
+            changed[place] = c;
+            const auto where = std::to_string(count) + " bytes, column " +
+                               std::to_string(place + 1) + ", character " +
+                               std::to_string(static_cast<unsigned char>(c));
+            const auto result = LoadText(Join({changed, kEnd}));
+            ASSERT_EQ(result.code, RECORD_BAD_RECORD) << where;
+            ASSERT_EQ(result.badLine, 1U) << where;
+            test::ExpectFault(result.fault,
+                              place == 0 ? LoadFault{LoadFaultKind::NotARecord}
+                                         : LoadFault{LoadFaultKind::NotHexadecimal, place + 1, 0,
+                                                     static_cast<unsigned char>(c)},
+                              where);
+        }
+    }
+    for (std::size_t count = 0; count <= 255; ++count) {
+        const std::string line = RecordOfLength(count);
+        const auto stated =
+            static_cast<std::uint64_t>(HexByteAt(WithChecksumOff(line), line.size() - 2));
+        const auto given = static_cast<std::uint64_t>(HexByteAt(line, line.size() - 2));
+        test::ExpectFault(LoadText(Join({WithChecksumOff(line), kEnd})).fault,
+                          {LoadFaultKind::Checksum, stated, 0, given}, std::to_string(count));
+    }
 }
 
 TEST_F(HexReader, RecordBehindLongBlanksIsABadLine) {
