@@ -57,7 +57,7 @@ bool ParseHexRecordInto(std::string_view line, RawHexRecord& rec) noexcept {
     }
     const bool isBase = rec.Type() == HEX_SEGMENT_BASE || rec.Type() == HEX_LINEAR_BASE;
     return (sum & 0xFFU) == 0 && rec.Type() <= HEX_LINEAR_START && !(isBase && count != 2) &&
-           IsRecordTrailer(line.substr(checksumAt + 2));
+           (line.size() == checksumAt + 2 || IsRecordTrailer(line.substr(checksumAt + 2)));
 }
 
 // What is wrong with a line that ParseHexRecordInto refused, in the order a
@@ -130,6 +130,25 @@ class HexParser final : public RecordParser {
         }
     }
 
+    // Data records with data, each a whole line ended by LF or CR LF with
+    // nothing after its checksum, that store without wrapping in a segment
+    // and without reaching past the image: the lines of a large file.
+    std::size_t TakePlainRecords(std::string_view text, ImageWriter& image,
+                                 std::uint32_t& lineNo) override {
+        std::size_t at = 0;
+        while (const std::size_t taken = PlainDataRecordAt(text.substr(at))) {
+            if (!StoreData(image)) {
+                // Data past the image: TakeLine reads the line again and
+                // stops the load. The failed Store stored nothing and only
+                // noted the record's addresses, which noting again keeps.
+                break;
+            }
+            at += taken;
+            ++lineNo;
+        }
+        return at;
+    }
+
     bool StartsRecord(std::string_view line) const noexcept override {
         return !line.empty() && line[0] == ':';
     }
@@ -140,6 +159,33 @@ class HexParser final : public RecordParser {
     }
 
   private:
+    // The characters of the plain data record that text starts with, its
+    // terminator included, parsed into rec_; 0 when text does not start
+    // with one (TakePlainRecords).
+    std::size_t PlainDataRecordAt(std::string_view text) noexcept {
+        constexpr std::size_t kHeaderChars = 9; // ":" count address type
+        if (text.size() < kHeaderChars + 2 || text[0] != ':') {
+            return 0;
+        }
+        const int count = HexByteAt(text, 1);
+        if (count <= 0) {
+            return 0;
+        }
+        const std::size_t length = kHeaderChars + 2 * static_cast<std::size_t>(count) + 2;
+        if (text.size() <= length + 1 || (text[length] != '\n' && text[length] != '\r')) {
+            return 0; // no terminator, or one that may not be whole yet
+        }
+        const bool crLf = text[length] == '\r';
+        if (crLf && text[length + 1] != '\n') {
+            return 0;
+        }
+        if (!ParseHexRecordInto(text.substr(0, length), rec_) || rec_.Type() != HEX_DATA ||
+            (segmented_ && rec_.Address() + std::size_t{rec_.Count()} > kImageSize)) {
+            return 0;
+        }
+        return length + (crLf ? 2 : 1);
+    }
+
     // Stores the data record's bytes at base + address. In a segment (type
     // 02) the address wraps within its 64 KB, as the format has it and
     // srec_cat reads it: F000:FFF8 with 16 bytes puts bytes 8 to 15 at

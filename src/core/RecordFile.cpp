@@ -506,6 +506,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
         if (step != RecordStep::Next) {
             break;
         }
+        input.Consume(parser.TakePlainRecords(input.Unread(), image, lineNo));
     }
 
     result.counted = !result.ended && parser.DataCounted();

@@ -288,6 +288,18 @@ class RecordParser {
     // data records before it (an S-record count record): a file cut after
     // it lost no data. A format without such a record: false.
     [[nodiscard]] virtual bool DataCounted() const noexcept { return false; }
+
+    // Takes the plain records at the start of text (what the line reader
+    // holds unread): whole lines with their terminator, each a well-formed
+    // record for which TakeLine would store its data and give Next. Stops
+    // before the first line it cannot vouch for, which TakeLine then judges
+    // as ever; returns the characters taken and adds the lines to lineNo. A
+    // file of many records so costs one call for a bufferful of lines rather
+    // than several a line. The default takes none.
+    [[nodiscard]] virtual std::size_t
+    TakePlainRecords(std::string_view /*text*/, ImageWriter& /*image*/, std::uint32_t& /*lineNo*/) {
+        return 0;
+    }
 };
 
 // The start of every load: Crc16 0 and the EPROM fields from epromItemIndex.

@@ -99,6 +99,11 @@ void RecordLineReader::SkipRest() {
     }
 }
 
+std::string_view RecordLineReader::Unread() {
+    DropPendingLf();
+    return {buffer_.get() + pos_, len_ - pos_};
+}
+
 bool RecordLineReader::Fill() {
     const std::size_t kept = len_ - pos_;
     std::memmove(buffer_.get(), buffer_.get() + pos_, kept);

@@ -2,6 +2,7 @@
 
 #include "ReaderFixture.h"
 #include "core/Crc16.h"
+#include "core/RecordLineReader.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -526,6 +527,109 @@ TEST_F(HexReader, EveryPlaceOfARecordNamesTheColumnOfItsBadCharacter) {
                           {LoadFaultKind::Checksum, stated, 0, given}, std::to_string(count));
     }
 }
+
+// Plain data records are taken a bufferful at a time, and a line that is
+// not one goes to the record rules alone: at the end of the line reader's
+// buffer, where the records taken so stop for the next read, each kind of
+// other line must end the load, or not, as it would anywhere, with its line
+// number counted across both.
+struct EdgeLine {
+    const char* name;
+    std::string (*line)(const std::string& plain);
+    const char* terminator;
+    std::uint32_t code;           // the load's result
+    LoadFaultKind fault;          // None: the file's last line, junk, is the bad one
+    int stop;                     // 1: this line and those after it store nothing (past the image)
+    std::uint32_t extraLines = 0; // lines the case adds
+};
+
+void PrintTo(const EdgeLine& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HexLinesAtTheBufferEdge : public HexReader, public testing::WithParamInterface<EdgeLine> {};
+
+TEST_P(HexLinesAtTheBufferEdge, EndTheLoadAsAnywhereElse) {
+    const EdgeLine& c = GetParam();
+    constexpr std::size_t kRecords = 1600; // 44 characters each: past the first buffer
+    const auto data = [](std::size_t i) { return Counting(16, static_cast<std::uint8_t>(i)); };
+    // A blank line in front of the records shifts the buffer's end across
+    // the characters of the line there; the case's line lies two and one
+    // lines before it (among the records taken many at a time), on it (read
+    // alone) or after it (in the buffer's second filling).
+    for (std::size_t shift = 0; shift < 44; shift += shift < 40 ? 4 : 1) {
+        for (const int offset : {-2, -1, 0, 1}) {
+            std::string text(shift, ' ');
+            text += "\n";
+            std::size_t edgeLine = 0; // the record line the buffer's end falls in (from 0)
+            for (std::size_t i = 0; edgeLine == 0; ++i) {
+                if (text.size() + (i + 1) * 44 > RecordLineReader::kBufferBytes) {
+                    edgeLine = i;
+                }
+            }
+            const std::size_t caseLine = edgeLine + static_cast<std::size_t>(offset + 2) - 2;
+            for (std::size_t i = 0; i < kRecords; ++i) {
+                const std::string plain = Data(static_cast<std::uint16_t>(i * 16), data(i));
+                text += i == caseLine ? c.line(plain) + c.terminator : plain + "\n";
+            }
+            text += "junk\n";
+            const std::string where = std::string(c.name) + ", shift " + std::to_string(shift) +
+                                      ", line " + std::to_string(offset) + " from the edge";
+            std::fill(buffer.begin(), buffer.end(), kErasedByte);
+            const auto result = LoadText(text);
+            ASSERT_EQ(result.code, c.code) << where;
+            const auto lineOfCase = static_cast<std::uint32_t>(caseLine) + 2;
+            if (c.code == RECORD_BAD_RECORD) {
+                ASSERT_EQ(result.fault.kind,
+                          c.fault == LoadFaultKind::None ? LoadFaultKind::NotARecord : c.fault)
+                    << where;
+                const std::uint32_t badLine =
+                    c.fault == LoadFaultKind::None           ? kRecords + 2 + c.extraLines
+                    : c.fault == LoadFaultKind::DataAfterEnd ? lineOfCase + 1
+                                                             : lineOfCase;
+                ASSERT_EQ(result.badLine, badLine) << where;
+            }
+            for (std::size_t i = 0; i < kRecords; ++i) {
+                const bool stored = i < caseLine || (c.stop == 0 && c.fault == LoadFaultKind::None);
+                ASSERT_EQ(At(i * 16, 16), stored ? data(i) : Bytes(16, kErasedByte))
+                    << where << ", record " << i;
+            }
+            if (c.code == RECORD_PAST_END) {
+                ASSERT_EQ(result.pastEnd.first, 0U) << where;
+                ASSERT_EQ(result.pastEnd.last, 0xFFF8U + 15) << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HexReader, HexLinesAtTheBufferEdge,
+    testing::Values(
+        EdgeLine{"Lf", [](const std::string& l) { return l; }, "\n", RECORD_BAD_RECORD,
+                 LoadFaultKind::None, 0},
+        EdgeLine{"CrLf", [](const std::string& l) { return l; }, "\r\n", RECORD_BAD_RECORD,
+                 LoadFaultKind::None, 0},
+        EdgeLine{"CrOnly", [](const std::string& l) { return l; }, "\r", RECORD_BAD_RECORD,
+                 LoadFaultKind::None, 0},
+        EdgeLine{"BlankAfterChecksum", [](const std::string& l) { return l + " \t"; }, "\n",
+                 RECORD_BAD_RECORD, LoadFaultKind::None, 0},
+        EdgeLine{"LinearBaseZeroBefore",
+                 [](const std::string& l) {
+                     return Rec(HEX_LINEAR_BASE, 0, {0, 0}) + "\n" + l;
+                 },
+                 "\n", RECORD_BAD_RECORD, LoadFaultKind::None, 0, 1},
+        EdgeLine{"BadCharacter",
+                 [](const std::string& l) { return l.substr(0, 20) + "G" + l.substr(21); }, "\n",
+                 RECORD_BAD_RECORD, LoadFaultKind::NotHexadecimal, 0},
+        EdgeLine{"WrongChecksum", [](const std::string& l) { return WithChecksumOff(l); }, "\n",
+                 RECORD_BAD_RECORD, LoadFaultKind::Checksum, 0},
+        EdgeLine{"TextAfterChecksum", [](const std::string& l) { return l + "x"; }, "\n",
+                 RECORD_BAD_RECORD, LoadFaultKind::TextAfterRecord, 0},
+        EdgeLine{"EndRecord", [](const std::string&) { return kEnd; }, "\n", RECORD_BAD_RECORD,
+                 LoadFaultKind::DataAfterEnd, 0},
+        EdgeLine{"PastTheImage", [](const std::string&) { return Data(0xFFF8, Counting(16)); },
+                 "\n", RECORD_PAST_END, LoadFaultKind::None, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HexReader, RecordBehindLongBlanksIsABadLine) {
     const std::string blanks(3000, ' ');
