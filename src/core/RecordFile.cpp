@@ -116,8 +116,9 @@ bool DecodeSixteenDigits(const char* text, __m128i& lanes) noexcept {
     if (_mm_movemask_epi8(neither) != 0) {
         return false;
     }
-    // A digit's letter value is at least 0xCF, a letter's digit value at
-    // least 0x11: the smaller of the two is the digit's value.
+    // The character's value is the smaller of its digit value and its
+    // letter value plus 10: a digit's letter value is at least 0xCF, a
+    // letter's digit value at least 0x11.
     const __m128i nibbles = _mm_min_epu8(asDigit, _mm_adds_epu8(asLetter, _mm_set1_epi8(10)));
     // Each lane holds its first digit in its low byte: that one times 16
     // plus the second, the bits shifted out of the low byte masked off.
