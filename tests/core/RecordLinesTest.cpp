@@ -1,6 +1,6 @@
 // The pieces under the record readers that a large file leans on: the line
-// reader at the edges of its buffer, the hexadecimal digits read eight at a
-// time, and the image writer's record of written bytes a word at a time.
+// reader at the edges of its buffer, the hexadecimal digits read 16 and eight
+// at a time, and the image writer's record of written bytes a word at a time.
 #include "core/InputFile.h"
 #include "core/RecordFile.h"
 #include "core/RecordLineReader.h"
