@@ -1,42 +1,63 @@
 #include "HexReader.h"
 
+#include <algorithm>
 #include <span>
 
 namespace marbek {
 namespace {
 
+// A record's bytes as its line writes them, decoded: count, address (high
+// byte first), type, the data and the checksum.
+class RawHexRecord {
+  public:
+    static constexpr std::size_t kHeaderBytes = 4;
+
+    [[nodiscard]] std::uint8_t Count() const noexcept { return bytes_[0]; }
+    [[nodiscard]] std::uint16_t Address() const noexcept {
+        return static_cast<std::uint16_t>(bytes_[1] << 8 | bytes_[2]);
+    }
+    [[nodiscard]] std::uint8_t Type() const noexcept { return bytes_[3]; }
+    [[nodiscard]] std::span<const std::uint8_t> Data() const noexcept {
+        return std::span(bytes_).subspan(kHeaderBytes, Count());
+    }
+    // Room for a record of count data bytes with its header and checksum.
+    [[nodiscard]] std::span<std::uint8_t> Whole(std::size_t count) noexcept {
+        return std::span(bytes_).first(kHeaderBytes + count + 1);
+    }
+
+  private:
+    std::array<std::uint8_t, kHeaderBytes + 255 + 1> bytes_{};
+};
+
 // Value of a base address record (two data bytes, high byte first) as a base.
-std::uint64_t BaseOf(const HexRecord& rec) noexcept {
-    const std::uint64_t value = (static_cast<std::uint64_t>(rec.data[0]) << 8) | rec.data[1];
-    return rec.type == HEX_SEGMENT_BASE ? value << 4 : value << 16;
+std::uint64_t BaseOf(const RawHexRecord& rec) noexcept {
+    const auto data = rec.Data();
+    const std::uint64_t value = (static_cast<std::uint64_t>(data[0]) << 8) | data[1];
+    return rec.Type() == HEX_SEGMENT_BASE ? value << 4 : value << 16;
 }
 
-// ParseHexRecord into a record the caller keeps: a load parses thousands of
-// lines, and a fresh record each time (255 data bytes zeroed, then copied out
-// of the optional) cost as much as the parse itself. Only the first
-// rec.count data bytes are written; on failure rec holds no meaning.
-bool ParseHexRecordInto(std::string_view line, HexRecord& rec) noexcept {
+// Parses a line into a record the caller keeps: a load parses thousands of
+// lines, and a fresh record each time cost as much as the parse itself. The
+// digits from the count to the checksum are decoded and added up in one
+// pass; on failure rec holds no meaning.
+bool ParseHexRecordInto(std::string_view line, RawHexRecord& rec) noexcept {
     constexpr std::size_t kHeaderChars = 9; // ":" count address type
     if (line.size() < kHeaderChars + 2 || line[0] != ':') {
         return false;
     }
-    std::array<std::uint8_t, 4> header{}; // count, address (high byte first), type
+    const int count = HexByteAt(line, 1);
+    if (count < 0) {
+        return false;
+    }
+    const std::size_t checksumAt = kHeaderChars + 2 * static_cast<std::size_t>(count);
     unsigned sum = 0;
-    if (!DecodeHexBytes(line.substr(1), header, sum) || header[3] > HEX_LINEAR_START) {
-        return false;
-    }
-    rec.count = header[0];
-    rec.address = static_cast<std::uint16_t>(header[1] << 8 | header[2]);
-    rec.type = header[3];
-    const std::size_t checksumAt = kHeaderChars + 2 * static_cast<std::size_t>(rec.count);
     if (line.size() < checksumAt + 2 ||
-        !DecodeHexBytes(line.substr(kHeaderChars), std::span(rec.data).first(rec.count), sum)) {
+        !DecodeHexBytes(line.substr(1), rec.Whole(static_cast<std::size_t>(count)), sum)) {
         return false;
     }
-    const int checksum = HexByteAt(line, checksumAt);
-    const bool isBase = rec.type == HEX_SEGMENT_BASE || rec.type == HEX_LINEAR_BASE;
-    return checksum >= 0 && ((sum + static_cast<unsigned>(checksum)) & 0xFFU) == 0 &&
-           !(isBase && rec.count != 2) && IsRecordTrailer(line.substr(checksumAt + 2));
+    const bool isBase = rec.Type() == HEX_SEGMENT_BASE || rec.Type() == HEX_LINEAR_BASE;
+    return (sum & 0xFFU) == 0 && rec.Type() <= HEX_LINEAR_START && !(isBase && count != 2) &&
+           (line.size() == checksumAt + 2 || IsRecordTrailer(line.substr(checksumAt + 2)));
 }
 
 // What is wrong with a line that ParseHexRecordInto refused, in the order a
@@ -89,24 +110,43 @@ class HexParser final : public RecordParser {
             fault = DiagnoseHexLine(line);
             return RecordStep::Bad;
         }
-        switch (rec_.type) {
+        switch (rec_.Type()) {
         case HEX_DATA:
             if (!StoreData(image)) {
                 return RecordStep::PastEnd;
             }
             // A data record without bytes ends the file like an end record;
             // some old tools end a file that way and pad it with junk.
-            return rec_.count == 0 ? RecordStep::SoftEnd : RecordStep::Next;
+            return rec_.Count() == 0 ? RecordStep::SoftEnd : RecordStep::Next;
         case HEX_END:
             return RecordStep::End;
         case HEX_SEGMENT_BASE:
         case HEX_LINEAR_BASE:
             base_ = BaseOf(rec_);
-            segmented_ = rec_.type == HEX_SEGMENT_BASE;
+            segmented_ = rec_.Type() == HEX_SEGMENT_BASE;
             return RecordStep::Next;
         default: // start address records: checked, nothing to load
             return RecordStep::Next;
         }
+    }
+
+    // Data records with data, each a whole line ended by LF or CR LF with
+    // nothing after its checksum, that store without wrapping in a segment
+    // and without reaching past the image: the lines of a large file.
+    std::size_t TakePlainRecords(std::string_view text, ImageWriter& image,
+                                 std::uint32_t& lineNo) override {
+        std::size_t at = 0;
+        while (const std::size_t taken = PlainDataRecordAt(text.substr(at))) {
+            if (!StoreData(image)) {
+                // Data past the image: TakeLine reads the line again and
+                // stops the load. The failed Store stored nothing and only
+                // noted the record's addresses, which noting again keeps.
+                break;
+            }
+            at += taken;
+            ++lineNo;
+        }
+        return at;
     }
 
     bool StartsRecord(std::string_view line) const noexcept override {
@@ -119,6 +159,33 @@ class HexParser final : public RecordParser {
     }
 
   private:
+    // The characters of the plain data record that text starts with, its
+    // terminator included, parsed into rec_; 0 when text does not start
+    // with one (TakePlainRecords).
+    std::size_t PlainDataRecordAt(std::string_view text) noexcept {
+        constexpr std::size_t kHeaderChars = 9; // ":" count address type
+        if (text.size() < kHeaderChars + 2 || text[0] != ':') {
+            return 0;
+        }
+        const int count = HexByteAt(text, 1);
+        if (count <= 0) {
+            return 0;
+        }
+        const std::size_t length = kHeaderChars + 2 * static_cast<std::size_t>(count) + 2;
+        if (text.size() <= length + 1 || (text[length] != '\n' && text[length] != '\r')) {
+            return 0; // no terminator, or one that may not be whole yet
+        }
+        const bool crLf = text[length] == '\r';
+        if (crLf && text[length + 1] != '\n') {
+            return 0;
+        }
+        if (!ParseHexRecordInto(text.substr(0, length), rec_) || rec_.Type() != HEX_DATA ||
+            (segmented_ && rec_.Address() + std::size_t{rec_.Count()} > kImageSize)) {
+            return 0;
+        }
+        return length + (crLf ? 2 : 1);
+    }
+
     // Stores the data record's bytes at base + address. In a segment (type
     // 02) the address wraps within its 64 KB, as the format has it and
     // srec_cat reads it: F000:FFF8 with 16 bytes puts bytes 8 to 15 at
@@ -126,27 +193,33 @@ class HexParser final : public RecordParser {
     // address runs on, and reaching past 0xFFFF without a base address is
     // data past the image's end.
     bool StoreData(ImageWriter& image) noexcept {
-        const auto bytes = std::span(rec_.data.data(), rec_.count);
-        const std::size_t inSegment = kImageSize - rec_.address;
+        const auto bytes = rec_.Data();
+        const std::size_t inSegment = kImageSize - rec_.Address();
         if (!segmented_ || bytes.size() <= inSegment) {
-            return image.Store(base_ + rec_.address, bytes);
+            return image.Store(base_ + rec_.Address(), bytes);
         }
-        return image.Store(base_ + rec_.address, bytes.first(inSegment)) &&
+        return image.Store(base_ + rec_.Address(), bytes.first(inSegment)) &&
                image.Store(base_, bytes.subspan(inSegment));
     }
 
     std::uint64_t base_ = 0;
     bool segmented_ = false; // base_ came from a type 02 record
-    HexRecord rec_;          // kept: see ParseHexRecordInto
+    RawHexRecord rec_;       // kept: see ParseHexRecordInto
 };
 
 } // namespace
 
 std::optional<HexRecord> ParseHexRecord(std::string_view line) noexcept {
-    HexRecord rec;
-    if (!ParseHexRecordInto(line, rec)) {
+    RawHexRecord raw;
+    if (!ParseHexRecordInto(line, raw)) {
         return std::nullopt;
     }
+    HexRecord rec;
+    rec.type = raw.Type();
+    rec.address = raw.Address();
+    rec.count = raw.Count();
+    const auto data = raw.Data();
+    std::copy(data.begin(), data.end(), rec.data.begin());
     return rec;
 }
 

@@ -27,6 +27,12 @@ class ImageAddressSet {
     // How much of [first, first + size) is in the set (an empty run: all).
     enum class Share { None, Some, All };
     [[nodiscard]] Share ShareOf(std::uint32_t first, std::uint32_t size) const noexcept {
+        // A record's data mostly lies in one word: one test.
+        if (const std::uint32_t from = first % kBits; size > 0 && from + size <= kBits) {
+            const std::uint64_t mask = LowBits(size) << from;
+            const std::uint64_t in = words_[first / kBits] & mask;
+            return in == mask ? Share::All : in != 0 ? Share::Some : Share::None;
+        }
         bool any = false;
         bool all = true;
         for (std::uint32_t word = first / kBits; size > 0 && word <= (first + size - 1) / kBits;
@@ -40,6 +46,10 @@ class ImageAddressSet {
     }
 
     void InsertAll(std::uint32_t first, std::uint32_t size) noexcept {
+        if (const std::uint32_t from = first % kBits; size > 0 && from + size <= kBits) {
+            words_[first / kBits] |= LowBits(size) << from;
+            return;
+        }
         for (std::uint32_t word = first / kBits; size > 0 && word <= (first + size - 1) / kBits;
              ++word) {
             words_[word] |= MaskOf(word, first, first + size);
@@ -56,6 +66,11 @@ class ImageAddressSet {
 
   private:
     static constexpr std::uint32_t kBits = 64;
+
+    // The lowest count bits of a word (count 1 to 64).
+    static std::uint64_t LowBits(std::uint32_t count) noexcept {
+        return ~std::uint64_t{0} >> (kBits - count);
+    }
 
     // The bits of word that lie in [first, end), which overlaps it.
     static std::uint64_t MaskOf(std::uint32_t word, std::uint32_t first,

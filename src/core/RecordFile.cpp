@@ -7,10 +7,17 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h> // SSE2, which every x86-64 processor has
+#endif
+
 namespace marbek {
 
 bool IsRecordTrailer(std::string_view text) noexcept {
-    return text.find_first_not_of(" \t\r\x1A") == std::string_view::npos;
+    // Asked of every line of a file: a plain loop stops at a record's first
+    // character, where find_first_not_of searches the set for it.
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\x1A'; });
 }
 
 bool IsBlankRecordLine(std::string_view line) noexcept {
@@ -62,11 +69,11 @@ bool DecodeEightDigits(std::uint64_t word, std::uint32_t& bytes, unsigned& sum) 
     return true;
 }
 
-} // namespace
-
-bool DecodeHexBytes(std::string_view digits, std::span<std::uint8_t> out, unsigned& sum) noexcept {
+// Decodes the last pairs of a run that DecodeHexBytes has not taken a
+// vector at a time: four bytes a word, then a pair at a time.
+bool DecodeWordsAndPairs(std::string_view digits, std::span<std::uint8_t> out, std::size_t i,
+                         unsigned& sum) noexcept {
     const char* text = digits.data();
-    std::size_t i = 0;
     for (; i + 4 <= out.size(); i += 4) {
         std::uint32_t bytes = 0;
         if (!DecodeEightDigits(EightChars(text + 2 * i), bytes, sum)) {
@@ -89,6 +96,107 @@ bool DecodeHexBytes(std::string_view digits, std::span<std::uint8_t> out, unsign
         sum += static_cast<unsigned>(byte);
     }
     return true;
+}
+
+#if defined(__SSE2__)
+
+// Sixteen hexadecimal digits at text as eight 16-bit lanes, each the byte
+// that its pair of digits writes; false when a character is not a digit.
+bool DecodeSixteenDigits(const char* text, __m128i& lanes) noexcept {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    // Each character's value as a digit (0-9) and as a letter (0-5 for
+    // 'A'-'F' and 'a'-'f'), both wrapping below. Adding with saturation sets
+    // the top bit of each exactly where it is out of range: a character is
+    // neither when both have it.
+    const __m128i asDigit = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+    const __m128i asLetter =
+        _mm_sub_epi8(_mm_or_si128(chars, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i neither = _mm_and_si128(_mm_adds_epu8(asDigit, _mm_set1_epi8(0x80 - 10)),
+                                          _mm_adds_epu8(asLetter, _mm_set1_epi8(0x80 - 6)));
+    if (_mm_movemask_epi8(neither) != 0) {
+        return false;
+    }
+    // The character's value is the smaller of its digit value and its
+    // letter value plus 10: a digit's letter value is at least 0xCF, a
+    // letter's digit value at least 0x11.
+    const __m128i nibbles = _mm_min_epu8(asDigit, _mm_adds_epu8(asLetter, _mm_set1_epi8(10)));
+    // Each lane holds its first digit in its low byte: that one times 16
+    // plus the second, the bits shifted out of the low byte masked off.
+    lanes = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)),
+                          _mm_set1_epi16(0x00FF));
+    return true;
+}
+
+// Loaded from 8 + k, the low eight bytes keep the last k of eight.
+constexpr std::array<std::uint8_t, 32> kLastBytesMask = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The sum of the 16 bytes of a vector (two sums of eight).
+unsigned SumOfBytes(__m128i bytes) noexcept {
+    const __m128i halves = _mm_sad_epu8(bytes, _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_cvtsi128_si32(halves) +
+                                 _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+}
+
+// The bytes of a record 16 and then eight at a time: a record of 16 or 32
+// data bytes costs a few instructions for each 16 characters.
+bool DecodeVectors(std::string_view digits, std::span<std::uint8_t> out, unsigned& sum) noexcept {
+    const char* text = digits.data();
+    std::size_t i = 0;
+    __m128i low;
+    __m128i high;
+    for (; i + 16 <= out.size(); i += 16) {
+        if (!DecodeSixteenDigits(text + 2 * i, low) ||
+            !DecodeSixteenDigits(text + 2 * i + 16, high)) {
+            return false;
+        }
+        const __m128i bytes = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i), bytes);
+        sum += SumOfBytes(bytes);
+    }
+    if (i + 8 <= out.size()) {
+        if (!DecodeSixteenDigits(text + 2 * i, low)) {
+            return false;
+        }
+        const __m128i bytes = _mm_packus_epi16(low, _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + i), bytes);
+        sum += SumOfBytes(bytes);
+        i += 8;
+    }
+    if (i == out.size() || out.size() < 8) {
+        return DecodeWordsAndPairs(digits, out, i, sum);
+    }
+    // The last one to seven bytes: the last eight bytes decoded again, those
+    // decoded before written over with the same values and left out of the
+    // sum.
+    const std::size_t last = out.size() - 8;
+    if (!DecodeSixteenDigits(text + 2 * last, low)) {
+        return false;
+    }
+    const __m128i bytes = _mm_packus_epi16(low, _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + last), bytes);
+    const __m128i fresh = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(kLastBytesMask.data() + 8 + (out.size() - i)));
+    sum += SumOfBytes(_mm_and_si128(bytes, fresh));
+    return true;
+}
+
+#endif
+
+} // namespace
+
+bool DecodeHexBytes(std::string_view digits, std::span<std::uint8_t> out, unsigned& sum) noexcept {
+#if defined(__SSE2__)
+    return DecodeVectors(digits, out, sum);
+#else
+    return DecodeWordsAndPairs(digits, out, 0, sum);
+#endif
+}
+
+bool DecodeHexBytesPortable(std::string_view digits, std::span<std::uint8_t> out,
+                            unsigned& sum) noexcept {
+    return DecodeWordsAndPairs(digits, out, 0, sum);
 }
 
 LoadFault NonHexadecimalFault(std::string_view line, std::size_t from, std::size_t to) noexcept {
@@ -191,6 +299,32 @@ LoadWindow LoadWindowFor(const sMemory& record) noexcept {
     return {record.BaseAddress, capacity == 0 ? static_cast<std::uint32_t>(kImageSize) : capacity};
 }
 
+namespace {
+
+// True when a and b (of one size) hold the same bytes. A record's data is a
+// few words: compared here a word at a time, where a call of memcmp costs
+// more to start than the compare.
+bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+        std::memcpy(&left, a.data() + i, sizeof left);
+        std::memcpy(&right, b.data() + i, sizeof right);
+        if (left != right) {
+            return false;
+        }
+    }
+    for (; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept {
     // Bytes that would run past 2^64 are outside any window: the end is
     // capped so that it cannot wrap (an ELF address may be near 2^64).
@@ -263,8 +397,7 @@ void ImageWriter::StoreInImage(std::uint32_t at, std::span<const std::uint8_t> b
     if (before == ImageAddressSet::Share::None) {
         std::copy(bytes.begin(), bytes.end(), target.begin());
         written_.InsertAll(at, size);
-    } else if (before == ImageAddressSet::Share::Some ||
-               !std::equal(bytes.begin(), bytes.end(), target.begin())) {
+    } else if (before == ImageAddressSet::Share::Some || !SameBytes(bytes, target)) {
         for (std::uint32_t a = at; a < end; ++a) {
             const std::uint8_t byte = bytes[a - at];
             if (written_.Contains(a) && buffer_[a] != byte) {
@@ -384,6 +517,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
         if (step != RecordStep::Next) {
             break;
         }
+        input.Consume(parser.TakePlainRecords(input.Unread(), image, lineNo));
     }
 
     result.counted = !result.ended && parser.DataCounted();

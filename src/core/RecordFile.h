@@ -176,10 +176,16 @@ struct RecordLoadResult {
 // case) at the start of digits into out and adds their values to sum. False
 // when a character there is not a hexadecimal digit; out and sum then hold no
 // meaning. The caller has checked that digits holds 2 * out.size() characters.
-// Made for whole records: no branch a byte, so a record costs a few
-// instructions a character.
+// Made for whole records: no branch a byte; on x86-64 16 digits at a time
+// with SSE2, elsewhere eight at a time with word operations.
 [[nodiscard]] bool DecodeHexBytes(std::string_view digits, std::span<std::uint8_t> out,
                                   unsigned& sum) noexcept;
+
+// DecodeHexBytes without vector instructions: what it runs where the
+// processor has none it may count on (WebAssembly, other CPUs than x86-64),
+// kept callable everywhere so that both give the same on every input.
+[[nodiscard]] bool DecodeHexBytesPortable(std::string_view digits, std::span<std::uint8_t> out,
+                                          unsigned& sum) noexcept;
 
 // The fault of the first character of line[from, to) that is not a
 // hexadecimal digit (NotHexadecimal); kind None when all are digits. to may
@@ -291,6 +297,18 @@ class RecordParser {
     // data records before it (an S-record count record): a file cut after
     // it lost no data. A format without such a record: false.
     [[nodiscard]] virtual bool DataCounted() const noexcept { return false; }
+
+    // Takes the plain records at the start of text (what the line reader
+    // holds unread): whole lines with their terminator, each a well-formed
+    // record for which TakeLine would store its data and give Next. Stops
+    // before the first line it cannot vouch for, which TakeLine then judges
+    // as ever; returns the characters taken and adds the lines to lineNo. A
+    // file of many records so costs one call for a bufferful of lines rather
+    // than several a line. The default takes none.
+    [[nodiscard]] virtual std::size_t
+    TakePlainRecords(std::string_view /*text*/, ImageWriter& /*image*/, std::uint32_t& /*lineNo*/) {
+        return 0;
+    }
 };
 
 // The start of every load: Crc16 0 and the EPROM fields from epromItemIndex.

@@ -1,10 +1,44 @@
 #include "RecordLineReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h> // SSE2, which every x86-64 processor has
+#endif
 
 namespace marbek {
 namespace {
+
+#if defined(__SSE2__)
+
+// Bytes a search may read past the end of what it searches: the buffer
+// holds them beyond its kBufferBytes.
+constexpr std::size_t kSearchSlack = 15;
+
+// The first LF or CR among the size characters at text, or nullptr; reads
+// up to kSearchSlack characters past them. Sixteen characters a step: a
+// record line of 43 characters costs three compares, where a call of the C
+// library's memchr costs more to start than that.
+const char* FindLineEnd(const char* text, std::size_t size) noexcept {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (std::size_t at = 0; at < size; at += 16) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chars, lf), _mm_cmpeq_epi8(chars, cr))));
+        if (ends != 0) {
+            const std::size_t found = at + static_cast<std::size_t>(std::countr_zero(ends));
+            return found < size ? text + found : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+#else
+
+constexpr std::size_t kSearchSlack = 0;
 
 // The first LF or CR among the size characters at text, or nullptr. Two
 // searches of the C library's (vectorised) memchr cost far less than looking
@@ -16,10 +50,12 @@ const char* FindLineEnd(const char* text, std::size_t size) noexcept {
     return cr != nullptr ? cr : lf;
 }
 
+#endif
+
 } // namespace
 
 RecordLineReader::RecordLineReader(std::FILE* file)
-    : file_(file), buffer_(std::make_unique<char[]>(kBufferBytes)) {}
+    : file_(file), buffer_(std::make_unique<char[]>(kBufferBytes + kSearchSlack)) {}
 
 RecordLine RecordLineReader::Read(std::string_view& line) {
     DropPendingLf();
@@ -61,6 +97,11 @@ void RecordLineReader::SkipRest() {
     std::string_view rest;
     while (Read(rest) == RECORD_LINE_CUT) {
     }
+}
+
+std::string_view RecordLineReader::Unread() {
+    DropPendingLf();
+    return {buffer_.get() + pos_, len_ - pos_};
 }
 
 bool RecordLineReader::Fill() {

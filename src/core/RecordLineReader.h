@@ -46,6 +46,15 @@ class RecordLineReader {
     // Reads and drops the rest of a line that Read cut.
     void SkipRest();
 
+    // The text read from the file and not yet handed out: the start of the
+    // next line and what follows it, as far as the buffer holds. Valid until
+    // the next call of Read, SkipRest or Consume.
+    [[nodiscard]] std::string_view Unread();
+
+    // Drops count characters of Unread, which end right after a line's
+    // terminator (an LF, or the LF of a CR LF).
+    void Consume(std::size_t count) noexcept { pos_ += count; }
+
   private:
     // Moves the unread bytes to the front of the buffer and reads more after
     // them; false when nothing more could be read.

@@ -2,8 +2,10 @@
 
 #include "ReaderFixture.h"
 #include "core/Crc16.h"
+#include "core/RecordLineReader.h"
 #include "support/TestFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -436,6 +438,199 @@ TEST_F(HexReader, LongestRecordAndLongLines) {
     // A line of a megabyte without a line feed is a bad record, read in bounded memory.
     EXPECT_EQ(LoadText(":FF" + std::string(1 << 20, '0')).code, RecordResult::BadRecord);
 }
+
+// Records of every length, which the decoder takes in pieces of 16, eight,
+// four and one byte and in one pass with the header and the checksum.
+std::string RecordOfLength(std::size_t count) {
+    return Data(static_cast<std::uint16_t>(count * 256),
+                Counting(count, static_cast<std::uint8_t>(count)));
+}
+
+TEST_F(HexReader, EveryRecordLengthLoadsItsBytes) {
+    std::vector<std::string> lines;
+    for (std::size_t count = 1; count <= 255; ++count) {
+        lines.push_back(RecordOfLength(count));
+        const auto parsed = ParseHexRecord(lines.back());
+        ASSERT_TRUE(parsed) << count;
+        EXPECT_EQ(parsed->count, count);
+        EXPECT_EQ(parsed->address, count * 256);
+        EXPECT_EQ(parsed->type, HEX_DATA);
+        EXPECT_TRUE(std::equal(parsed->data.begin(),
+                               parsed->data.begin() + static_cast<std::ptrdiff_t>(count),
+                               Counting(count, static_cast<std::uint8_t>(count)).begin()))
+            << count;
+    }
+    ASSERT_EQ(LoadText(Join(lines) + kEnd).code, RECORD_OK);
+    for (std::size_t count = 1; count <= 255; ++count) {
+        EXPECT_EQ(At(count * 256, count), Counting(count, static_cast<std::uint8_t>(count)))
+            << count;
+    }
+    const auto empty = ParseHexRecord(RecordOfLength(0));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->count, 0U);
+}
+
+// A character that is not a digit in each place of a record of each length
+// makes it no record; those next to the digits and letters, and with the top
+// bit set, catch a range test off by one or a compare that is not signed.
+TEST_F(HexReader, EveryPlaceOfEveryLengthRefusesACharacterThatIsNoDigit) {
+    const std::string notDigits = "/:@G`g \x80\xB0\xC1\xFF";
+    for (std::size_t count = 0; count <= 255; ++count) {
+        const std::string line = RecordOfLength(count);
+        for (std::size_t place = 0; place < line.size(); ++place) {
+            for (const char c : notDigits) {
+                std::string changed = line;
+                changed[place] = c;
+                if (changed == line) {
+                    continue; // the ":" in its place
+                }
+                ASSERT_FALSE(ParseHexRecord(changed))
+                    << count << " bytes, character " << int(c) << " in column " << place + 1;
+            }
+        }
+        ASSERT_FALSE(ParseHexRecord(WithChecksumOff(line))) << count;
+    }
+}
+
+// The faults of such lines through a load, for the lengths around each
+// piece the decoder takes: the column of the character and the character,
+// or for the ":" that the line is no record; a wrong checksum of every
+// length names the checksum and what the bytes give.
+TEST_F(HexReader, EveryPlaceOfARecordNamesTheColumnOfItsBadCharacter) {
+    for (const std::size_t count :
+         {0, 1, 3, 4, 7, 8, 9, 11, 12, 15, 16, 17, 23, 24, 31, 32, 33, 63, 64, 255}) {
+        const std::string line = RecordOfLength(count);
+        for (std::size_t place = 0; place < line.size(); ++place) {
+            // Both kinds of bad character in turn: one below the letters,
+            // one with the top bit set.
+            const char c = place % 2 == 0 ? 'G' : '\x80';
+            std::string changed = line;
+            changed[place] = c;
+            const auto where = std::to_string(count) + " bytes, column " +
+                               std::to_string(place + 1) + ", character " +
+                               std::to_string(static_cast<unsigned char>(c));
+            const auto result = LoadText(Join({changed, kEnd}));
+            ASSERT_EQ(result.code, RECORD_BAD_RECORD) << where;
+            ASSERT_EQ(result.badLine, 1U) << where;
+            test::ExpectFault(result.fault,
+                              place == 0 ? LoadFault{LoadFaultKind::NotARecord}
+                                         : LoadFault{LoadFaultKind::NotHexadecimal, place + 1, 0,
+                                                     static_cast<unsigned char>(c)},
+                              where);
+        }
+    }
+    for (std::size_t count = 0; count <= 255; ++count) {
+        const std::string line = RecordOfLength(count);
+        const auto stated =
+            static_cast<std::uint64_t>(HexByteAt(WithChecksumOff(line), line.size() - 2));
+        const auto given = static_cast<std::uint64_t>(HexByteAt(line, line.size() - 2));
+        test::ExpectFault(LoadText(Join({WithChecksumOff(line), kEnd})).fault,
+                          {LoadFaultKind::Checksum, stated, 0, given}, std::to_string(count));
+    }
+}
+
+// Plain data records are taken a bufferful at a time, and a line that is
+// not one goes to the record rules alone: at the end of the line reader's
+// buffer, where the records taken so stop for the next read, each kind of
+// other line must end the load, or not, as it would anywhere, with its line
+// number counted across both.
+struct EdgeLine {
+    const char* name;
+    std::string (*line)(const std::string& plain);
+    const char* terminator;
+    std::uint32_t code;           // the load's result
+    LoadFaultKind fault;          // None: the file's last line, junk, is the bad one
+    int stop;                     // 1: this line and those after it store nothing (past the image)
+    std::uint32_t extraLines = 0; // lines the case adds
+};
+
+void PrintTo(const EdgeLine& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HexLinesAtTheBufferEdge : public HexReader, public testing::WithParamInterface<EdgeLine> {};
+
+TEST_P(HexLinesAtTheBufferEdge, EndTheLoadAsAnywhereElse) {
+    const EdgeLine& c = GetParam();
+    constexpr std::size_t kRecords = 1600; // 44 characters each: past the first buffer
+    const auto data = [](std::size_t i) { return Counting(16, static_cast<std::uint8_t>(i)); };
+    // A blank line in front of the records shifts the buffer's end across
+    // the characters of the line there; the case's line lies two and one
+    // lines before it (among the records taken many at a time), on it (read
+    // alone) or after it (in the buffer's second filling).
+    for (std::size_t shift = 0; shift < 44; shift += shift < 40 ? 4 : 1) {
+        for (const int offset : {-2, -1, 0, 1}) {
+            std::string text(shift, ' ');
+            text += "\n";
+            std::size_t edgeLine = 0; // the record line the buffer's end falls in (from 0)
+            for (std::size_t i = 0; edgeLine == 0; ++i) {
+                if (text.size() + (i + 1) * 44 > RecordLineReader::kBufferBytes) {
+                    edgeLine = i;
+                }
+            }
+            const std::size_t caseLine = edgeLine + static_cast<std::size_t>(offset + 2) - 2;
+            for (std::size_t i = 0; i < kRecords; ++i) {
+                const std::string plain = Data(static_cast<std::uint16_t>(i * 16), data(i));
+                text += i == caseLine ? c.line(plain) + c.terminator : plain + "\n";
+            }
+            text += "junk\n";
+            const std::string where = std::string(c.name) + ", shift " + std::to_string(shift) +
+                                      ", line " + std::to_string(offset) + " from the edge";
+            std::fill(buffer.begin(), buffer.end(), kErasedByte);
+            const auto result = LoadText(text);
+            ASSERT_EQ(result.code, c.code) << where;
+            const auto lineOfCase = static_cast<std::uint32_t>(caseLine) + 2;
+            if (c.code == RECORD_BAD_RECORD) {
+                ASSERT_EQ(result.fault.kind,
+                          c.fault == LoadFaultKind::None ? LoadFaultKind::NotARecord : c.fault)
+                    << where;
+                const std::uint32_t badLine =
+                    c.fault == LoadFaultKind::None           ? kRecords + 2 + c.extraLines
+                    : c.fault == LoadFaultKind::DataAfterEnd ? lineOfCase + 1
+                                                             : lineOfCase;
+                ASSERT_EQ(result.badLine, badLine) << where;
+            }
+            for (std::size_t i = 0; i < kRecords; ++i) {
+                const bool stored = i < caseLine || (c.stop == 0 && c.fault == LoadFaultKind::None);
+                ASSERT_EQ(At(i * 16, 16), stored ? data(i) : Bytes(16, kErasedByte))
+                    << where << ", record " << i;
+            }
+            if (c.code == RECORD_PAST_END) {
+                ASSERT_EQ(result.pastEnd.first, 0U) << where;
+                ASSERT_EQ(result.pastEnd.last, 0xFFF8U + 15) << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HexReader, HexLinesAtTheBufferEdge,
+    testing::Values(
+        EdgeLine{"Lf", [](const std::string& l) { return l; }, "\n", RECORD_BAD_RECORD,
+                 LoadFaultKind::None, 0},
+        EdgeLine{"CrLf", [](const std::string& l) { return l; }, "\r\n", RECORD_BAD_RECORD,
+                 LoadFaultKind::None, 0},
+        EdgeLine{"CrOnly", [](const std::string& l) { return l; }, "\r", RECORD_BAD_RECORD,
+                 LoadFaultKind::None, 0},
+        EdgeLine{"BlankAfterChecksum", [](const std::string& l) { return l + " \t"; }, "\n",
+                 RECORD_BAD_RECORD, LoadFaultKind::None, 0},
+        EdgeLine{"LinearBaseZeroBefore",
+                 [](const std::string& l) {
+                     return Rec(HEX_LINEAR_BASE, 0, {0, 0}) + "\n" + l;
+                 },
+                 "\n", RECORD_BAD_RECORD, LoadFaultKind::None, 0, 1},
+        EdgeLine{"BadCharacter",
+                 [](const std::string& l) { return l.substr(0, 20) + "G" + l.substr(21); }, "\n",
+                 RECORD_BAD_RECORD, LoadFaultKind::NotHexadecimal, 0},
+        EdgeLine{"WrongChecksum", [](const std::string& l) { return WithChecksumOff(l); }, "\n",
+                 RECORD_BAD_RECORD, LoadFaultKind::Checksum, 0},
+        EdgeLine{"TextAfterChecksum", [](const std::string& l) { return l + "x"; }, "\n",
+                 RECORD_BAD_RECORD, LoadFaultKind::TextAfterRecord, 0},
+        EdgeLine{"EndRecord", [](const std::string&) { return kEnd; }, "\n", RECORD_BAD_RECORD,
+                 LoadFaultKind::DataAfterEnd, 0},
+        EdgeLine{"PastTheImage", [](const std::string&) { return Data(0xFFF8, Counting(16)); },
+                 "\n", RECORD_PAST_END, LoadFaultKind::None, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HexReader, RecordBehindLongBlanksIsABadLine) {
     const std::string blanks(3000, ' ');

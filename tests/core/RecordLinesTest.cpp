@@ -1,6 +1,6 @@
 // The pieces under the record readers that a large file leans on: the line
-// reader at the edges of its buffer, the hexadecimal digits read eight at a
-// time, and the image writer's record of written bytes a word at a time.
+// reader at the edges of its buffer, the hexadecimal digits read 16 and eight
+// at a time, and the image writer's record of written bytes a word at a time.
 #include "core/InputFile.h"
 #include "core/RecordFile.h"
 #include "core/RecordLineReader.h"
@@ -162,6 +162,66 @@ TEST(DecodeHexBytes, EveryByteValueInBothCases) {
     }
 }
 
+// Every length up to 40 bytes takes each way through the decoder: pairs
+// and words alone (below eight bytes), 16 and then eight bytes at a time,
+// and the last one to seven bytes decoded again over the eight before them.
+// Each character in each place gives what the portable decoder and the
+// digit table give, and nothing is read past the digits or written past
+// the bytes.
+TEST(DecodeHexBytes, EveryLengthAndEveryCharacterInEveryPlaceAsThePortableDecoder) {
+    constexpr std::size_t kMostBytes = 40;
+    constexpr std::uint8_t kUntouched = 0xA5;
+    const std::string sample = "0123456789abcdefABCDEF";
+    for (std::size_t bytes = 0; bytes <= kMostBytes; ++bytes) {
+        std::string digits;
+        for (std::size_t i = 0; i < 2 * bytes; ++i) {
+            digits += sample[(i * 7 + bytes) % sample.size()];
+        }
+        // Text that is not a digit right after the digits: a read past them
+        // would refuse them.
+        const std::string text = digits + "GG\xFFxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+        for (std::size_t place = 0; place <= 2 * bytes; ++place) {
+            for (int c = 0; c < 256; ++c) {
+                std::string changed = text;
+                if (place < 2 * bytes) {
+                    changed[place] = static_cast<char>(c);
+                } else if (c > 0) {
+                    break; // the unchanged digits once
+                }
+                const std::string_view view(changed.data(), 2 * bytes);
+                std::array<std::uint8_t, kMostBytes + 8> out{};
+                std::array<std::uint8_t, kMostBytes + 8> portable{};
+                out.fill(kUntouched);
+                portable.fill(kUntouched);
+                unsigned sum = 7;
+                unsigned portableSum = 7;
+                const bool ok = DecodeHexBytes(view, std::span(out).first(bytes), sum);
+                const bool portableOk =
+                    DecodeHexBytesPortable(view, std::span(portable).first(bytes), portableSum);
+                const bool digit =
+                    place == 2 * bytes || kHexDigitValue[static_cast<unsigned char>(c)] >= 0;
+                ASSERT_EQ(ok, digit) << bytes << " bytes, character " << c << " in place " << place;
+                ASSERT_EQ(portableOk, digit)
+                    << bytes << " bytes, character " << c << " in place " << place;
+                ASSERT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end(),
+                                        [](std::uint8_t b) { return b == kUntouched; }))
+                    << bytes << " bytes: written past them";
+                if (!ok) {
+                    continue;
+                }
+                unsigned expectedSum = 7;
+                for (std::size_t i = 0; i < bytes; ++i) {
+                    ASSERT_EQ(out[i], HexByteAt(view, 2 * i)) << bytes << " bytes, byte " << i;
+                    expectedSum += out[i];
+                }
+                ASSERT_EQ(sum, expectedSum) << bytes << " bytes";
+                ASSERT_EQ(out, portable) << bytes << " bytes";
+                ASSERT_EQ(portableSum, expectedSum) << bytes << " bytes";
+            }
+        }
+    }
+}
+
 // The overlap finding of a byte by byte record of conflicting addresses.
 OverlapFinding OverlapOf(const std::vector<bool>& conflicting) {
     OverlapFinding found;
@@ -219,6 +279,64 @@ TEST(ImageWriter, WrittenAndConflictingBytesAsStoredByteByByte) {
     }
     EXPECT_EQ(buffer, model);
     EXPECT_GT(OverlapOf(conflicting).bytes, 0U);
+}
+
+// Runs of every size up to three words at every place in a word, over a
+// set whose words hold a few addresses: how much of each run is in it, and
+// the set after adding each, as a set kept a bit at a time says.
+TEST(ImageAddressSet, RunsInOneWordAndAcrossWordsAsBitByBit) {
+    constexpr std::uint32_t kFirst = 640; // a word's first address
+    constexpr std::uint32_t kHeld[] = {kFirst + 5, kFirst + 63, kFirst + 64, kFirst + 130};
+    for (std::uint32_t size = 1; size <= 3 * 64; ++size) {
+        for (std::uint32_t first = kFirst; first < kFirst + 64; ++first) {
+            ImageAddressSet set;
+            std::vector<bool> model(kImageSize);
+            for (const std::uint32_t a : kHeld) {
+                set.Insert(a);
+                model[a] = true;
+            }
+            std::uint32_t in = 0;
+            for (std::uint32_t a = first; a < first + size; ++a) {
+                in += model[a] ? 1 : 0;
+            }
+            const auto expected = in == size ? ImageAddressSet::Share::All
+                                  : in > 0   ? ImageAddressSet::Share::Some
+                                             : ImageAddressSet::Share::None;
+            ASSERT_EQ(set.ShareOf(first, size), expected) << size << " at " << first;
+            set.InsertAll(first, size);
+            for (std::uint32_t a = kFirst - 64; a < kFirst + 5 * 64; ++a) {
+                const bool held = model[a] || (a >= first && a < first + size);
+                ASSERT_EQ(set.Contains(a), held) << size << " at " << first << ": " << a;
+            }
+            ASSERT_EQ(set.ShareOf(first, size), ImageAddressSet::Share::All);
+        }
+    }
+}
+
+// A record written again with one byte changed, in each place of records of
+// the common sizes: exactly that byte is found, whether the compare of the
+// same bytes takes it a word or a byte at a time.
+TEST(ImageWriter, OneChangedByteInARewrittenRecordIsFound) {
+    for (const std::uint32_t size : {1U, 7U, 8U, 15U, 16U, 17U, 32U, 64U, 255U}) {
+        for (std::uint32_t changed = 0; changed < size; ++changed) {
+            Bytes buffer(kImageSize, kErasedByte);
+            ImageWriter writer(ImageSpan(buffer.data(), kImageSize));
+            Bytes bytes(size);
+            for (std::uint32_t i = 0; i < size; ++i) {
+                bytes[i] = static_cast<std::uint8_t>(i * 3);
+            }
+            constexpr std::uint32_t kAt = 0x1230;
+            ASSERT_TRUE(writer.Store(kAt, bytes));
+            ASSERT_TRUE(writer.Store(kAt, bytes));
+            ASSERT_EQ(writer.Overlap().bytes, 0U) << size;
+            bytes[changed] ^= 0x40;
+            ASSERT_TRUE(writer.Store(kAt, bytes));
+            const OverlapFinding found = writer.Overlap();
+            ASSERT_EQ(found.bytes, 1U) << size << ", byte " << changed;
+            ASSERT_EQ(found.first, kAt + changed) << size;
+            ASSERT_EQ(buffer[kAt + changed], bytes[changed]) << size;
+        }
+    }
 }
 
 } // namespace
