@@ -517,7 +517,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
         if (step != RecordStep::Next) {
             break;
         }
-        input.Consume(parser.TakePlainRecords(input.Unread(), image, lineNo));
+        lines.Consume(parser.TakePlainRecords(lines.Unread(), image, lineNo));
     }
 
     result.counted = !result.ended && parser.DataCounted();

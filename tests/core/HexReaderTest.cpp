@@ -460,7 +460,7 @@ TEST_F(HexReader, EveryRecordLengthLoadsItsBytes) {
                                Counting(count, static_cast<std::uint8_t>(count)).begin()))
             << count;
     }
-    ASSERT_EQ(LoadText(Join(lines) + kEnd).code, RECORD_OK);
+    ASSERT_EQ(LoadText(Join(lines) + kEnd).code, RecordResult::Ok);
     for (std::size_t count = 1; count <= 255; ++count) {
         EXPECT_EQ(At(count * 256, count), Counting(count, static_cast<std::uint8_t>(count)))
             << count;
@@ -510,7 +510,7 @@ TEST_F(HexReader, EveryPlaceOfARecordNamesTheColumnOfItsBadCharacter) {
                                std::to_string(place + 1) + ", character " +
                                std::to_string(static_cast<unsigned char>(c));
             const auto result = LoadText(Join({changed, kEnd}));
-            ASSERT_EQ(result.code, RECORD_BAD_RECORD) << where;
+            ASSERT_EQ(result.code, RecordResult::BadRecord) << where;
             ASSERT_EQ(result.badLine, 1U) << where;
             test::ExpectFault(result.fault,
                               place == 0 ? LoadFault{LoadFaultKind::NotARecord}
@@ -538,7 +538,7 @@ struct EdgeLine {
     const char* name;
     std::string (*line)(const std::string& plain);
     const char* terminator;
-    std::uint32_t code;           // the load's result
+    RecordResult code;            // the load's result
     LoadFaultKind fault;          // None: the file's last line, junk, is the bad one
     int stop;                     // 1: this line and those after it store nothing (past the image)
     std::uint32_t extraLines = 0; // lines the case adds
@@ -580,7 +580,7 @@ TEST_P(HexLinesAtTheBufferEdge, EndTheLoadAsAnywhereElse) {
             const auto result = LoadText(text);
             ASSERT_EQ(result.code, c.code) << where;
             const auto lineOfCase = static_cast<std::uint32_t>(caseLine) + 2;
-            if (c.code == RECORD_BAD_RECORD) {
+            if (c.code == RecordResult::BadRecord) {
                 ASSERT_EQ(result.fault.kind,
                           c.fault == LoadFaultKind::None ? LoadFaultKind::NotARecord : c.fault)
                     << where;
@@ -595,7 +595,7 @@ TEST_P(HexLinesAtTheBufferEdge, EndTheLoadAsAnywhereElse) {
                 ASSERT_EQ(At(i * 16, 16), stored ? data(i) : Bytes(16, kErasedByte))
                     << where << ", record " << i;
             }
-            if (c.code == RECORD_PAST_END) {
+            if (c.code == RecordResult::PastEnd) {
                 ASSERT_EQ(result.pastEnd.first, 0U) << where;
                 ASSERT_EQ(result.pastEnd.last, 0xFFF8U + 15) << where;
             }
@@ -606,30 +606,30 @@ TEST_P(HexLinesAtTheBufferEdge, EndTheLoadAsAnywhereElse) {
 INSTANTIATE_TEST_SUITE_P(
     HexReader, HexLinesAtTheBufferEdge,
     testing::Values(
-        EdgeLine{"Lf", [](const std::string& l) { return l; }, "\n", RECORD_BAD_RECORD,
+        EdgeLine{"Lf", [](const std::string& l) { return l; }, "\n", RecordResult::BadRecord,
                  LoadFaultKind::None, 0},
-        EdgeLine{"CrLf", [](const std::string& l) { return l; }, "\r\n", RECORD_BAD_RECORD,
+        EdgeLine{"CrLf", [](const std::string& l) { return l; }, "\r\n", RecordResult::BadRecord,
                  LoadFaultKind::None, 0},
-        EdgeLine{"CrOnly", [](const std::string& l) { return l; }, "\r", RECORD_BAD_RECORD,
+        EdgeLine{"CrOnly", [](const std::string& l) { return l; }, "\r", RecordResult::BadRecord,
                  LoadFaultKind::None, 0},
         EdgeLine{"BlankAfterChecksum", [](const std::string& l) { return l + " \t"; }, "\n",
-                 RECORD_BAD_RECORD, LoadFaultKind::None, 0},
+                 RecordResult::BadRecord, LoadFaultKind::None, 0},
         EdgeLine{"LinearBaseZeroBefore",
                  [](const std::string& l) {
                      return Rec(HEX_LINEAR_BASE, 0, {0, 0}) + "\n" + l;
                  },
-                 "\n", RECORD_BAD_RECORD, LoadFaultKind::None, 0, 1},
+                 "\n", RecordResult::BadRecord, LoadFaultKind::None, 0, 1},
         EdgeLine{"BadCharacter",
                  [](const std::string& l) { return l.substr(0, 20) + "G" + l.substr(21); }, "\n",
-                 RECORD_BAD_RECORD, LoadFaultKind::NotHexadecimal, 0},
+                 RecordResult::BadRecord, LoadFaultKind::NotHexadecimal, 0},
         EdgeLine{"WrongChecksum", [](const std::string& l) { return WithChecksumOff(l); }, "\n",
-                 RECORD_BAD_RECORD, LoadFaultKind::Checksum, 0},
+                 RecordResult::BadRecord, LoadFaultKind::Checksum, 0},
         EdgeLine{"TextAfterChecksum", [](const std::string& l) { return l + "x"; }, "\n",
-                 RECORD_BAD_RECORD, LoadFaultKind::TextAfterRecord, 0},
-        EdgeLine{"EndRecord", [](const std::string&) { return kEnd; }, "\n", RECORD_BAD_RECORD,
-                 LoadFaultKind::DataAfterEnd, 0},
+                 RecordResult::BadRecord, LoadFaultKind::TextAfterRecord, 0},
+        EdgeLine{"EndRecord", [](const std::string&) { return kEnd; }, "\n",
+                 RecordResult::BadRecord, LoadFaultKind::DataAfterEnd, 0},
         EdgeLine{"PastTheImage", [](const std::string&) { return Data(0xFFF8, Counting(16)); },
-                 "\n", RECORD_PAST_END, LoadFaultKind::None, 1}),
+                 "\n", RecordResult::PastEnd, LoadFaultKind::None, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HexReader, RecordBehindLongBlanksIsABadLine) {
