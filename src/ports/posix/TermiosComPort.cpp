@@ -303,34 +303,10 @@ std::size_t TermiosComPort::InputCount() {
 
 void TermiosComPort::DiscardInput() {
     RequireOpen("read from");
-    const bool stale = inputStart_ != input_.size();
     input_.clear();
     inputStart_ = 0;
-    // The driver's queue is flushed only when something had come in (or the
-    // look failed): a flush costs a pseudo-terminal about 5 us even when
-    // nothing waits, 3 ms of a 64 KB send's 553 exchanges, where one read
-    // that finds nothing costs under 1 us. Bytes still on their way in when
-    // nothing had arrived are as late as those after a flush.
-    if ((DropArrivedInput() || stale) && ::tcflush(fd_, TCIFLUSH) != 0) {
+    if (::tcflush(fd_, TCIFLUSH) != 0) {
         ThrowSystemError("read from", errno);
-    }
-}
-
-bool TermiosComPort::DropArrivedInput() noexcept {
-    std::array<std::uint8_t, 4096> block{};
-    bool any = false;
-    for (;;) {
-        const ssize_t n = ::read(fd_, block.data(), block.size());
-        if (n > 0) {
-            any = true;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        // Nothing more; or a hang-up (0) or an error, which the flush or the
-        // exchange then reports as it did without this look.
-        return n < 0 && errno == EAGAIN ? any : true;
     }
 }
 

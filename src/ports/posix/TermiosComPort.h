@@ -100,9 +100,6 @@ class TermiosComPort final : public DevicePort {
     // Moves what the driver holds into input_ without waiting; throws
     // PortError when the device failed or vanished.
     void TakeInInput();
-    // Reads and drops what the driver has handed over. False only when it
-    // had nothing and said so; a byte, a hang-up or an error give true.
-    [[nodiscard]] bool DropArrivedInput() noexcept;
     // Waits up to ms for events on the device; true when something happened.
     [[nodiscard]] bool WaitFor(short events, int ms, const char* operation);
     [[noreturn]] void ThrowSystemError(const char* operation, int error) const;
