@@ -2,6 +2,7 @@
 
 #include "ImageChecksum.h"
 #include "LoadFaultText.h"
+#include "core/BinReader.h"
 #include "core/Digits.h"
 #include "core/EpromTypes.h"
 #include "core/InputFile.h"
@@ -214,12 +215,10 @@ AfterSummary RunRecordReader(RecordFileReader reader, LoadReport& report, const 
 // Returns false when the offset text was not a number.
 bool RunBinReader(PlacedFileReader reader, LoadReport& report, const ImageSlot& slot,
                   const LoadOptions& options, InputFile* file) {
-    BinResult code = BinResult::NotOpen;
-    if (file != nullptr) {
-        code = reader(slot.buffer, slot.record, options.epromItemIndex, options.offsetText, *file);
-    } else {
-        BeginLoad(slot.record, options.epromItemIndex);
-    }
+    const BinResult code =
+        file != nullptr
+            ? reader(slot.buffer, slot.record, options.epromItemIndex, options.offsetText, *file)
+            : NotOpenedBinLoad(slot.record, options.epromItemIndex);
     if (code == BinResult::BadOffset) {
         report.error = IntConversionErrorText(options.offsetText);
         return false;

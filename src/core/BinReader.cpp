@@ -16,10 +16,14 @@ BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                       std::string_view offsetText) {
     Result<InputFile> input = OpenInputFile(record.FilePath());
     if (!input) {
-        BeginLoad(record, epromItemIndex);
-        return BinResult::NotOpen;
+        return NotOpenedBinLoad(record, epromItemIndex);
     }
     return LoadBinFile(buffer, record, epromItemIndex, offsetText, *input);
+}
+
+BinResult NotOpenedBinLoad(sMemory& record, int epromItemIndex) noexcept {
+    BeginLoad(record, epromItemIndex);
+    return BinResult::NotOpen;
 }
 
 BinResult LoadBinFile(ImageSpan buffer, sMemory& record, int epromItemIndex,

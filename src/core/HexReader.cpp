@@ -6,6 +6,9 @@
 namespace marbek {
 namespace {
 
+// The characters before a record's data: ":", count, address, type.
+constexpr std::size_t kHeaderChars = 9;
+
 // A record's bytes as its line writes them, decoded: count, address (high
 // byte first), type, the data and the checksum.
 class RawHexRecord {
@@ -41,7 +44,6 @@ std::uint64_t BaseOf(const RawHexRecord& rec) noexcept {
 // digits from the count to the checksum are decoded and added up in one
 // pass; on failure rec holds no meaning.
 bool ParseHexRecordInto(std::string_view line, RawHexRecord& rec) noexcept {
-    constexpr std::size_t kHeaderChars = 9; // ":" count address type
     if (line.size() < kHeaderChars + 2 || line[0] != ':') {
         return false;
     }
@@ -65,7 +67,6 @@ bool ParseHexRecordInto(std::string_view line, RawHexRecord& rec) noexcept {
 // every line and must stay lean.
 LoadFault DiagnoseHexLine(std::string_view line) noexcept {
     constexpr std::size_t kLengthAt = 1;
-    constexpr std::size_t kHeaderChars = 9;
     if (line.empty() || line[0] != ':') {
         return {LoadFaultKind::NotARecord};
     }
@@ -163,7 +164,6 @@ class HexParser final : public RecordParser {
     // terminator included, parsed into rec_; 0 when text does not start
     // with one (TakePlainRecords).
     std::size_t PlainDataRecordAt(std::string_view text) noexcept {
-        constexpr std::size_t kHeaderChars = 9; // ":" count address type
         if (text.size() < kHeaderChars + 2 || text[0] != ':') {
             return 0;
         }
