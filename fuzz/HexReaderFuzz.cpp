@@ -5,8 +5,10 @@
 // reading of the same rules, so that a byte stored at a wrong address, a
 // record dropped without a result code or a wrong span fails here.
 #include "FuzzCheck.h"
+#include "MemFile.h"
 #include "RecordModel.h"
 #include "core/HexReader.h"
+#include "core/InputFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -97,10 +99,35 @@ ExpectedLoad Reference(std::string_view file) {
     return out;
 }
 
+// The input read in a dozen parts, a thread beside the load reading them:
+// every finding, byte and line number as read in one part.
+void CheckPartsLoadAsOne(const std::uint8_t* data, std::size_t size) {
+    static marbek::fuzz::MemFile file;
+    file.Replace(data, size);
+    auto load = [](const std::string& path, marbek::ChunkPlan plan,
+                   std::vector<std::uint8_t>& image, marbek::sMemory& record) {
+        image.assign(kImageSize, marbek::kErasedByte);
+        record.FileName = path;
+        marbek::Result<marbek::InputFile> input = marbek::OpenInputFile(path);
+        FUZZ_CHECK(input);
+        return marbek::LoadHexFile(marbek::ImageSpan(image.data(), kImageSize), record, 5, *input,
+                                   plan);
+    };
+    static std::vector<std::uint8_t> wholeImage;
+    static std::vector<std::uint8_t> partsImage;
+    marbek::sMemory wholeRecord;
+    marbek::sMemory partsRecord;
+    const auto whole = load(file.Path(), {1, 0}, wholeImage, wholeRecord);
+    const auto parts = load(file.Path(), {12, 1}, partsImage, partsRecord);
+    marbek::fuzz::CheckSameLoad(whole, wholeRecord, parts, partsRecord);
+    FUZZ_CHECK(wholeImage == partsImage);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     marbek::fuzz::FuzzRecordReader(data, size, marbek::LoadHexFile, Reference);
+    CheckPartsLoadAsOne(data, size);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     // Every line that parses must say what it holds: re-encoding the record

@@ -86,6 +86,30 @@ void CheckRecordLoad(const ExpectedLoad& expected, const RecordLoadResult& resul
     }
 }
 
+void CheckSameLoad(const RecordLoadResult& a, const sMemory& aRecord, const RecordLoadResult& b,
+                   const sMemory& bRecord) {
+    FUZZ_CHECK(a.code == b.code);
+    FUZZ_CHECK(a.badLine == b.badLine);
+    FUZZ_CHECK(a.fault.kind == b.fault.kind && a.fault.stated == b.fault.stated &&
+               a.fault.expected == b.fault.expected && a.fault.actual == b.fault.actual);
+    FUZZ_CHECK(a.ended == b.ended && a.counted == b.counted);
+    FUZZ_CHECK(a.overlap.bytes == b.overlap.bytes && a.overlap.first == b.overlap.first &&
+               a.overlap.runs.size() == b.overlap.runs.size());
+    for (std::size_t i = 0; i < a.overlap.runs.size(); ++i) {
+        FUZZ_CHECK(a.overlap.runs[i].first == b.overlap.runs[i].first &&
+                   a.overlap.runs[i].last == b.overlap.runs[i].last);
+    }
+    FUZZ_CHECK(a.aboveEprom.any == b.aboveEprom.any && a.aboveEprom.first == b.aboveEprom.first &&
+               a.aboveEprom.last == b.aboveEprom.last &&
+               a.aboveEprom.fittingBase == b.aboveEprom.fittingBase);
+    FUZZ_CHECK(a.outside.any == b.outside.any && a.outside.first == b.outside.first &&
+               a.outside.last == b.outside.last);
+    FUZZ_CHECK(a.pastEnd.any == b.pastEnd.any && a.pastEnd.first == b.pastEnd.first &&
+               a.pastEnd.last == b.pastEnd.last && a.pastEnd.fittingBase == b.pastEnd.fittingBase);
+    FUZZ_CHECK(aRecord.StartAddress == bRecord.StartAddress &&
+               aRecord.ByteCount == bRecord.ByteCount && aRecord.Crc16 == bRecord.Crc16);
+}
+
 void FuzzRecordReader(const std::uint8_t* data, std::size_t size, RecordReader reader,
                       ReferenceReading reference) {
     static MemFile file;

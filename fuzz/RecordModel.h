@@ -37,6 +37,11 @@ struct ExpectedLoad {
 void CheckRecordLoad(const ExpectedLoad& expected, const RecordLoadResult& result,
                      const sMemory& record, const test::GuardedImage& image, int epromIndex);
 
+// Checks that two loads of one file told the same: result code, line,
+// fault, findings and the record's span and CRC.
+void CheckSameLoad(const RecordLoadResult& a, const sMemory& aRecord, const RecordLoadResult& b,
+                   const sMemory& bRecord);
+
 using RecordReader = RecordLoadResult (*)(ImageSpan, sMemory&, int);
 using ReferenceReading = ExpectedLoad (*)(std::string_view);
 

@@ -1,6 +1,7 @@
 #include "HexReader.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 
 namespace marbek {
@@ -150,6 +151,10 @@ class HexParser final : public RecordParser {
         return at;
     }
 
+    std::unique_ptr<RecordParser> Fresh() const override { return std::make_unique<HexParser>(); }
+
+    bool TakesAsFresh() const noexcept override { return base_ == 0 && !segmented_; }
+
     bool StartsRecord(std::string_view line) const noexcept override {
         return !line.empty() && line[0] == ':';
     }
@@ -172,14 +177,20 @@ class HexParser final : public RecordParser {
             return 0;
         }
         const std::size_t length = kHeaderChars + 2 * static_cast<std::size_t>(count) + 2;
-        if (text.size() <= length + 1 || (text[length] != '\n' && text[length] != '\r')) {
-            return 0; // no terminator, or one that may not be whole yet
+        if (text.size() <= length || (text[length] != '\n' && text[length] != '\r')) {
+            return 0; // no terminator
         }
         const bool crLf = text[length] == '\r';
-        if (crLf && text[length + 1] != '\n') {
-            return 0;
+        if (crLf && (text.size() <= length + 1 || text[length + 1] != '\n')) {
+            return 0; // a lone CR, or one whose LF may not have been read yet
         }
-        if (!ParseHexRecordInto(text.substr(0, length), rec_) || rec_.Type() != HEX_DATA ||
+        // ParseHexRecordInto's work for a data record whose length and end
+        // are known good: its bytes from the count to the checksum decoded
+        // and added up.
+        unsigned sum = 0;
+        const bool digits =
+            DecodeHexBytes(text.substr(1), rec_.Whole(static_cast<std::size_t>(count)), sum);
+        if (!digits || (sum & 0xFFU) != 0 || rec_.Type() != HEX_DATA ||
             (segmented_ && rec_.Address() + std::size_t{rec_.Count()} > kImageSize)) {
             return 0;
         }
@@ -227,6 +238,12 @@ RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemInd
                              InputFile& input) {
     HexParser parser;
     return LoadRecordFile(buffer, record, epromItemIndex, parser, input);
+}
+
+RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                             InputFile& input, ChunkPlan plan) {
+    HexParser parser;
+    return LoadRecordFile(buffer, record, epromItemIndex, parser, input, plan);
 }
 
 RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex) {

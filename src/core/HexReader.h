@@ -68,6 +68,11 @@ inline constexpr std::size_t kMaxHexRecordChars = kMaxRecordLineChars;
 [[nodiscard]] RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                                            InputFile& input);
 
+// The same with the file read in plan's parts (LoadRecordFile): what the
+// tests compare with a load in one part.
+[[nodiscard]] RecordLoadResult LoadHexFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                           InputFile& input, ChunkPlan plan);
+
 // The same for the file named by record.FileNameBuf(), opened here
 // (LoadNamedRecordFile): RecordResult::NotOpen when it does not open, leaving
 // every other field and the buffer unchanged.

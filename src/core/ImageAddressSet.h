@@ -56,6 +56,13 @@ class ImageAddressSet {
         }
     }
 
+    // The set a word at a time: word index holds the addresses from
+    // index * kWordBits, the lowest in bit 0.
+    static constexpr std::uint32_t kWordBits = 64;
+    static constexpr std::size_t kWords = kImageSize / kWordBits;
+    [[nodiscard]] std::uint64_t Word(std::size_t index) const noexcept { return words_[index]; }
+    void AddToWord(std::size_t index, std::uint64_t bits) noexcept { words_[index] |= bits; }
+
     [[nodiscard]] std::size_t Size() const noexcept {
         std::size_t count = 0;
         for (const std::uint64_t word : words_) {
@@ -65,7 +72,7 @@ class ImageAddressSet {
     }
 
   private:
-    static constexpr std::uint32_t kBits = 64;
+    static constexpr std::uint32_t kBits = kWordBits;
 
     // The lowest count bits of a word (count 1 to 64).
     static std::uint64_t LowBits(std::uint32_t count) noexcept {
@@ -81,7 +88,7 @@ class ImageAddressSet {
         return below & (~std::uint64_t{0} << from);
     }
 
-    std::array<std::uint64_t, kImageSize / kBits> words_{};
+    std::array<std::uint64_t, kWords> words_{};
 };
 
 } // namespace marbek

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 namespace marbek {
 
@@ -32,5 +33,25 @@ struct InputFile {
 // look and the open, the open neither waits nor takes over a terminal, and
 // what it opened is refused. The caller owns the file.
 [[nodiscard]] Result<InputFile> OpenInputFile(const std::filesystem::path& path);
+
+// True where ReadInputAt reads a file at an offset without moving the
+// position its stream reads from, so that other threads may read parts of
+// a file while one reads it through its stream (POSIX pread). Windows'
+// positioned read moves the file's one position: there it reads nothing.
+#if defined(_WIN32)
+inline constexpr bool kInputReadsAtOffsets = false;
+#else
+inline constexpr bool kInputReadsAtOffsets = true;
+#endif
+
+// Reads up to out.size() bytes of the file at offset into out, leaving its
+// stream's position alone; the bytes read, fewer only at the end of the
+// file or on a read error. Safe to call from several threads at once.
+[[nodiscard]] std::size_t ReadInputAt(const InputFile& input, std::uint64_t offset,
+                                      std::span<char> out) noexcept;
+
+// Moves the file's stream to offset, its buffer dropped; false when the
+// system refuses.
+[[nodiscard]] bool SeekInput(std::FILE* file, std::uint64_t offset) noexcept;
 
 } // namespace marbek

@@ -3,6 +3,7 @@
 #include "Crc16.h"
 #include "EpromTypes.h"
 #include "InputFile.h"
+#include "RecordChunks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -299,33 +300,8 @@ LoadWindow LoadWindowFor(const sMemory& record) noexcept {
     return {record.BaseAddress, capacity == 0 ? static_cast<std::uint32_t>(kImageSize) : capacity};
 }
 
-namespace {
-
-// True when a and b (of one size) hold the same bytes. A record's data is a
-// few words: compared here a word at a time, where a call of memcmp costs
-// more to start than the compare.
-bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept {
-    std::size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        std::uint64_t left = 0;
-        std::uint64_t right = 0;
-        std::memcpy(&left, a.data() + i, sizeof left);
-        std::memcpy(&right, b.data() + i, sizeof right);
-        if (left != right) {
-            return false;
-        }
-    }
-    for (; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept {
+bool ImageWriter::StoreElsewhere(std::uint64_t address,
+                                 std::span<const std::uint8_t> bytes) noexcept {
     // Bytes that would run past 2^64 are outside any window: the end is
     // capped so that it cannot wrap (an ELF address may be near 2^64).
     const std::uint64_t end = address + std::min<std::uint64_t>(bytes.size(), UINT64_MAX - address);
@@ -337,7 +313,8 @@ bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> byt
         if (end > kImageSize) {
             return false;
         }
-        StoreInImage(static_cast<std::uint32_t>(address), bytes);
+        StoreInImage(static_cast<std::uint32_t>(address),
+                     bytes); // none: an empty record at the end
         return true;
     }
     // The part inside the window is stored, the rest only noted: the load
@@ -354,16 +331,6 @@ bool ImageWriter::Store(std::uint64_t address, std::span<const std::uint8_t> byt
                                    static_cast<std::size_t>(last - first)));
     }
     return true;
-}
-
-void ImageWriter::NoteData(std::uint64_t first, std::uint64_t size) noexcept {
-    const std::uint64_t end = first + std::min(size, UINT64_MAX - first);
-    if (first >= end) {
-        return;
-    }
-    fileLowest_ = fileAny_ ? std::min(fileLowest_, first) : first;
-    fileHighestEnd_ = fileAny_ ? std::max(fileHighestEnd_, end) : end;
-    fileAny_ = true;
 }
 
 PastEndFinding ImageWriter::FileSpan(std::uint32_t size) const noexcept {
@@ -383,33 +350,60 @@ void ImageWriter::NoteOutside(std::uint64_t first, std::uint64_t end) noexcept {
     outside_.any = true;
 }
 
-void ImageWriter::StoreInImage(std::uint32_t at, std::span<const std::uint8_t> bytes) noexcept {
-    if (bytes.empty()) {
-        return;
+void ImageWriter::StoreOverWritten(std::uint32_t at, std::span<const std::uint8_t> bytes) noexcept {
+    for (std::uint32_t a = at; a < at + bytes.size(); ++a) {
+        const std::uint8_t byte = bytes[a - at];
+        if (written_.Contains(a) && buffer_[a] != byte) {
+            conflicting_.Insert(a);
+        }
+        written_.Insert(a);
+        buffer_[a] = byte;
     }
-    const auto size = static_cast<std::uint32_t>(bytes.size());
-    const auto end = at + size;
-    const auto target = buffer_.subspan(at, size);
-    // A file that writes the same image over and over (or a part of it
-    // twice) is common: those bytes are looked at a word at a time, and only
-    // a run written before with other values goes byte by byte.
-    const ImageAddressSet::Share before = written_.ShareOf(at, size);
-    if (before == ImageAddressSet::Share::None) {
-        std::copy(bytes.begin(), bytes.end(), target.begin());
-        written_.InsertAll(at, size);
-    } else if (before == ImageAddressSet::Share::Some || !SameBytes(bytes, target)) {
-        for (std::uint32_t a = at; a < end; ++a) {
-            const std::uint8_t byte = bytes[a - at];
-            if (written_.Contains(a) && buffer_[a] != byte) {
-                conflicting_.Insert(a);
+}
+
+void ImageWriter::TakeWordOf(const ImageWriter& later, std::size_t word) noexcept {
+    constexpr std::uint32_t kWordBits = ImageAddressSet::kWordBits;
+    const std::uint64_t theirs = later.written_.Word(word);
+    const std::uint64_t both = written_.Word(word) & theirs;
+    const std::size_t from = word * kWordBits;
+    std::uint8_t* mine = buffer_.data() + from;
+    const std::uint8_t* given = later.buffer_.data() + from;
+    // A file that writes its image over and over rewrites whole words with
+    // the same bytes: one compare of the word's 64 and nothing to copy; a
+    // whole word only they wrote is one copy.
+    if (both != 0 && std::memcmp(mine, given, kWordBits) == 0) {
+        // the same 64 bytes: none changes, none conflicts
+    } else if (both == 0 && theirs == ~std::uint64_t{0}) {
+        std::memcpy(mine, given, kWordBits);
+    } else {
+        for (std::uint32_t bit = 0; bit < kWordBits; ++bit) {
+            if ((theirs >> bit & 1U) == 0) {
+                continue;
             }
-            written_.Insert(a);
-            buffer_[a] = byte;
+            if ((both >> bit & 1U) != 0 && mine[bit] != given[bit]) {
+                conflicting_.Insert(static_cast<std::uint32_t>(from + bit));
+            }
+            mine[bit] = given[bit];
         }
     }
-    lowest_ = any_ ? std::min(lowest_, at) : at;
-    highestEnd_ = any_ ? std::max(highestEnd_, end) : end;
-    any_ = true;
+    written_.AddToWord(word, theirs);
+    conflicting_.AddToWord(word, later.conflicting_.Word(word));
+}
+
+void ImageWriter::TakeStoresOf(const ImageWriter& later) noexcept {
+    for (std::size_t word = 0; word < ImageAddressSet::kWords; ++word) {
+        if (later.written_.Word(word) != 0) {
+            TakeWordOf(later, word);
+        }
+    }
+    if (later.any_) {
+        lowest_ = any_ ? std::min(lowest_, later.lowest_) : later.lowest_;
+        highestEnd_ = any_ ? std::max(highestEnd_, later.highestEnd_) : later.highestEnd_;
+        any_ = true;
+    }
+    if (later.fileAny_) {
+        NoteData(later.fileLowest_, later.fileHighestEnd_ - later.fileLowest_);
+    }
 }
 
 OverlapFinding ImageWriter::Overlap() const {
@@ -474,8 +468,29 @@ RecordLoadResult LoadNamedRecordFile(RecordFileReader reader, ImageSpan buffer, 
     return reader(buffer, record, epromItemIndex, *input);
 }
 
+namespace {
+
+// The plain records from where lines has got to on, a bufferful at a time,
+// and the parts read apart (chunks) that start where they end: the lines a
+// load would otherwise hand to TakeLine one by one, taken in bulk.
+void TakePlainLines(RecordLineReader& lines, RecordParser& parser, ImageWriter& image,
+                    std::uint32_t& lineNo, RecordChunks& chunks) {
+    do {
+        const std::string_view unread = lines.Unread();
+        const std::size_t before = chunks.Before(lines.Offset(), unread.size());
+        lines.Consume(parser.TakePlainRecords(unread.substr(0, before), image, lineNo));
+    } while (chunks.TakeAt(lines, parser, image, lineNo));
+}
+
+} // namespace
+
 RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                                 RecordParser& parser, InputFile& input) {
+    return LoadRecordFile(buffer, record, epromItemIndex, parser, input, ChunkPlanFor(input.size));
+}
+
+RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                RecordParser& parser, InputFile& input, ChunkPlan plan) {
     BeginLoad(record, epromItemIndex);
 
     RecordLoadResult result;
@@ -483,6 +498,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
     std::uint32_t lineNo = 0;
     std::string_view line;
     RecordLineReader lines(input.get());
+    RecordChunks chunks(input, parser, plan);
     for (RecordLine got; (got = lines.Read(line)) != RECORD_LINE_NONE;) {
         ++lineNo;
         // A cut line is judged by its first kMaxRecordLineChars characters
@@ -517,7 +533,7 @@ RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItem
         if (step != RecordStep::Next) {
             break;
         }
-        lines.Consume(parser.TakePlainRecords(lines.Unread(), image, lineNo));
+        TakePlainLines(lines, parser, image, lineNo, chunks);
     }
 
     result.counted = !result.ended && parser.DataCounted();

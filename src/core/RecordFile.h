@@ -13,9 +13,12 @@
 #include "Memory.h"
 #include "RecordLineReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -214,7 +217,17 @@ class ImageWriter {
     // (address + size > 65536). With one: the bytes inside the window land at
     // address - base, those outside it are not stored but noted (Outside);
     // always true.
-    [[nodiscard]] bool Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept;
+    [[nodiscard]] bool Store(std::uint64_t address, std::span<const std::uint8_t> bytes) noexcept {
+        // Inline for the bytes of a record inside the image of a load
+        // without a window: a large file stores hundreds of thousands.
+        if (window_.base || !storing_ || address >= kImageSize ||
+            bytes.size() > kImageSize - address) {
+            return StoreElsewhere(address, bytes);
+        }
+        NoteData(address, bytes.size());
+        StoreInImage(static_cast<std::uint32_t>(address), bytes);
+        return true;
+    }
 
     // The bytes this load wrote with differing values.
     [[nodiscard]] OverlapFinding Overlap() const;
@@ -232,7 +245,15 @@ class ImageWriter {
 
     // Notes size bytes at a file address for FileSpan without storing them;
     // Store notes what it is given itself.
-    void NoteData(std::uint64_t address, std::uint64_t size) noexcept;
+    void NoteData(std::uint64_t address, std::uint64_t size) noexcept {
+        const std::uint64_t end = address + std::min(size, UINT64_MAX - address);
+        if (address >= end) {
+            return;
+        }
+        fileLowest_ = fileAny_ ? std::min(fileLowest_, address) : address;
+        fileHighestEnd_ = fileAny_ ? std::max(fileHighestEnd_, end) : end;
+        fileAny_ = true;
+    }
 
     // The file addresses of every byte given to Store or NoteData, and the
     // base that maps them into a window of size bytes; none before the first.
@@ -245,9 +266,78 @@ class ImageWriter {
 
     [[nodiscard]] bool Any() const noexcept { return any_; }
 
+    // True when TakeStoresOf may add another writer's stores to this one's:
+    // it has no window and still stores.
+    [[nodiscard]] bool TakesStores() const noexcept { return !window_.base && storing_; }
+
+    // Makes this writer (TakesStores) as if the stores that later made,
+    // without a window, had been made through it after its own: their bytes
+    // written over its own, a byte that either wrote with differing values
+    // or that they write other than it held conflicting, the spans joined.
+    // What a load that read parts of a file apart (RecordChunks.h) does to
+    // put them together in the file's order.
+    void TakeStoresOf(const ImageWriter& later) noexcept;
+
   private:
-    void StoreInImage(std::uint32_t at, std::span<const std::uint8_t> bytes) noexcept;
+    // Store where the inline path does not: with a window, past the image's
+    // end, or after StopStoring.
+    [[nodiscard]] bool StoreElsewhere(std::uint64_t address,
+                                      std::span<const std::uint8_t> bytes) noexcept;
+
+    // Stores bytes at at (inside the image). A file that writes the same
+    // image over and over (or a part of it twice) is common: bytes written
+    // before with the same values are compared a word at a time, and only
+    // a run written before with other values goes byte by byte
+    // (StoreOverWritten).
+    void StoreInImage(std::uint32_t at, std::span<const std::uint8_t> bytes) noexcept {
+        if (bytes.empty()) {
+            return;
+        }
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        const ImageAddressSet::Share before = written_.ShareOf(at, size);
+        if (before == ImageAddressSet::Share::None) {
+            std::memcpy(buffer_.data() + at, bytes.data(), size);
+            written_.InsertAll(at, size);
+        } else if (before == ImageAddressSet::Share::Some ||
+                   !SameBytes(bytes, buffer_.subspan(at, size))) {
+            StoreOverWritten(at, bytes);
+        }
+        lowest_ = any_ ? std::min(lowest_, at) : at;
+        highestEnd_ = any_ ? std::max(highestEnd_, at + size) : at + size;
+        any_ = true;
+    }
+
+    // The bytes of StoreInImage byte by byte, noting those written before
+    // with another value as conflicting.
+    void StoreOverWritten(std::uint32_t at, std::span<const std::uint8_t> bytes) noexcept;
+
+    // True when a and b (of one size) hold the same bytes. A record's data
+    // is a few words: compared here a word at a time, where a call of
+    // memcmp costs more to start than the compare.
+    static bool SameBytes(std::span<const std::uint8_t> a,
+                          std::span<const std::uint8_t> b) noexcept {
+        std::size_t i = 0;
+        for (; i + 8 <= a.size(); i += 8) {
+            std::uint64_t left = 0;
+            std::uint64_t right = 0;
+            std::memcpy(&left, a.data() + i, sizeof left);
+            std::memcpy(&right, b.data() + i, sizeof right);
+            if (left != right) {
+                return false;
+            }
+        }
+        for (; i < a.size(); ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     void NoteOutside(std::uint64_t first, std::uint64_t end) noexcept;
+
+    // TakeStoresOf for the 64 addresses of one word of the written set.
+    void TakeWordOf(const ImageWriter& later, std::size_t word) noexcept;
 
     ImageSpan buffer_;
     LoadWindow window_;
@@ -309,6 +399,15 @@ class RecordParser {
     TakePlainRecords(std::string_view /*text*/, ImageWriter& /*image*/, std::uint32_t& /*lineNo*/) {
         return 0;
     }
+
+    // A parser of this format in the state a load starts in, for a thread
+    // that takes the plain records of a later part of the file
+    // (RecordChunks.h); none for a format without TakePlainRecords.
+    [[nodiscard]] virtual std::unique_ptr<RecordParser> Fresh() const { return nullptr; }
+
+    // True while this parser takes plain records as Fresh's parser takes
+    // them: no earlier line changed how it stores them (a base address).
+    [[nodiscard]] virtual bool TakesAsFresh() const noexcept { return false; }
 };
 
 // The start of every load: Crc16 0 and the EPROM fields from epromItemIndex.
@@ -341,6 +440,19 @@ void FinishImageLoad(const ImageWriter& image, sMemory& record, RecordLoadResult
 // FinishImageLoad then ends it.
 [[nodiscard]] RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
                                               RecordParser& parser, InputFile& input);
+
+// How a large file is read in parts (RecordChunks.h): into how many, and by
+// how many threads beside the load's own; one part reads the file in one.
+struct ChunkPlan {
+    unsigned parts = 1;
+    unsigned threads = 0;
+};
+
+// LoadRecordFile with the file read in plan's parts: the outcome is the same
+// for every plan. What the tests compare; a load takes ChunkPlanFor's.
+[[nodiscard]] RecordLoadResult LoadRecordFile(ImageSpan buffer, sMemory& record, int epromItemIndex,
+                                              RecordParser& parser, InputFile& input,
+                                              ChunkPlan plan);
 
 // A reader of an open file with addresses (LoadHexFile, LoadSrecFile, LoadElfFile).
 using RecordFileReader = RecordLoadResult (*)(ImageSpan, sMemory&, int, InputFile&);

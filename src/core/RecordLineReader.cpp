@@ -1,5 +1,7 @@
 #include "RecordLineReader.h"
 
+#include "InputFile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -104,6 +106,24 @@ std::string_view RecordLineReader::Unread() {
     return {buffer_.get() + pos_, len_ - pos_};
 }
 
+std::uint64_t RecordLineReader::Offset() {
+    DropPendingLf();
+    return filled_ - (len_ - pos_);
+}
+
+bool RecordLineReader::SkipTo(std::uint64_t offset) {
+    if (const std::uint64_t at = Offset(); offset - at <= len_ - pos_) {
+        pos_ += static_cast<std::size_t>(offset - at);
+        return true;
+    }
+    if (!SeekInput(file_, offset)) {
+        return false;
+    }
+    pos_ = len_ = 0;
+    filled_ = offset;
+    return true;
+}
+
 bool RecordLineReader::Fill() {
     const std::size_t kept = len_ - pos_;
     std::memmove(buffer_.get(), buffer_.get() + pos_, kept);
@@ -111,6 +131,7 @@ bool RecordLineReader::Fill() {
     len_ = kept;
     const std::size_t got = std::fread(buffer_.get() + kept, 1, kBufferBytes - kept, file_);
     len_ += got;
+    filled_ += got;
     return got > 0;
 }
 

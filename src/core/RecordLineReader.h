@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -55,6 +56,15 @@ class RecordLineReader {
     // terminator (an LF, or the LF of a CR LF).
     void Consume(std::size_t count) noexcept { pos_ += count; }
 
+    // The offset in the file of Unread's first character.
+    [[nodiscard]] std::uint64_t Offset();
+
+    // Goes on reading at offset, at or after Offset and the start of a
+    // line: what lies between is dropped unread where the buffer does not
+    // hold it. False, and nothing changed, when the file cannot be moved
+    // to it.
+    [[nodiscard]] bool SkipTo(std::uint64_t offset);
+
   private:
     // Moves the unread bytes to the front of the buffer and reads more after
     // them; false when nothing more could be read.
@@ -66,6 +76,7 @@ class RecordLineReader {
     std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    std::uint64_t filled_ = 0; // the file's offset after the buffer's last byte
     bool pendingLf_ = false;
 };
 

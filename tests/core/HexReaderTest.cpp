@@ -6,7 +6,6 @@
 #include "support/TestFiles.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <string>
@@ -19,25 +18,8 @@ using test::Bytes;
 using test::Counting;
 using test::Join;
 
-// One record line with a correct checksum, upper-case, without a line end.
 std::string Rec(std::uint8_t type, std::uint16_t address, const Bytes& data) {
-    std::string line = ":";
-    auto put = [&line](unsigned byte) {
-        char text[3];
-        std::snprintf(text, sizeof text, "%02X", byte & 0xFFU);
-        line += text;
-    };
-    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
-    put(static_cast<unsigned>(data.size()));
-    put(address >> 8);
-    put(address & 0xFF);
-    put(type);
-    for (const auto b : data) {
-        put(b);
-        sum += b;
-    }
-    put(0x100 - (sum & 0xFF));
-    return line;
+    return test::HexRecordLine(type, address, data);
 }
 
 std::string Data(std::uint16_t address, const Bytes& data) {

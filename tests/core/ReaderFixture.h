@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <string>
@@ -51,6 +52,29 @@ class ReaderFixture : public testing::Test {
         text += line + end;
     }
     return text;
+}
+
+// One Intel HEX record line with a correct checksum, upper-case, without a
+// line end.
+[[nodiscard]] inline std::string HexRecordLine(std::uint8_t type, std::uint16_t address,
+                                               const Bytes& data) {
+    std::string line = ":";
+    auto put = [&line](unsigned byte) {
+        char text[3];
+        std::snprintf(text, sizeof text, "%02X", byte & 0xFFU);
+        line += text;
+    };
+    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+    put(static_cast<unsigned>(data.size()));
+    put(address >> 8);
+    put(address & 0xFF);
+    put(type);
+    for (const auto b : data) {
+        put(b);
+        sum += b;
+    }
+    put(0x100 - (sum & 0xFF));
+    return line;
 }
 
 // A text record reader (Intel HEX, S-records) under test: LoadText writes a

@@ -118,6 +118,49 @@ TEST(RecordLineReader, LastLineWithoutTerminatorAndAnEmptyFile) {
 
 // Every character in every place of a word of eight digits and of the pairs
 // after the last whole word: the same as two digits at a time.
+// Offset is where the next line starts, a CR LF split by the buffer's edge
+// included; SkipTo a line's start reads that line next, whether the buffer
+// holds it or not.
+TEST(RecordLineReader, OffsetAndSkipToFollowTheLines) {
+    std::mt19937 random(5);
+    std::string text;
+    std::vector<std::size_t> starts;
+    const char* ends[] = {"\n", "\r", "\r\n"};
+    while (text.size() < 3 * RecordLineReader::kBufferBytes) {
+        starts.push_back(text.size());
+        text += std::string(1 + random() % 90, 'x'); // not empty: a CR then LF would be one end
+        // A CR LF across the end of the first bufferful.
+        const bool edge = text.size() < RecordLineReader::kBufferBytes &&
+                          text.size() + 91 + 2 > RecordLineReader::kBufferBytes;
+        text += edge ? std::string(RecordLineReader::kBufferBytes - 1 - text.size(), 'y') + "\r\n"
+                     : ends[random() % 3];
+    }
+    ASSERT_EQ(text.substr(RecordLineReader::kBufferBytes - 1, 2), "\r\n");
+    test::TempDir dir;
+    const std::string path = dir.File("lines.txt");
+    test::WriteText(path, text);
+    const Result<InputFile> file = OpenInputFile(path);
+    ASSERT_TRUE(file);
+    RecordLineReader reader(file->get());
+    std::string_view line;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        ASSERT_EQ(reader.Offset(), starts[i]) << "line " << i + 1;
+        ASSERT_EQ(reader.Read(line), RECORD_LINE_WHOLE);
+    }
+    EXPECT_EQ(reader.Offset(), text.size());
+
+    const Result<InputFile> again = OpenInputFile(path);
+    ASSERT_TRUE(again);
+    RecordLineReader skipping(again->get());
+    for (std::size_t i = 3; i < starts.size(); i += 1 + random() % 900) {
+        ASSERT_TRUE(skipping.SkipTo(starts[i]));
+        ASSERT_EQ(skipping.Read(line), RECORD_LINE_WHOLE);
+        EXPECT_EQ(std::string(line),
+                  text.substr(starts[i], text.find_first_of("\r\n", starts[i]) - starts[i]))
+            << "line " << i + 1;
+    }
+}
+
 TEST(DecodeHexBytes, AgreesWithTheDigitTableForEveryCharacterInEveryPlace) {
     constexpr std::size_t kBytes = 6; // a word of four bytes, then two pairs alone
     for (std::size_t place = 0; place < 2 * kBytes; ++place) {

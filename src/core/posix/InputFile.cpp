@@ -47,4 +47,26 @@ Result<InputFile> OpenInputFile(const std::filesystem::path& path) {
     return InputFile{FilePtr(file), static_cast<std::uint64_t>(opened.st_size)};
 }
 
+std::size_t ReadInputAt(const InputFile& input, std::uint64_t offset,
+                        std::span<char> out) noexcept {
+    const int fd = ::fileno(input.get());
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool SeekInput(std::FILE* file, std::uint64_t offset) noexcept {
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 } // namespace marbek

@@ -35,4 +35,13 @@ Result<InputFile> OpenInputFile(const std::filesystem::path& path) {
     return InputFile{std::move(file), static_cast<std::uint64_t>(opened.st_size)};
 }
 
+std::size_t ReadInputAt(const InputFile& /*input*/, std::uint64_t /*offset*/,
+                        std::span<char> /*out*/) noexcept {
+    return 0; // kInputReadsAtOffsets: a positioned read here would move the stream's position
+}
+
+bool SeekInput(std::FILE* file, std::uint64_t offset) noexcept {
+    return ::_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 } // namespace marbek

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <thread>
+
+namespace marbek {
+
+// Asks the system to run thread on another processor than the one the
+// caller runs on now. Linux starts a thread beside its starter and moves it
+// only when it balances its processors, which on a busy virtual machine
+// can keep a thread started for a few milliseconds' work waiting behind a
+// starter that works on. A hint: nothing where the system has no such call
+// or the caller may run on one processor only.
+void KeepOffCallersProcessor(std::thread& thread) noexcept;
+
+} // namespace marbek

@@ -1,0 +1,8 @@
+#include "core/ThreadPlacement.h"
+
+namespace marbek {
+
+// The load starts no threads here (kInputReadsAtOffsets).
+void KeepOffCallersProcessor(std::thread& /*thread*/) noexcept {}
+
+} // namespace marbek
