@@ -38,11 +38,7 @@ struct InputFile {
 // position its stream reads from, so that other threads may read parts of
 // a file while one reads it through its stream (POSIX pread). Windows'
 // positioned read moves the file's one position: there it reads nothing.
-#if defined(_WIN32)
-inline constexpr bool kInputReadsAtOffsets = false;
-#else
-inline constexpr bool kInputReadsAtOffsets = true;
-#endif
+[[nodiscard]] bool InputReadsAtOffsets() noexcept;
 
 // Reads up to out.size() bytes of the file at offset into out, leaving its
 // stream's position alone; the bytes read, fewer only at the end of the

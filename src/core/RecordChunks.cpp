@@ -89,7 +89,7 @@ std::unique_ptr<PartRead> ReadPart(const InputFile& input, const RecordParser& p
 } // namespace
 
 ChunkPlan ChunkPlanFor(std::uint64_t size) noexcept {
-    if constexpr (!kLoadThreads || !kInputReadsAtOffsets) {
+    if (!kLoadThreads || !InputReadsAtOffsets()) {
         return {};
     }
     const unsigned readers = std::min(std::thread::hardware_concurrency(), kMaxThreads);

@@ -47,6 +47,10 @@ Result<InputFile> OpenInputFile(const std::filesystem::path& path) {
     return InputFile{FilePtr(file), static_cast<std::uint64_t>(opened.st_size)};
 }
 
+bool InputReadsAtOffsets() noexcept {
+    return true;
+}
+
 std::size_t ReadInputAt(const InputFile& input, std::uint64_t offset,
                         std::span<char> out) noexcept {
     const int fd = ::fileno(input.get());

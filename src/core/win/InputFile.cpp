@@ -35,9 +35,13 @@ Result<InputFile> OpenInputFile(const std::filesystem::path& path) {
     return InputFile{std::move(file), static_cast<std::uint64_t>(opened.st_size)};
 }
 
+bool InputReadsAtOffsets() noexcept {
+    return false;
+}
+
 std::size_t ReadInputAt(const InputFile& /*input*/, std::uint64_t /*offset*/,
                         std::span<char> /*out*/) noexcept {
-    return 0; // kInputReadsAtOffsets: a positioned read here would move the stream's position
+    return 0; // InputReadsAtOffsets: a positioned read here would move the stream's position
 }
 
 bool SeekInput(std::FILE* file, std::uint64_t offset) noexcept {

@@ -2,7 +2,7 @@
 
 namespace marbek {
 
-// The load starts no threads here (kInputReadsAtOffsets).
+// The load starts no threads here (InputReadsAtOffsets).
 void KeepOffCallersProcessor(std::thread& /*thread*/) noexcept {}
 
 } // namespace marbek
