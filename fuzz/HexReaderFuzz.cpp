@@ -108,7 +108,7 @@ void CheckPartsLoadAsOne(const std::uint8_t* data, std::size_t size) {
                    std::vector<std::uint8_t>& image, marbek::sMemory& record) {
         image.assign(kImageSize, marbek::kErasedByte);
         record.FileName = path;
-        marbek::Result<marbek::InputFile> input = marbek::OpenInputFile(path);
+        Result<marbek::InputFile> input = marbek::OpenInputFile(path);
         FUZZ_CHECK(input);
         return marbek::LoadHexFile(marbek::ImageSpan(image.data(), kImageSize), record, 5, *input,
                                    plan);

@@ -70,8 +70,8 @@ std::unique_ptr<PartRead> ReadPart(const InputFile& input, const RecordParser& p
     std::uint64_t offset = start;
     std::size_t kept = 0; // a line that the last piece held only the start of
     while (offset < end) {
-        const auto room = static_cast<std::size_t>(
-            std::min<std::uint64_t>(buffer.size() - kept, end - offset));
+        const auto room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - kept, end - offset));
         const std::size_t got = ReadInputAt(input, offset, {buffer.data() + kept, room});
         offset += got;
         const std::string_view text(buffer.data(), kept + got);
@@ -98,8 +98,7 @@ ChunkPlan ChunkPlanFor(std::uint64_t size) noexcept {
     }
     const std::uint64_t parts =
         std::clamp<std::uint64_t>(size / kMinPartBytes, 1, std::uint64_t{readers} * kPartsAThread);
-    return {static_cast<unsigned>(parts),
-            std::min(readers - 1, static_cast<unsigned>(parts) - 1)};
+    return {static_cast<unsigned>(parts), std::min(readers - 1, static_cast<unsigned>(parts) - 1)};
 }
 
 struct RecordChunks::Part {

@@ -85,11 +85,11 @@ class RecordChunks {
     const InputFile& input_;
     const RecordParser& parser_;
     std::vector<std::unique_ptr<Part>> parts_;
-    std::size_t next_ = 0;                // the first part the load has not passed
+    std::size_t next_ = 0;                  // the first part the load has not passed
     std::atomic<std::size_t> unclaimed_{0}; // where the threads look for a part next
     std::vector<std::thread> threads_;
-    std::vector<char> buffer_;            // the load's own, for the parts it reads
-    std::unique_ptr<PartRead> ownRead_;   // a part read again by the load (ReadOrWaitFor)
+    std::vector<char> buffer_;          // the load's own, for the parts it reads
+    std::unique_ptr<PartRead> ownRead_; // a part read again by the load (ReadOrWaitFor)
 };
 
 } // namespace marbek

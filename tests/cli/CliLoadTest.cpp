@@ -1,6 +1,7 @@
 #include "CliFixture.h"
 #include "core/Crc16.h"
 #include "core/Digits.h"
+#include "core/Memory.h"
 #include "support/ElfFiles.h"
 #include "support/TestFiles.h"
 
@@ -11,6 +12,7 @@
 namespace marbek {
 namespace {
 
+using test::Bytes;
 using test::ShellQuote;
 using Strings = std::vector<std::string>;
 
@@ -169,6 +171,38 @@ TEST_F(CliLoad, WarningsForBytesWrittenTwiceAndDataAboveTheEprom) {
                   std::string::npos)
             << above.out;
     }
+}
+
+// A file of megabytes is read in parts by several threads: srec_cat's text
+// of an image 40 times over, a byte of the first copy other than in the
+// rest, loads the image and tells of that byte; a bad line near the end is
+// named by its number.
+TEST_F(CliLoad, ALargeFileLoadsAsReadLineByLine) {
+    const Bytes rom = test::RandomBytes(40, kImageSize);
+    Bytes first = rom;
+    first[0xFF00] ^= 0xFF;
+    auto withoutEnd = [](std::string hex) { return hex.erase(hex.rfind(":00000001FF")); };
+    const std::string once = withoutEnd(test::ReadText(Peer("once.hex", rom, 0)));
+    std::string text = withoutEnd(test::ReadText(Peer("first.hex", first, 0)));
+    for (int i = 1; i < 40; ++i) {
+        text += once;
+    }
+    const auto run = Cli("load " + ShellQuote(Write("large.hex", text + ":00000001FF\n")));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::Lines(run.out),
+              (Strings{"Filename: large.hex", "result 3", "CRC16: " + HexText(Crc16Of(rom), 4),
+                       "Bytes loaded: 65536",
+                       "Warning: 1 byte is written more than once with different values, the "
+                       "first at 0xFF00; the last value written is kept"}));
+
+    std::string bad = text;
+    bad[bad.rfind(':', bad.size() - 2) + 9] = 'G';
+    const auto refused = Cli("load " + ShellQuote(Write("bad.hex", bad)));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(test::Lines(refused.err).back(), "marbek-cli: bad.hex: bad record in line " +
+                                                   std::to_string(test::Lines(text).size()) +
+                                                   ": not hexadecimal: 'G' in column 10")
+        << refused.err;
 }
 
 // The faults a file hides without them: a lost S-record line, two files

@@ -1,17 +1,18 @@
 // A large file is read in parts by several threads and put together in the
 // file's order: whatever the parts, the load must be the one of reading the
 // file line by line, to the byte, the finding and the line number.
+#include "core/RecordChunks.h"
+
 #include "ReaderFixture.h"
 #include "core/HexReader.h"
 #include "core/InputFile.h"
-#include "core/RecordChunks.h"
 #include "core/RecordLineReader.h"
 #include "support/TestFiles.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -28,8 +29,9 @@ std::string Data(std::uint16_t address, const Bytes& data) {
     return HexRecordLine(HEX_DATA, address, data);
 }
 std::string LinearBase(std::uint16_t value) {
-    return HexRecordLine(HEX_LINEAR_BASE, 0, {static_cast<std::uint8_t>(value >> 8),
-                                              static_cast<std::uint8_t>(value & 0xFF)});
+    return HexRecordLine(
+        HEX_LINEAR_BASE, 0,
+        {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)});
 }
 const std::string kEnd = ":00000001FF";
 
@@ -38,7 +40,9 @@ std::string ImageText(const Bytes& image, std::size_t perRecord, const std::stri
     std::string text;
     for (std::size_t at = 0; at < image.size(); at += perRecord) {
         const auto first = image.begin() + static_cast<std::ptrdiff_t>(at);
-        text += Data(static_cast<std::uint16_t>(at), Bytes(first, first + static_cast<std::ptrdiff_t>(perRecord))) + eol;
+        text += Data(static_cast<std::uint16_t>(at),
+                     Bytes(first, first + static_cast<std::ptrdiff_t>(perRecord))) +
+                eol;
     }
     return text;
 }
@@ -139,7 +143,8 @@ TEST_F(RecordChunksLoad, EveryKindOfFileLoadsAsReadInOnePart) {
         {"data past 0xFFFF in the middle", body + Data(0xFFF8, Bytes(16, 1)) + "\n" + body},
         {"a base of 0 first", LinearBase(0) + "\n" + body + body + kEnd + "\n"},
         {"a base of 1 in the middle", body + LinearBase(1) + "\n" + body + kEnd + "\n"},
-        {"a segment base of 0 first", HexRecordLine(HEX_SEGMENT_BASE, 0, {0, 0}) + "\n" + body + body},
+        {"a segment base of 0 first",
+         HexRecordLine(HEX_SEGMENT_BASE, 0, {0, 0}) + "\n" + body + body},
         // A segment wraps a record at 0xFFFF, which a fresh parser does not
         // take; what it noted of it must not reach the span past 0xFFFF.
         {"a segment that wraps a record, then data past 0xFFFF",
@@ -151,7 +156,8 @@ TEST_F(RecordChunksLoad, EveryKindOfFileLoadsAsReadInOnePart) {
         {"a data record without bytes in the middle", body + Data(0, {}) + "\n" + body},
         {"no last line end", body + body + kEnd},
         {"no end record", body + body},
-        {"a long line of blanks", body + Data(0, Bytes(16, 2)) + std::string(700, ' ') + "\n" + body},
+        {"a long line of blanks",
+         body + Data(0, Bytes(16, 2)) + std::string(700, ' ') + "\n" + body},
         {"a cut record", body + body.substr(0, body.size() / 2 + 7)},
     };
     for (const Case& c : cases) {
@@ -177,15 +183,16 @@ TEST_F(RecordChunksLoad, RandomFilesLoadAsReadInOnePart) {
             const unsigned kind = pick(1000);
             std::string rec;
             if (kind < 900) {
-                const auto address = static_cast<std::uint16_t>(
-                    kind < 890 ? pick(0x400) * 16 : 0xFFFF - pick(40));
+                const auto address =
+                    static_cast<std::uint16_t>(kind < 890 ? pick(0x400) * 16 : 0xFFFF - pick(40));
                 rec = Data(address, test::RandomBytes(random(), 1 + pick(kind < 600 ? 16 : 40)));
             } else if (kind < 930) {
                 rec = "  ";
             } else if (kind < 960) {
                 rec = LinearBase(pick(8) == 0 ? 1 : 0);
             } else if (kind < 975) {
-                rec = Data(static_cast<std::uint16_t>(pick(0x400) * 16), {static_cast<std::uint8_t>(pick(256))});
+                rec = Data(static_cast<std::uint16_t>(pick(0x400) * 16),
+                           {static_cast<std::uint8_t>(pick(256))});
             } else if (kind < 985) {
                 rec = HexRecordLine(HEX_SEGMENT_BASE, 0, {0, static_cast<std::uint8_t>(pick(2))});
             } else if (kind < 990) {
@@ -295,10 +302,10 @@ TEST(ImageWriterTakeStores, TwoWritersPutTogetherAreOneWriter) {
         Bytes bytes;
     };
     const std::vector<Store> stores = {
-        {0x0100, Bytes(16, 1)}, {0x0108, Bytes(16, 1)},  // rewritten, same values
-        {0x0200, Bytes(70, 3)}, {0x0210, Bytes(5, 4)},   // across words; other values
-        {0x0100, Bytes(3, 1)},  {0x0102, {7}},           // one byte changed
-        {0xFFF0, Bytes(16, 5)}, {0x0300, Bytes(64, 6)},  // the top; one whole word
+        {0x0100, Bytes(16, 1)}, {0x0108, Bytes(16, 1)}, // rewritten, same values
+        {0x0200, Bytes(70, 3)}, {0x0210, Bytes(5, 4)},  // across words; other values
+        {0x0100, Bytes(3, 1)},  {0x0102, {7}},          // one byte changed
+        {0xFFF0, Bytes(16, 5)}, {0x0300, Bytes(64, 6)}, // the top; one whole word
         {0x0300, Bytes(64, 6)}, {0x0340, Bytes(1, 8)},
     };
     for (std::size_t split = 0; split <= stores.size(); ++split) {
