@@ -92,7 +92,7 @@ ChunkPlan ChunkPlanFor(std::uint64_t size) noexcept {
     if (!kLoadThreads || !InputReadsAtOffsets()) {
         return {};
     }
-    const unsigned readers = std::min(std::thread::hardware_concurrency(), kMaxThreads);
+    const unsigned readers = std::min(UsableProcessors(), kMaxThreads);
     if (readers < 2) {
         return {}; // parts read one after another cost more than the file read whole
     }
@@ -205,6 +205,9 @@ bool RecordChunks::TakeAt(RecordLineReader& lines, const RecordParser& parser, I
     }
     image.TakeStoresOf(read->writer);
     lineNo += read->lines;
+    if (read == part.read.get()) {
+        part.read.reset(); // done with: a file of many parts keeps few images at a time
+    }
     return true;
 }
 

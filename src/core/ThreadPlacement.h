@@ -12,4 +12,9 @@ namespace marbek {
 // or the caller may run on one processor only.
 void KeepOffCallersProcessor(std::thread& thread) noexcept;
 
+// The processors this process may run on (Linux: its affinity, which
+// taskset and a container narrow; std::thread::hardware_concurrency counts
+// the machine's); at least 1.
+[[nodiscard]] unsigned UsableProcessors() noexcept;
+
 } // namespace marbek

@@ -1,5 +1,7 @@
 #include "core/ThreadPlacement.h"
 
+#include <algorithm>
+
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
@@ -20,6 +22,17 @@ void KeepOffCallersProcessor([[maybe_unused]] std::thread& thread) noexcept {
         ::pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
     }
 #endif
+}
+
+unsigned UsableProcessors() noexcept {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    }
+#endif
+    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 } // namespace marbek
