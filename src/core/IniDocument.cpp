@@ -42,6 +42,25 @@ std::string NotesAsComments(std::string_view text) {
     return carried;
 }
 
+// text without the blank lines that open it. SimpleIni takes comment lines
+// that open a file as the file's comment, but after blank lines as the
+// first section's, which it writes at the file's start without them: read
+// again, they would be the file's comment and be written apart from the
+// section, and a rewritten file would change again when rewritten. Blank
+// lines before the first comment or entry hold nothing.
+std::string_view WithoutOpeningBlankLines(std::string_view text) {
+    std::size_t start = 0;
+    for (const std::string_view line : SplitIniLines(text)) {
+        if (ClassifyIniLine(line).kind != IniLineKind::Blank) {
+            break;
+        }
+        start = static_cast<std::size_t>(line.data() - text.data()) + line.size();
+        start += start < text.size() && text[start] == '\r' ? 1 : 0;
+        start += start < text.size() && text[start] == '\n' ? 1 : 0;
+    }
+    return text.substr(std::min(start, text.size()));
+}
+
 // text has "\n" line ends only.
 std::string CommentsAsNotes(std::string_view text) {
     std::string restored;
@@ -137,7 +156,7 @@ bool IniDocument::Load(std::string_view text) {
         return false;
     }
     loaded_->hadBom = text.starts_with(kUtf8Bom);
-    const std::string carried = NotesAsComments(WithoutBom(text));
+    const std::string carried = NotesAsComments(WithoutOpeningBlankLines(WithoutBom(text)));
     if (loaded_->ini.LoadData(carried) < 0) {
         loaded_ = std::make_unique<Loaded>();
         return false;

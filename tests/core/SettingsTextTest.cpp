@@ -125,6 +125,37 @@ INSTANTIATE_TEST_SUITE_P(
                  "mine\nBox=1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Blank lines that open a file, or a section without a name, before a
+// comment: the comment opens the written file, and a rewritten file written
+// again does not change (it did, every other time, as the first section's
+// comment and then the file's).
+TEST(SettingsText, ACommentAfterOpeningBlankLinesOrAnEmptySectionSettles) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int settledAfter; // rewrites before the text stays as it is
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"blank lines", "\n \n; mine\n[System]\nBox=0\n", 1, "; mine"},
+        {"an empty section name", "[]\n; mine\n[System]\nBox=0\n", 2, "; mine"},
+        {"an empty section name and a note", "[]\nmy note\n[System]\nBox=0\n", 2, "my note"},
+    };
+    SettingsValues values{1};
+    sMemory record;
+    ApplyDefaultOptions(record);
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        for (int round = 0; round < c.settledAfter; ++round) {
+            const auto written = UpdateSettingsText(text, values, record, record);
+            ASSERT_TRUE(written.has_value()) << c.name;
+            text = *written;
+        }
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.firstLine) << c.name;
+        EXPECT_EQ(UpdateSettingsText(text, values, record, record), text) << c.name;
+    }
+}
+
 // Like a comment there: new sections go before it.
 TEST(SettingsText, NoteAfterTheLastKeyStaysLast) {
     SettingsValues values{1};
