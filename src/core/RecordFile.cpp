@@ -313,8 +313,8 @@ bool ImageWriter::StoreElsewhere(std::uint64_t address,
         if (end > kImageSize) {
             return false;
         }
-        StoreInImage(static_cast<std::uint32_t>(address),
-                     bytes); // none: an empty record at the end
+        // Nothing but an empty record's note when it lies at the end itself.
+        StoreInImage(static_cast<std::uint32_t>(address), bytes);
         return true;
     }
     // The part inside the window is stored, the rest only noted: the load

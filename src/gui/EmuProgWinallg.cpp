@@ -227,7 +227,8 @@ void TForm1::ShowError(const QString& message) {
 
 void TForm1::FileOpenButtonClick() {
     Memo1->clear();
-    const QString path = services_.chooseFile ? services_.chooseFile(*OpenHexFile) : QString();
+    const QString path =
+        services_.chooseFile ? services_.chooseFile(OpenHexFileDialog()) : QString();
     if (path.isEmpty()) {
         return;
     }

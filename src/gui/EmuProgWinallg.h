@@ -127,7 +127,9 @@ class TForm1 final : public QWidget {
     QPushButton* FileOpenButton = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* SendButton = nullptr;
+    // The file dialog, made when first asked for (OpenHexFileDialog).
     QFileDialog* OpenHexFile = nullptr;
+    [[nodiscard]] QFileDialog& OpenHexFileDialog();
     // Around the controls above.
     WindowMenus* Menus = nullptr;
     ImageMapBar* MapBar = nullptr;

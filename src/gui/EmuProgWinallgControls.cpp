@@ -91,7 +91,16 @@ void TForm1::CreateControls() {
 
     CreatePageControl();
     CreatePanel();
+}
 
+QFileDialog& TForm1::OpenHexFileDialog() {
+    if (OpenHexFile != nullptr) {
+        return *OpenHexFile;
+    }
+    // Made when first asked for, not with the window: a file dialog writes
+    // Qt's own settings file (QtProject.conf, under a lock file) when it is
+    // destroyed, and a window that never showed one must not wait at its
+    // close for a lock that another program holds.
     OpenHexFile = new QFileDialog(this);
     OpenHexFile->setObjectName(QStringLiteral("OpenHexFile"));
     OpenHexFile->setAcceptMode(QFileDialog::AcceptOpen);
@@ -109,6 +118,7 @@ void TForm1::CreateControls() {
          QStringLiteral("All files (*)")});
     OpenHexFile->selectNameFilter(allSupported);
     OpenHexFile->setSizeGripEnabled(true);
+    return *OpenHexFile;
 }
 
 void TForm1::CreatePageControl() {

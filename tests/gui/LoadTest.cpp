@@ -95,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
 // files" first (and chosen) with every one of them, "All files" last.
 TEST_F(WindowTest, SrecFileThroughTheDialogsFourthFilter) {
     Start();
-    const QStringList filters = form->OpenHexFile->nameFilters();
+    const QStringList filters = form->OpenHexFileDialog().nameFilters();
     ASSERT_EQ(filters.size(), 7);
     EXPECT_EQ(filters[4], QStringLiteral("S-Record (*.s19 *.s28 *.s37 *.srec *.mot)"));
     EXPECT_EQ(filters[5], QStringLiteral("ELF (*.elf *.out *.axf)"));
     EXPECT_EQ(filters[6], QStringLiteral("All files (*)"));
-    EXPECT_EQ(form->OpenHexFile->selectedNameFilter(), filters[0]);
+    EXPECT_EQ(form->OpenHexFileDialog().selectedNameFilter(), filters[0]);
     const ReaderKind readers[] = {ReaderKind::None,         ReaderKind::Binary,
                                   ReaderKind::IntelHex,     ReaderKind::IntelHex,
                                   ReaderKind::MotorolaSrec, ReaderKind::Elf};

@@ -194,12 +194,12 @@ TEST_F(WindowTest, ControlsStartInTheirInitialStates) {
 
     const QString allSupported = QStringLiteral(
         "All supported files (*.hex *.ihx *.s19 *.s28 *.s37 *.srec *.mot *.elf *.out *.axf *.bin)");
-    EXPECT_EQ(form->OpenHexFile->nameFilters(),
+    EXPECT_EQ(form->OpenHexFileDialog().nameFilters(),
               QStringList({allSupported, "Binary (*.bin)", "Hexfile (*.hex)", "Z8 Hexfile (*.ihx)",
                            "S-Record (*.s19 *.s28 *.s37 *.srec *.mot)", "ELF (*.elf *.out *.axf)",
                            "All files (*)"}));
-    EXPECT_EQ(form->OpenHexFile->selectedNameFilter(), allSupported);
-    EXPECT_EQ(form->OpenHexFile->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(form->OpenHexFileDialog().selectedNameFilter(), allSupported);
+    EXPECT_EQ(form->OpenHexFileDialog().fileMode(), QFileDialog::ExistingFile);
 
     EXPECT_EQ(form->FirmwareBuf().size(), 32768U);
     EXPECT_TRUE(std::all_of(form->FirmwareBuf().begin(), form->FirmwareBuf().end(),

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -72,6 +73,41 @@ TEST(StopSignal, TermClosesTheProgramsWindowWhichWritesItsSettings) {
     EXPECT_NE(text.find("Box=2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Mir2Log=0\n"), std::string::npos) << "the close wrote the 19 keys:\n"
                                                            << text;
+}
+
+// A window whose file dialog was never shown writes nothing of Qt's own
+// settings when it closes. Every window wrote QtProject.conf there under a
+// lock file, and one window's close waited for another's lock until it was
+// 30 s old (seen under load, when the other had been killed and was not yet
+// reaped); this test's StopSignal neighbours then failed now and then.
+TEST(StopSignal, TheCloseWritesNothingOfQtsOwnSettings) {
+    const TempDir dir;
+    const std::string program = dir.File("marbek");
+    std::error_code error;
+    fs::create_hard_link(MARBEK_GUI, program, error);
+    if (error) {
+        fs::copy_file(MARBEK_GUI, program);
+    }
+    const std::string config = dir.File("config");
+    fs::create_directory(config);
+
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ChildProcess window({program});
+    if (before != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadinessFor(window.Pid(), SIGTERM) == Readiness::Starting &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(ReadinessFor(window.Pid(), SIGTERM), Readiness::CatchesTheSignal);
+    EXPECT_EQ(window.Stop(SIGTERM, 10000), 0);
+    EXPECT_FALSE(fs::exists(config + "/QtProject.conf"));
 }
 
 // Three windows of one program share one settings file; each is sent
