@@ -46,16 +46,21 @@ Readiness ReadinessFor(pid_t pid, int signal) {
     return Readiness::Ended;
 }
 
-TEST(StopSignal, TermClosesTheProgramsWindowWhichWritesItsSettings) {
-    // The program keeps its settings beside itself: a link of its own in a
-    // scratch folder gives it a settings file there.
-    const TempDir dir;
+// The program as a file of dir, which keeps its settings beside itself: a
+// link of its own in a scratch folder gives it a settings file there.
+std::string ProgramIn(const TempDir& dir) {
     const std::string program = dir.File("marbek");
     std::error_code error;
     fs::create_hard_link(MARBEK_GUI, program, error);
     if (error) {
         fs::copy_file(MARBEK_GUI, program);
     }
+    return program;
+}
+
+TEST(StopSignal, TermClosesTheProgramsWindowWhichWritesItsSettings) {
+    const TempDir dir;
+    const std::string program = ProgramIn(dir);
     const std::string settings = dir.File("marbek.INI");
     WriteText(settings, "[System]\nBox=2\n");
 
@@ -82,12 +87,7 @@ TEST(StopSignal, TermClosesTheProgramsWindowWhichWritesItsSettings) {
 // reaped); this test's StopSignal neighbours then failed now and then.
 TEST(StopSignal, TheCloseWritesNothingOfQtsOwnSettings) {
     const TempDir dir;
-    const std::string program = dir.File("marbek");
-    std::error_code error;
-    fs::create_hard_link(MARBEK_GUI, program, error);
-    if (error) {
-        fs::copy_file(MARBEK_GUI, program);
-    }
+    const std::string program = ProgramIn(dir);
     const std::string config = dir.File("config");
     fs::create_directory(config);
 
@@ -116,12 +116,7 @@ TEST(StopSignal, TheCloseWritesNothingOfQtsOwnSettings) {
 // left beside it, and the file is whole.
 TEST(StopSignal, TwoSignalsCloseTogetherLeaveNoTemporaryFile) {
     const TempDir dir;
-    const std::string program = dir.File("marbek");
-    std::error_code error;
-    fs::create_hard_link(MARBEK_GUI, program, error);
-    if (error) {
-        fs::copy_file(MARBEK_GUI, program);
-    }
+    const std::string program = ProgramIn(dir);
     const std::string settings = dir.File("marbek.INI");
     std::mt19937 random(8);
     std::uniform_int_distribution<int> gapUs(0, 20000);
