@@ -184,13 +184,7 @@ class HexParser final : public RecordParser {
         if (crLf && (text.size() <= length + 1 || text[length + 1] != '\n')) {
             return 0; // a lone CR, or one whose LF may not have been read yet
         }
-        // ParseHexRecordInto's work for a data record whose length and end
-        // are known good: its bytes from the count to the checksum decoded
-        // and added up.
-        unsigned sum = 0;
-        const bool digits =
-            DecodeHexBytes(text.substr(1), rec_.Whole(static_cast<std::size_t>(count)), sum);
-        if (!digits || (sum & 0xFFU) != 0 || rec_.Type() != HEX_DATA ||
+        if (!ParseHexRecordInto(text.substr(0, length), rec_) || rec_.Type() != HEX_DATA ||
             (segmented_ && rec_.Address() + std::size_t{rec_.Count()} > kImageSize)) {
             return 0;
         }

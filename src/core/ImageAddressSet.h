@@ -16,27 +16,30 @@ namespace marbek {
 // inside the image (first + size <= kImageSize).
 class ImageAddressSet {
   public:
+    static constexpr std::uint32_t kWordBits = 64;
+    static constexpr std::size_t kWords = kImageSize / kWordBits;
+
     [[nodiscard]] bool Contains(std::uint32_t address) const noexcept {
-        return (words_[address / kBits] >> (address % kBits) & 1U) != 0;
+        return (words_[address / kWordBits] >> (address % kWordBits) & 1U) != 0;
     }
 
     void Insert(std::uint32_t address) noexcept {
-        words_[address / kBits] |= std::uint64_t{1} << (address % kBits);
+        words_[address / kWordBits] |= std::uint64_t{1} << (address % kWordBits);
     }
 
     // How much of [first, first + size) is in the set (an empty run: all).
     enum class Share { None, Some, All };
     [[nodiscard]] Share ShareOf(std::uint32_t first, std::uint32_t size) const noexcept {
         // A record's data mostly lies in one word: one test.
-        if (const std::uint32_t from = first % kBits; size > 0 && from + size <= kBits) {
+        if (const std::uint32_t from = first % kWordBits; size > 0 && from + size <= kWordBits) {
             const std::uint64_t mask = LowBits(size) << from;
-            const std::uint64_t in = words_[first / kBits] & mask;
+            const std::uint64_t in = words_[first / kWordBits] & mask;
             return in == mask ? Share::All : in != 0 ? Share::Some : Share::None;
         }
         bool any = false;
         bool all = true;
-        for (std::uint32_t word = first / kBits; size > 0 && word <= (first + size - 1) / kBits;
-             ++word) {
+        for (std::uint32_t word = first / kWordBits;
+             size > 0 && word <= (first + size - 1) / kWordBits; ++word) {
             const std::uint64_t mask = MaskOf(word, first, first + size);
             const std::uint64_t in = words_[word] & mask;
             any = any || in != 0;
@@ -46,20 +49,18 @@ class ImageAddressSet {
     }
 
     void InsertAll(std::uint32_t first, std::uint32_t size) noexcept {
-        if (const std::uint32_t from = first % kBits; size > 0 && from + size <= kBits) {
-            words_[first / kBits] |= LowBits(size) << from;
+        if (const std::uint32_t from = first % kWordBits; size > 0 && from + size <= kWordBits) {
+            words_[first / kWordBits] |= LowBits(size) << from;
             return;
         }
-        for (std::uint32_t word = first / kBits; size > 0 && word <= (first + size - 1) / kBits;
-             ++word) {
+        for (std::uint32_t word = first / kWordBits;
+             size > 0 && word <= (first + size - 1) / kWordBits; ++word) {
             words_[word] |= MaskOf(word, first, first + size);
         }
     }
 
     // The set a word at a time: word index holds the addresses from
     // index * kWordBits, the lowest in bit 0.
-    static constexpr std::uint32_t kWordBits = 64;
-    static constexpr std::size_t kWords = kImageSize / kWordBits;
     [[nodiscard]] std::uint64_t Word(std::size_t index) const noexcept { return words_[index]; }
     void AddToWord(std::size_t index, std::uint64_t bits) noexcept { words_[index] |= bits; }
 
@@ -72,19 +73,18 @@ class ImageAddressSet {
     }
 
   private:
-    static constexpr std::uint32_t kBits = kWordBits;
-
     // The lowest count bits of a word (count 1 to 64).
     static std::uint64_t LowBits(std::uint32_t count) noexcept {
-        return ~std::uint64_t{0} >> (kBits - count);
+        return ~std::uint64_t{0} >> (kWordBits - count);
     }
 
     // The bits of word that lie in [first, end), which overlaps it.
     static std::uint64_t MaskOf(std::uint32_t word, std::uint32_t first,
                                 std::uint32_t end) noexcept {
-        const std::uint32_t from = std::max(first, word * kBits) - word * kBits;
-        const std::uint32_t to = std::min(end, (word + 1) * kBits) - word * kBits;
-        const std::uint64_t below = to == kBits ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+        const std::uint32_t from = std::max(first, word * kWordBits) - word * kWordBits;
+        const std::uint32_t to = std::min(end, (word + 1) * kWordBits) - word * kWordBits;
+        const std::uint64_t below =
+            to == kWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
         return below & (~std::uint64_t{0} << from);
     }
 

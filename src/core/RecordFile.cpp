@@ -310,12 +310,9 @@ bool ImageWriter::StoreElsewhere(std::uint64_t address,
         return true;
     }
     if (!window_.base) {
-        if (end > kImageSize) {
-            return false;
-        }
-        // Nothing but an empty record's note when it lies at the end itself.
-        StoreInImage(static_cast<std::uint32_t>(address), bytes);
-        return true;
+        // Store stored every record inside the image: what comes here lies
+        // past its end, or is an empty record at the end itself.
+        return end <= kImageSize;
     }
     // The part inside the window is stored, the rest only noted: the load
     // fails either way, and the dump then shows what did fit.
