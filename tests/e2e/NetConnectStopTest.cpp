@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace marbek {
 namespace {
@@ -25,6 +24,8 @@ s.bind(("127.0.0.1", 53))
 s.settimeout(20)
 open(sys.argv[1], "w").close()
 try:
+    s.recvfrom(512)
+    open(sys.argv[2], "w").close()
     while True:
         s.recvfrom(512)
 except OSError:
@@ -46,23 +47,32 @@ class SilentResolver : public testing::Test {
     }
 
     // Starts `marbek-cli args` in the namespace once the resolver listens;
-    // the first line of stdout is "pid N" of marbek-cli. The script ends the
-    // resolver by its process id when marbek-cli has ended, and exits with
-    // marbek-cli's status.
+    // marbek-cli's stdout goes to a file, and the first line of the
+    // script's stdout is "pid N" of marbek-cli, printed once the
+    // resolver has its first query (so the command is in its lookup, past
+    // setting up its stop signals) or the command has ended. The script ends
+    // the resolver by its process id when marbek-cli has ended, and exits
+    // with marbek-cli's status.
     std::unique_ptr<test::ChildProcess> StartCli(const std::string& args) {
-        // The resolver makes the file once it listens; one from a start
-        // before would let the command go first.
+        // The resolver makes these files once it listens and once it is
+        // asked; files from a start before would let the script go on early.
+        const std::string listening = ShellQuote(dir.File("listening"));
+        const std::string asked = ShellQuote(dir.File("asked"));
         std::filesystem::remove(dir.File("listening"));
+        std::filesystem::remove(dir.File("asked"));
         const std::string script =
             "ip link set lo up && mount --bind " + ShellQuote(dir.File("resolv.conf")) +
             " /etc/resolv.conf || exit 90\n" + ShellQuote(MARBEK_PYTHON3) + " " +
-            ShellQuote(dir.File("resolver.py")) + " " + ShellQuote(dir.File("listening")) +
+            ShellQuote(dir.File("resolver.py")) + " " + listening + " " + asked +
             " & dns=$!\n"
             "n=0; while [ ! -e " +
-            ShellQuote(dir.File("listening")) +
-            " ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done\n" + ShellQuote(MARBEK_CLI) +
-            " " + args +
-            " & cli=$!\necho \"pid $cli\"\nwait $cli; status=$?\nkill $dns\nexit $status\n";
+            listening + " ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done\n" +
+            ShellQuote(MARBEK_CLI) + " " + args + " >" + ShellQuote(dir.File("stdout")) +
+            " & cli=$!\n"
+            "n=0; while [ ! -e " +
+            asked +
+            " ] && kill -0 $cli 2>/dev/null && [ $n -lt 160 ]; do sleep 0.05; n=$((n+1)); done\n"
+            "echo \"pid $cli\"\nwait $cli; status=$?\nkill $dns\nexit $status\n";
         auto child = std::make_unique<test::ChildProcess>(
             std::vector<std::string>{"/bin/sh", "-c", "exec unshare -rnm sh -c \"$1\"", "sh",
                                      script},
@@ -90,7 +100,6 @@ TEST_F(SilentResolver, StopSignalEndsTheLookupAtOnce) {
     for (const int signal : {SIGINT, SIGTERM}) {
         const auto child = StartCli("send --port socket://box.example:7000 " +
                                     ShellQuote(std::string(MARBEK_EXAMPLES) + "/demo.hex"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_EQ(::kill(cliPid, signal), 0) << std::strerror(errno);
         // Well before the lookup's own bound of 3 s would end it.
         EXPECT_EQ(child->Stop(0, 2500), 128 + signal);
