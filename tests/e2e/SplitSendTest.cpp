@@ -243,19 +243,25 @@ TEST_F(SplitSend, EndsWithOneSummaryLineAndQuietPrintsOnlyThat) {
 }
 
 // A stop signal that comes while another box fails: the send was stopped,
-// and says so in its exit status. Box 1's verify fails at once; box 0 is still
-// in its verify (4 s) when the signal comes, and ends after both.
+// and says so in its exit status. Box 1's verify fails after 1 s; box 0,
+// whose verify (4 s) a stop cannot cut short, is in it by then, is still in
+// it when the signal comes, and ends after both. Had box 0 not begun its
+// verify before box 1 failed, it would stop for the other box's failure
+// before the signal came: the order is checked, not assumed.
 TEST_F(SplitSend, AStopSignalWhileABoxFailsEndsAsStopped) {
     const std::string file = dir.File("rom.bin");
     test::WriteBytes(file, test::RandomBytes(45, 4096));
     const std::string ports =
         StartBoxes(2, {{"--verify-delay", "4000", "--transcript-out", dir.File("wire0.txt")},
-                       {"--verify-delay", "0", "--nak-on", "V"}});
+                       {"--verify-delay", "1000", "--nak-on", "V"}});
     test::ChildProcess sender(
         {MARBEK_CLI, "send", "--split", "2", "--type", "2764", "--verify", "--port", ports, file});
+    bool box0Verifies = false;
     for (std::string line; line != devices[1] + ": Verfiy Data Error, abort Simulation !";) {
         line = sender.ReadLine(10000);
+        box0Verifies = box0Verifies || line == devices[0] + ": Verfiy Data start";
     }
+    ASSERT_TRUE(box0Verifies) << "box 1 failed before box 0 began its verify";
     EXPECT_EQ(sender.Stop(SIGINT, 10000), 128 + SIGINT);
     (void)StopBoxes();
     EXPECT_EQ(test::ReadText(dir.File("wire0.txt")).find('J'), std::string::npos);
