@@ -1,6 +1,7 @@
 #include "app/SettingsFile.h"
 
 #include "os/AtomicFile.h"
+#include "support/KeptEnvironment.h"
 #include "support/OtherUser.h"
 #include "support/TestFiles.h"
 
@@ -793,29 +794,14 @@ INSTANTIATE_TEST_SUITE_P(Names, SettingsPathBeside,
 // Keeps HOME and XDG_CONFIG_HOME as they were.
 class SettingsPathFallback : public testing::Test {
   protected:
-    SettingsPathFallback() {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        test::WriteText(dir.File("plain"), "x");
-    }
-    ~SettingsPathFallback() override {
-        for (const auto& [name, value] : saved) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
+    SettingsPathFallback() { test::WriteText(dir.File("plain"), "x"); }
 
+    const test::KeptEnvironment kept{"HOME", "XDG_CONFIG_HOME"};
     test::TempDir dir;
     // Folders this user cannot write, even as root: one that does not exist,
     // and a "folder" that is a regular file.
     std::string missingFolder = dir.File("nowhere/bin/marbek");
     std::string fileAsFolder = dir.File("plain/marbek.exe");
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
 TEST_F(SettingsPathFallback, UsesXdgConfigHome) {

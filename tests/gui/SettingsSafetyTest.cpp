@@ -3,13 +3,13 @@
 #include "WindowFixture.h"
 #include "app/SettingsFile.h"
 #include "gui/RadioGroup.h"
+#include "support/KeptEnvironment.h"
 
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QRadioButton>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <sys/stat.h>
 
 namespace marbek::test {
@@ -156,18 +156,12 @@ TEST_F(WindowTest, FileLeftAloneAtStartIsLeftAloneAtCloseEvenIfMendedMeanwhile) 
 // have been and why not, and writes nothing at close, least of all into its
 // program folder.
 TEST_F(WindowTest, NoPlaceForTheSettingsStartsWithTheDefaultsAndWritesNothing) {
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        ::unsetenv(name);
-    }
-    const SettingsPlace place = SettingsPlaceFor("/usr/bin/marbek");
-    for (const auto& [name, value] : saved) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        }
-    }
+    const SettingsPlace place = [] {
+        const test::KeptEnvironment kept({"HOME", "XDG_CONFIG_HOME"});
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        return SettingsPlaceFor("/usr/bin/marbek");
+    }();
     ASSERT_EQ(place.path, "");
     settingsPath = place.path;
     settingsNotKept = place.notKept;

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 #include "gui/StopSignalClose.h"
 #include "support/ChildProcess.h"
+#include "support/KeptEnvironment.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -46,6 +47,16 @@ Readiness ReadinessFor(pid_t pid, int signal) {
     return Readiness::Ended;
 }
 
+// ReadinessFor once it is no longer Starting, or at deadline.
+Readiness AwaitReadiness(pid_t pid, int signal, std::chrono::steady_clock::time_point deadline) {
+    Readiness readiness = Readiness::Starting;
+    while ((readiness = ReadinessFor(pid, signal)) == Readiness::Starting &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return readiness;
+}
+
 // The program as a file of dir, which keeps its settings beside itself: a
 // link of its own in a scratch folder gives it a settings file there.
 std::string ProgramIn(const TempDir& dir) {
@@ -66,12 +77,8 @@ TEST(StopSignal, TermClosesTheProgramsWindowWhichWritesItsSettings) {
 
     ChildProcess window({program});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    Readiness readiness = Readiness::Starting;
-    while ((readiness = ReadinessFor(window.Pid(), SIGTERM)) == Readiness::Starting &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(readiness, Readiness::CatchesTheSignal) << "the window did not come up";
+    ASSERT_EQ(AwaitReadiness(window.Pid(), SIGTERM, deadline), Readiness::CatchesTheSignal)
+        << "the window did not come up";
 
     EXPECT_EQ(window.Stop(SIGTERM, 30000), 0);
     const std::string text = ReadText(settings);
@@ -91,22 +98,14 @@ TEST(StopSignal, TheCloseWritesNothingOfQtsOwnSettings) {
     const std::string config = dir.File("config");
     fs::create_directory(config);
 
-    const char* before = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept = before != nullptr ? before : "";
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ChildProcess window({program});
-    if (before != nullptr) {
-        ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
+    const auto window = [&] {
+        const KeptEnvironment kept({"XDG_CONFIG_HOME"});
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        return std::make_unique<ChildProcess>(std::vector<std::string>{program});
+    }();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ReadinessFor(window.Pid(), SIGTERM) == Readiness::Starting &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(ReadinessFor(window.Pid(), SIGTERM), Readiness::CatchesTheSignal);
-    EXPECT_EQ(window.Stop(SIGTERM, 10000), 0);
+    ASSERT_EQ(AwaitReadiness(window->Pid(), SIGTERM, deadline), Readiness::CatchesTheSignal);
+    EXPECT_EQ(window->Stop(SIGTERM, 10000), 0);
     EXPECT_FALSE(fs::exists(config + "/QtProject.conf"));
 }
 
@@ -128,11 +127,7 @@ TEST(StopSignal, TwoSignalsCloseTogetherLeaveNoTemporaryFile) {
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (const auto& window : windows) {
-            while (ReadinessFor(window->Pid(), SIGTERM) == Readiness::Starting &&
-                   std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            ASSERT_EQ(ReadinessFor(window->Pid(), SIGTERM), Readiness::CatchesTheSignal)
+            ASSERT_EQ(AwaitReadiness(window->Pid(), SIGTERM, deadline), Readiness::CatchesTheSignal)
                 << "a window did not come up";
         }
         for (const auto& window : windows) {
