@@ -16,8 +16,8 @@ class KeptEnvironment {
     explicit KeptEnvironment(std::initializer_list<const char*> names) {
         for (const char* name : names) {
             const char* value = std::getenv(name);
-            kept_.emplace_back(name, value != nullptr ? std::optional<std::string>(value)
-                                                      : std::nullopt);
+            kept_.emplace_back(name,
+                               value != nullptr ? std::optional<std::string>(value) : std::nullopt);
         }
     }
     ~KeptEnvironment() {
